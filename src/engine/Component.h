@@ -1,0 +1,71 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/Handle.h"
+#include "engine/Routine.h"
+
+namespace clearlot {
+
+class SceneObject;
+class Engine;
+class Collider;
+class FieldVisitor;
+
+// Declares a component kind's name, used by scene files, copies and dumps.
+#define CLEARLOT_COMPONENT(TypeName_)                                \
+public:                                                              \
+    static constexpr const char* kTypeName = #TypeName_;             \
+    const char* TypeName() const override { return kTypeName; }      \
+                                                                     \
+private:
+
+// A piece of behaviour on a scene object. The engine calls the hooks below in
+// the order documented in Engine.h; every hook has an empty default.
+class Component : public Tracked {
+public:
+    ~Component() override = default;
+
+    virtual const char* TypeName() const = 0;
+    // The designer-set fields, by name. One description serves scene loading,
+    // template copies and state dumps.
+    virtual void Describe(FieldVisitor&) {}
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnFrame() {}
+    virtual void OnTapped() {}
+    virtual void OnTriggerEntered(Collider& /*other*/) {}
+    virtual void OnDestroyed() {}
+
+    SceneObject& object() const { return *object_; }
+    Engine& engine() const;
+
+    // A disabled component keeps its object but gets no hooks except OnDisable/OnEnable.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    // Enabled, and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Routines and delayed calls started here belong to this component's object.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopAllRoutines();
+    void CallAfter(double realSeconds, std::function<void()> call);
+
+    bool created() const { return created_; }
+    bool started() const { return started_; }
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool enableHookActive_ = false;  // OnEnable ran and OnDisable has not
+};
+
+}  // namespace clearlot

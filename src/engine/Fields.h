@@ -1,0 +1,254 @@
+#pragma once
+// Designer-set fields. A component lists its fields once, in Describe():
+//
+//   void Describe(FieldVisitor& f) override {
+//       f("distance", distance);
+//       f("seats", seats);          // std::vector<Handle<SceneObject>>
+//       f("parkingManager", pm);    // Handle<ParkingManager>
+//   }
+//
+// That one list drives scene loading, template copies and state dumps: each
+// of them is a FieldVisitor that writes a field to JSON or reads it back.
+// References between objects go through a RefCodec, which decides how an
+// object is named (a path in a scene file, an id inside a copy).
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/ColorEnum.h"
+#include "core/Handle.h"
+#include "core/Quat.h"
+#include "core/Vec3.h"
+#include "engine/SceneObject.h"
+
+namespace clearlot {
+
+using Json = nlohmann::json;
+
+class RefCodec {
+public:
+    virtual ~RefCodec() = default;
+    // How `target` is written; null for no object.
+    virtual Json Write(const SceneObject* target) = 0;
+    // The object a written reference names; false with `error` set when it names none.
+    virtual bool Read(const Json& ref, SceneObject*& out, std::string& error) = 0;
+};
+
+// Names for an enumeration's values, so that files can spell them. Specialise
+// with `static constexpr std::array<std::string_view, N> names`.
+template <class E>
+struct EnumNames;
+
+template <class T, class = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<bool> {
+    static Json Write(const bool& v, RefCodec&) { return v; }
+    static bool Read(const Json& j, bool& v, RefCodec&, std::string& err) {
+        if (!j.is_boolean()) return err = "expected true or false", false;
+        v = j.get<bool>();
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<int> {
+    static Json Write(const int& v, RefCodec&) { return v; }
+    static bool Read(const Json& j, int& v, RefCodec&, std::string& err) {
+        if (!j.is_number_integer()) return err = "expected an integer", false;
+        v = j.get<int>();
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<float> {
+    static Json Write(const float& v, RefCodec&) { return v; }
+    static bool Read(const Json& j, float& v, RefCodec&, std::string& err) {
+        if (!j.is_number()) return err = "expected a number", false;
+        v = j.get<float>();
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<double> {
+    static Json Write(const double& v, RefCodec&) { return v; }
+    static bool Read(const Json& j, double& v, RefCodec&, std::string& err) {
+        if (!j.is_number()) return err = "expected a number", false;
+        v = j.get<double>();
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static Json Write(const std::string& v, RefCodec&) { return v; }
+    static bool Read(const Json& j, std::string& v, RefCodec&, std::string& err) {
+        if (!j.is_string()) return err = "expected a string", false;
+        v = j.get<std::string>();
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<Vec3> {
+    static Json Write(const Vec3& v, RefCodec&) { return Json::array({v.x, v.y, v.z}); }
+    static bool Read(const Json& j, Vec3& v, RefCodec&, std::string& err) {
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+            return err = "expected [x, y, z]", false;
+        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        return true;
+    }
+};
+
+// Rotations are written as euler angles in degrees.
+template <>
+struct FieldCodec<Quat> {
+    static Json Write(const Quat& q, RefCodec& rc) { return FieldCodec<Vec3>::Write(q.eulerAngles(), rc); }
+    static bool Read(const Json& j, Quat& q, RefCodec& rc, std::string& err) {
+        Vec3 e;
+        if (!FieldCodec<Vec3>::Read(j, e, rc, err)) return false;
+        q = Quat::Euler(e);
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<ColorEnum> {
+    static Json Write(const ColorEnum& c, RefCodec&) { return std::string(ColorName(c)); }
+    static bool Read(const Json& j, ColorEnum& c, RefCodec&, std::string& err) {
+        if (j.is_string()) {
+            auto v = ColorFromName(j.get<std::string>());
+            if (!v) return err = "unknown colour \"" + j.get<std::string>() + "\"", false;
+            c = *v;
+            return true;
+        }
+        if (j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() <= 7) {
+            c = static_cast<ColorEnum>(j.get<int>());
+            return true;
+        }
+        return err = "expected a colour name", false;
+    }
+};
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names.size(); };
+
+template <NamedEnum E>
+struct FieldCodec<E, void> {
+    static Json Write(const E& e, RefCodec&) {
+        auto i = static_cast<std::size_t>(e);
+        return i < EnumNames<E>::names.size() ? Json(std::string(EnumNames<E>::names[i])) : Json(static_cast<int>(e));
+    }
+    static bool Read(const Json& j, E& e, RefCodec&, std::string& err) {
+        if (j.is_string()) {
+            auto s = j.get<std::string>();
+            for (std::size_t i = 0; i < EnumNames<E>::names.size(); ++i)
+                if (EnumNames<E>::names[i] == s) {
+                    e = static_cast<E>(i);
+                    return true;
+                }
+            return err = "unknown value \"" + s + "\"", false;
+        }
+        if (j.is_number_integer() && j.get<int>() >= 0 && j.get<std::size_t>() < EnumNames<E>::names.size()) {
+            e = static_cast<E>(j.get<int>());
+            return true;
+        }
+        return err = "expected a value name", false;
+    }
+};
+
+template <>
+struct FieldCodec<Handle<SceneObject>> {
+    static Json Write(const Handle<SceneObject>& h, RefCodec& rc) { return rc.Write(h.get()); }
+    static bool Read(const Json& j, Handle<SceneObject>& h, RefCodec& rc, std::string& err) {
+        SceneObject* o = nullptr;
+        if (!rc.Read(j, o, err)) return false;
+        h = Handle<SceneObject>(o);
+        return true;
+    }
+};
+
+// A reference to a component is written as its object; reading takes that object's first component of the kind.
+template <class T>
+struct FieldCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static Json Write(const Handle<T>& h, RefCodec& rc) { return rc.Write(h ? &h->object() : nullptr); }
+    static bool Read(const Json& j, Handle<T>& h, RefCodec& rc, std::string& err) {
+        SceneObject* o = nullptr;
+        if (!rc.Read(j, o, err)) return false;
+        if (!o) {
+            h.reset();
+            return true;
+        }
+        T* c = o->GetComponent<T>();
+        if (!c) return err = "object \"" + o->Path() + "\" has no " + T::kTypeName, false;
+        h = Handle<T>(c);
+        return true;
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static Json Write(const std::vector<T>& v, RefCodec& rc) {
+        Json a = Json::array();
+        for (auto& e : v) a.push_back(FieldCodec<T>::Write(e, rc));
+        return a;
+    }
+    static bool Read(const Json& j, std::vector<T>& v, RefCodec& rc, std::string& err) {
+        if (!j.is_array()) return err = "expected a list", false;
+        std::vector<T> out(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (!FieldCodec<T>::Read(j[i], out[i], rc, err)) {
+                err = "item " + std::to_string(i) + ": " + err;
+                return false;
+            }
+        }
+        v = std::move(out);
+        return true;
+    }
+};
+
+// One field as a visitor sees it: write it to JSON, or read it from JSON.
+class FieldAccess {
+public:
+    virtual Json Write(RefCodec& rc) const = 0;
+    virtual bool Read(const Json& j, RefCodec& rc, std::string& error) const = 0;
+
+protected:
+    ~FieldAccess() = default;
+};
+
+class FieldVisitor {
+public:
+    virtual ~FieldVisitor() = default;
+
+    template <class T>
+    void operator()(const char* name, T& value) {
+        Typed<T> access(value);
+        Visit(name, access);
+    }
+
+protected:
+    virtual void Visit(const char* name, const FieldAccess& field) = 0;
+
+private:
+    template <class T>
+    class Typed final : public FieldAccess {
+    public:
+        explicit Typed(T& v) : v_(v) {}
+        Json Write(RefCodec& rc) const override { return FieldCodec<T>::Write(v_, rc); }
+        bool Read(const Json& j, RefCodec& rc, std::string& error) const override {
+            return FieldCodec<T>::Read(j, v_, rc, error);
+        }
+
+    private:
+        T& v_;
+    };
+};
+
+}  // namespace clearlot

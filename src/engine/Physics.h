@@ -1,0 +1,77 @@
+#pragma once
+// Physics queries: oriented boxes, rays with first hit and distance, trigger
+// contacts when an overlap begins, the closest point on a box.
+//
+// A ray reports the nearest collider it enters, trigger volumes included (the
+// default), never a collider that contains its origin. A contact is reported
+// when two colliders start to overlap, at least one of them a trigger, both
+// enabled and on active objects: both objects' components receive it, each
+// with the other's collider, the collider made first being told first. A pair
+// that stays overlapping is not reported again; one that separates and meets
+// again is. Switched-off or hidden colliders are invisible to both.
+#include <limits>
+#include <vector>
+
+#include "core/Quat.h"
+#include "core/Vec3.h"
+#include "engine/Component.h"
+
+namespace clearlot {
+
+class Engine;
+
+struct OrientedBox {
+    Vec3 center;
+    Quat rotation;
+    Vec3 halfExtents;
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec3 center{};         // local
+    Vec3 size{1, 1, 1};    // local
+
+    void Describe(FieldVisitor& f) override;
+    void OnCreate() override;
+    void OnDestroyed() override;
+
+    OrientedBox WorldBox() const;
+    // The point of this collider nearest to a world point (the point itself when inside).
+    Vec3 ClosestPoint(Vec3 worldPoint) const;
+    // Enabled and on an active object.
+    bool IsLive() const;
+};
+
+class BoxCollider final : public Collider {
+    CLEARLOT_COMPONENT(BoxCollider)
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    float distance = 0;
+    Vec3 point{};
+    SceneObject* object() const;
+};
+
+class Physics {
+public:
+    explicit Physics(Engine& engine);
+    ~Physics();
+
+    bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(), bool includeTriggers = true) const;
+    // Reports the overlaps that began since the last call; run once per frame by the engine.
+    void Step();
+
+    void Register(Collider* collider);
+    void Unregister(Collider* collider);
+    std::size_t colliderCount() const;
+
+private:
+    struct Impl;
+    Engine& engine_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace clearlot

@@ -1,0 +1,29 @@
+#pragma once
+// Scene files, template copies and state dumps.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/SceneObject.h"
+
+namespace clearlot {
+
+class Engine;
+
+// Builds the objects of a scene document under `container` without running
+// any hook (the engine creates them afterwards). Returns false with a one-line
+// error naming `label` (the file), the object and the field when the document
+// is wrong; `container` may then hold a partial tree, which the caller drops.
+bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label,
+                       SceneObject& container, std::string* error);
+
+// A deep copy of `source`'s subtree under `parent` (the top of the scene when
+// null), with its components and their designer-set values; references into
+// the copied subtree are remapped to the copy. No hook runs.
+SceneObject& CopyHierarchy(Engine& engine, const SceneObject& source, SceneObject* parent);
+
+// Every object's placement, activity and designer-set fields, references as paths.
+nlohmann::json DumpObject(const SceneObject& object);
+nlohmann::json DumpWorld(const Engine& engine);
+
+}  // namespace clearlot

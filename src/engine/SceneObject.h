@@ -1,0 +1,173 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/Handle.h"
+#include "core/Quat.h"
+#include "core/Vec3.h"
+#include "engine/Component.h"
+
+namespace clearlot {
+
+class Engine;
+
+// A node of the scene: placement relative to its parent, children in sibling
+// order, an active flag, a name, a tag and components. Objects are owned by
+// their parent; create them through Engine::CreateObject and remove them with
+// Engine::Destroy, which takes effect at the end of the frame.
+class SceneObject : public Tracked {
+public:
+    SceneObject(Engine& engine, std::string name);
+    ~SceneObject() override;
+
+    std::string name;
+    std::string tag;
+
+    Engine& engine() const { return *engine_; }
+
+    // --- hierarchy -------------------------------------------------------
+    SceneObject* parent() const { return (parent_ && !parent_->isRoot_) ? parent_ : nullptr; }
+    const std::vector<SceneObject*>& children() const { return childView_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    SceneObject* child(int i) const { return childView_.at(i); }
+    int siblingIndex() const;
+    // Keeps the world placement unless told otherwise. A null parent puts the
+    // object at the top of its scene.
+    void SetParent(SceneObject* newParent, bool keepWorldPlacement = true);
+    // A descendant by slash-separated names ("Lot/Vehicles/Car_3").
+    SceneObject* Find(std::string_view path) const;
+    SceneObject* FindChild(std::string_view childName) const;
+    // Slash-separated names from the top of the scene down to this object.
+    std::string Path() const;
+    bool IsDescendantOf(const SceneObject* ancestor) const;
+
+    // --- placement -------------------------------------------------------
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void SetPosition(Vec3 world);
+    void SetRotation(Quat world);
+    Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
+
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 localDir) const { return rotation() * localDir; }
+    Vec3 InverseTransformDirection(Vec3 worldDir) const { return rotation().inverse() * worldDir; }
+    // Parent space to world space (the world itself at the top of the scene).
+    Vec3 ParentToWorld(Vec3 parentLocal) const { return parent_ ? parent_->TransformPoint(parentLocal) : parentLocal; }
+
+    // --- activity --------------------------------------------------------
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    // Showing an object that was never active creates it (its components' OnCreate runs then).
+    void SetActive(bool active);
+    // Lives on across scene loads. Only top-level objects can survive; a child is moved to the top.
+    void MarkSurvivesSceneLoad();
+    bool survivesSceneLoad() const { return survives_; }
+    bool destroyPending() const { return destroyPending_; }
+
+    // --- components ------------------------------------------------------
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        AttachComponent(std::move(c));
+        return ref;
+    }
+    // Adds a component made elsewhere (a factory); it is created at once when the object is active.
+    Component& AttachComponent(std::unique_ptr<Component> component);
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object and its descendants in hierarchy order (depth-first, children
+    // in sibling order); hidden ones only when asked.
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeHidden = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeHidden);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeHidden = false) const {
+        auto all = GetComponentsInChildren<T>(includeHidden);
+        return all.empty() ? nullptr : all.front();
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Calls fn(object) for this object and every descendant in hierarchy order.
+    template <class F>
+    void ForEachInHierarchy(F&& fn) {
+        fn(*this);
+        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->ForEachInHierarchy(fn);
+    }
+
+private:
+    friend class Engine;
+
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeHidden) const {
+        if (!includeHidden && !activeSelf_) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : children_) ch->CollectInChildren(out, includeHidden);
+    }
+
+    void AdoptChild(std::unique_ptr<SceneObject> child, int index = -1);
+    std::unique_ptr<SceneObject> ReleaseChild(SceneObject* child);
+    void RebuildChildView();
+
+    Engine* engine_;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<SceneObject*> childView_;
+    std::vector<std::unique_ptr<Component>> components_;
+
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+
+    bool activeSelf_ = true;
+    bool created_ = false;  // its components' OnCreate has run
+    bool survives_ = false;
+    bool destroyPending_ = false;
+    bool isRoot_ = false;   // one of the engine's invisible scene roots
+    bool deferred_ = false; // being built by a loader or a copy: no hooks yet
+};
+
+}  // namespace clearlot

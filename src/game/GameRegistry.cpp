@@ -1,0 +1,9 @@
+#include "game/GameRegistry.h"
+
+#include "engine/ComponentRegistry.h"
+
+namespace clearlot {
+
+void RegisterGameComponents(ComponentRegistry& /*registry*/) {}
+
+}  // namespace clearlot

@@ -1,0 +1,45 @@
+#pragma once
+// What a front end hands the engine so that the engine never touches the OS:
+// where assets come from, where preferences are kept, where log lines and
+// game events go.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace clearlot {
+
+class IAssetSource {
+public:
+    virtual ~IAssetSource() = default;
+    // The text of an asset by its path relative to the asset root ("scenes/launch.json").
+    virtual std::optional<std::string> ReadText(const std::string& path) = 0;
+};
+
+class IPrefsBackend {
+public:
+    virtual ~IPrefsBackend() = default;
+    // The stored bytes, or nothing when no store exists yet.
+    virtual std::optional<std::string> Load() = 0;
+    // Replaces the stored bytes so that a crash at any moment leaves either the
+    // old or the new content; returns false when the write failed.
+    virtual bool Store(const std::string& bytes) = 0;
+    // Keeps an unreadable store aside under a new name and returns that name.
+    virtual std::string SetAside() = 0;
+};
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+class ILogSink {
+public:
+    virtual ~ILogSink() = default;
+    virtual void Write(LogLevel level, std::string_view line) = 0;
+};
+
+class IEventSink {
+public:
+    virtual ~IEventSink() = default;
+    // One complete JSON object, without a line break.
+    virtual void WriteLine(std::string_view json) = 0;
+};
+
+}  // namespace clearlot
