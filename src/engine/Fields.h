@@ -21,6 +21,7 @@
 #include "core/ColorEnum.h"
 #include "core/Handle.h"
 #include "core/Quat.h"
+#include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "engine/SceneObject.h"
 
@@ -102,6 +103,17 @@ struct FieldCodec<Vec3> {
         if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
             return err = "expected [x, y, z]", false;
         v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        return true;
+    }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+    static Json Write(const Vec2& v, RefCodec&) { return Json::array({v.x, v.y}); }
+    static bool Read(const Json& j, Vec2& v, RefCodec&, std::string& err) {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            return err = "expected [x, y]", false;
+        v = {j[0].get<float>(), j[1].get<float>()};
         return true;
     }
 };
