@@ -1,33 +1,204 @@
+// The order of hooks within a frame and within a scene load.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/Engine.h"
+#include "engine/SceneObject.h"
 
 using namespace clearlot;
 
 namespace {
-struct Recorder : Component {
-    CLEARLOT_COMPONENT(Recorder)
+
+std::vector<std::string> gLog;
+
+struct Probe : Component {
+    CLEARLOT_COMPONENT(Probe)
 public:
-    std::vector<std::string>* log = nullptr;
     std::string id;
-    void Add(const char* hook) { if (log) log->push_back(id + "." + hook); }
-    void OnCreate() override { Add("create"); }
+    std::function<void(Probe&)> onCreate, onFrame, onFirst;
+    void Add(const char* hook) { gLog.push_back(id + "." + hook); }
+    void OnCreate() override {
+        id = object().name;
+        Add("create");
+        if (onCreate) onCreate(*this);
+    }
     void OnEnable() override { Add("enable"); }
     void OnDisable() override { Add("disable"); }
-    void OnFirstFrame() override { Add("first"); }
-    void OnFrame() override { Add("frame"); }
+    void OnFirstFrame() override {
+        Add("first");
+        if (onFirst) onFirst(*this);
+    }
+    void OnFrame() override {
+        Add("frame");
+        if (onFrame) onFrame(*this);
+    }
     void OnDestroyed() override { Add("destroyed"); }
 };
-}  // namespace
 
-TEST(Lifecycle, Smoke) {
-    Engine e;
-    std::vector<std::string> log;
-    auto& a = e.CreateObject("a");
-    auto& r = a.AddComponent<Recorder>();
-    r.log = &log;
-    r.id = "a";
-    e.Step();
-    e.Destroy(a);
-    EXPECT_FALSE(log.empty());
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { gLog.clear(); }
+    // Builds a tree without hooks, then activates it as a scene load does.
+    SceneObject& Build(const char* name, SceneObject* parent = nullptr, bool active = true) {
+        SceneObject& o = engine.CreateObjectDeferred(name, parent, active);
+        o.AddComponent<Probe>();
+        return o;
+    }
+    std::vector<std::string> Take() {
+        auto out = gLog;
+        gLog.clear();
+        return out;
+    }
+    Engine engine;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(LifecycleTest, LoadRunsCreateAndEnableDepthFirstBeforeAnyFirstFrame) {
+    SceneObject& a = Build("a");
+    SceneObject& b = Build("b", &a);
+    Build("c", &b);
+    Build("d", &a);
+    Build("e");
+    engine.Activate(a);
+    engine.Activate(*engine.FindObjectIncludingHidden("e"));
+    EXPECT_EQ(Take(), (Log{"a.create", "a.enable", "b.create", "b.enable", "c.create", "c.enable", "d.create",
+                           "d.enable", "e.create", "e.enable"}));
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"a.first", "b.first", "c.first", "d.first", "e.first", "a.frame", "b.frame", "c.frame",
+                           "d.frame", "e.frame"}));
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"a.frame", "b.frame", "c.frame", "d.frame", "e.frame"}));
 }
+
+TEST_F(LifecycleTest, HiddenObjectIsCreatedOnlyWhenFirstShown) {
+    SceneObject& root = Build("root");
+    SceneObject& hidden = Build("hidden", &root, false);
+    Build("inner", &hidden);
+    engine.Activate(root);
+    EXPECT_EQ(Take(), (Log{"root.create", "root.enable"}));
+    // Its components exist and are found by searches that include hidden objects.
+    EXPECT_EQ(root.GetComponentsInChildren<Probe>(true).size(), 3u);
+    EXPECT_EQ(root.GetComponentsInChildren<Probe>(false).size(), 1u);
+    EXPECT_EQ(engine.FindObject("hidden"), nullptr);
+    EXPECT_EQ(engine.FindObjectIncludingHidden("hidden"), &hidden);
+
+    engine.Step();
+    Take();
+    hidden.SetActive(true);
+    EXPECT_EQ(Take(), (Log{"hidden.create", "hidden.enable", "inner.create", "inner.enable"}));
+    hidden.SetActive(false);
+    EXPECT_EQ(Take(), (Log{"hidden.disable", "inner.disable"}));
+    hidden.SetActive(true);
+    EXPECT_EQ(Take(), (Log{"hidden.enable", "inner.enable"}));
+    // Shown during a frame: the first-frame hook waits for the next frame, then precedes the first frame hook.
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"hidden.first", "inner.first", "root.frame", "hidden.frame", "inner.frame"}));
+}
+
+TEST_F(LifecycleTest, ObjectCreatedDuringAFrameStartsOnTheNextFrame) {
+    SceneObject& spawner = Build("spawner");
+    bool spawned = false;
+    spawner.GetComponent<Probe>()->onFrame = [&](Probe& p) {
+        if (spawned) return;
+        spawned = true;
+        SceneObject& child = p.engine().CreateObject("late");
+        child.AddComponent<Probe>();
+    };
+    engine.Activate(spawner);
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"spawner.create", "spawner.enable", "spawner.first", "spawner.frame", "late.create",
+                           "late.enable"}));
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"late.first", "spawner.frame", "late.frame"}));
+}
+
+TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
+    SceneObject& a = Build("a");
+    SceneObject& child = Build("child", &a);
+    SceneObject& b = Build("b");
+    engine.Activate(a);
+    engine.Activate(b);
+    engine.Step();
+    Take();
+    Handle<SceneObject> ha(&a), hchild(&child);
+    Handle<Probe> probe(child.GetComponent<Probe>());
+    bool seenDuringFrame = false;
+    b.GetComponent<Probe>()->onFrame = [&](Probe& p) {
+        if (ha) {
+            p.engine().Destroy(*ha);
+            // Still there for the rest of this frame.
+            seenDuringFrame = ha && p.engine().FindObject("a") == ha.get();
+        }
+    };
+    engine.Step();
+    EXPECT_TRUE(seenDuringFrame);
+    EXPECT_EQ(Take(), (Log{"a.frame", "child.frame", "b.frame", "a.disable", "child.disable", "a.destroyed",
+                           "child.destroyed"}));
+    EXPECT_FALSE(ha);
+    EXPECT_FALSE(hchild);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(engine.FindObject("a"), nullptr);
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"b.frame"}));
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoFrameHooksUntilEnabled) {
+    SceneObject& a = Build("a");
+    engine.Activate(a);
+    Probe* p = a.GetComponent<Probe>();
+    engine.Step();
+    Take();
+    p->SetEnabled(false);
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"a.disable"}));
+    p->SetEnabled(true);
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"a.enable", "a.frame"}));
+}
+
+TEST_F(LifecycleTest, ReparentingKeepsWorldPlacementUnlessTold) {
+    SceneObject& p = engine.CreateObject("p");
+    p.SetPosition({10, 0, 0});
+    p.SetRotation(Quat::Euler(0, 90, 0));
+    p.SetLocalScale({2, 2, 2});
+    SceneObject& c = engine.CreateObject("c");
+    c.SetPosition({10, 0, 5});
+    c.SetParent(&p);
+    EXPECT_TRUE(NearlyEqual(c.position(), {10, 0, 5}));
+    EXPECT_TRUE(NearlyEqual(c.localPosition(), {-2.5f, 0, 0}, 1e-4f));
+    SceneObject& d = engine.CreateObject("d");
+    d.SetLocalPosition({1, 0, 0});
+    d.SetParent(&p, false);
+    EXPECT_TRUE(NearlyEqual(d.localPosition(), {1, 0, 0}));
+    EXPECT_TRUE(NearlyEqual(d.position(), {10, 0, -2}, 1e-4f));
+    EXPECT_EQ(d.Path(), "p/d");
+    EXPECT_EQ(engine.FindObject("p/c"), &c);
+}
+
+TEST_F(LifecycleTest, SurvivorsOutliveAClearedScene) {
+    SceneObject& keep = Build("keep");
+    SceneObject& drop = Build("drop");
+    engine.Activate(keep);
+    engine.Activate(drop);
+    keep.MarkSurvivesSceneLoad();
+    Handle<SceneObject> hk(&keep), hd(&drop);
+    ASSERT_TRUE(engine.LoadSceneFromText(R"({"objects":[]})", "empty.json"));
+    EXPECT_TRUE(hk);
+    EXPECT_FALSE(hd);
+    EXPECT_EQ(engine.FindObject("keep"), &keep);
+}
+
+TEST_F(LifecycleTest, ComponentAddedToLiveObjectIsCreatedAtOnce) {
+    SceneObject& a = engine.CreateObject("a");
+    a.AddComponent<Probe>();
+    EXPECT_EQ(Take(), (Log{"a.create", "a.enable"}));
+    SceneObject& h = engine.CreateObject("h");
+    h.SetActive(false);
+    h.AddComponent<Probe>();
+    EXPECT_TRUE(Take().empty());
+}
+
+}  // namespace
