@@ -1,12 +1,402 @@
-// STUB: replaced by the physics implementation.
 #include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/Engine.h"
 #include "engine/Fields.h"
+#include "engine/SceneObject.h"
+
 namespace clearlot {
-struct Physics::Impl {};
-Physics::Physics(Engine& e) : engine_(e) {}
+
+namespace {
+
+// Covers rounding when two edges are (nearly) parallel and their cross
+// product is close to zero: without it such an axis can falsely separate.
+constexpr float kParallelSlack = 1e-6f;
+
+struct Axes {
+    Vec3 u[3];
+};
+
+Axes AxesOf(const Quat& rotation) {
+    Quat q = rotation.normalized();
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    Axes a;
+    a.u[0] = {1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)};
+    a.u[1] = {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)};
+    a.u[2] = {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)};
+    return a;
+}
+
+bool Overlap(Vec3 ca, const Axes& A, Vec3 ea, Vec3 cb, const Axes& B, Vec3 eb) {
+    float R[3][3], AbsR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = Dot(A.u[i], B.u[j]);
+            AbsR[i][j] = std::fabs(R[i][j]) + kParallelSlack;
+        }
+    Vec3 d = cb - ca;
+    float t[3] = {Dot(d, A.u[0]), Dot(d, A.u[1]), Dot(d, A.u[2])};
+
+    for (int i = 0; i < 3; ++i) {
+        float rb = eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2];
+        if (std::fabs(t[i]) > ea[i] + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        float ra = ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j];
+        float dist = std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
+        if (dist > ra + eb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            float ra = ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j];
+            float rb = eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
+            float dist = std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]);
+            if (dist > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& distance) {
+    Vec3 rel = origin - c;
+    float o[3] = {Dot(rel, A.u[0]), Dot(rel, A.u[1]), Dot(rel, A.u[2])};
+    if (std::fabs(o[0]) < h.x && std::fabs(o[1]) < h.y && std::fabs(o[2]) < h.z) return false;
+    float enter = -std::numeric_limits<float>::infinity();
+    float exit = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        float di = Dot(dir, A.u[i]);
+        if (di == 0) {
+            if (std::fabs(o[i]) > h[i]) return false;
+            continue;
+        }
+        float inv = 1.0f / di;
+        float t1 = (-h[i] - o[i]) * inv;
+        float t2 = (h[i] - o[i]) * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        exit = std::min(exit, t2);
+        if (!(enter <= exit)) return false;
+    }
+    // A ray leaving through a face it starts on has not entered the box.
+    if (!(enter >= 0) || !(exit > 0)) return false;
+    distance = enter;
+    return true;
+}
+
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+}  // namespace
+
+bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
+    return Overlap(a.center, AxesOf(a.rotation), a.halfExtents, b.center, AxesOf(b.rotation), b.halfExtents);
+}
+
+bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance) {
+    return RayEnters(box.center, AxesOf(box.rotation), box.halfExtents, origin, unitDirection, distance);
+}
+
+// --- Collider -------------------------------------------------------------------
+
+void Collider::Describe(FieldVisitor& f) {
+    f("isTrigger", isTrigger);
+    f("center", center);
+    f("size", size);
+}
+
+void Collider::OnCreate() { engine().physics().Register(this); }
+
+void Collider::OnDestroyed() { engine().physics().Unregister(this); }
+
+bool Collider::IsLive() const { return IsAlive() && created() && enabled() && object().activeInHierarchy(); }
+
+OrientedBox Collider::WorldBox() const {
+    const SceneObject& o = object();
+    OrientedBox b;
+    b.center = o.TransformPoint(center);
+    b.rotation = o.rotation();
+    b.halfExtents = Abs(Scale(o.lossyScale(), size)) * 0.5f;
+    return b;
+}
+
+Vec3 Collider::ClosestPoint(Vec3 worldPoint) const {
+    OrientedBox b = WorldBox();
+    Axes A = AxesOf(b.rotation);
+    Vec3 rel = worldPoint - b.center;
+    bool inside = true;
+    Vec3 out = b.center;
+    for (int i = 0; i < 3; ++i) {
+        float d = Dot(rel, A.u[i]);
+        float h = b.halfExtents[i];
+        if (d > h) {
+            d = h;
+            inside = false;
+        } else if (d < -h) {
+            d = -h;
+            inside = false;
+        }
+        out += A.u[i] * d;
+    }
+    return inside ? worldPoint : out;
+}
+
+SceneObject* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
+
+// --- Physics ----------------------------------------------------------------------
+
+namespace {
+
+struct Pair {
+    std::uint64_t lo, hi;  // tracking ids, lo < hi
+    bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+    bool operator==(const Pair& o) const { return lo == o.lo && hi == o.hi; }
+};
+
+}  // namespace
+
+struct Physics::Impl {
+    // One registered collider and what the last step saw of it.
+    struct Entry {
+        Handle<Collider> handle;
+        std::uint64_t id = 0;
+        Vec3 center, half;
+        Quat rotation;
+        Axes axes;
+        Vec3 lo, hi;  // world bounds
+        bool live = false;
+        bool moved = false;  // placement, size, trigger flag or liveness changed this step
+        bool trigger = false;
+    };
+    // Sorted on the low x bound; kept between steps so that re-sorting a
+    // nearly unchanged order is one linear pass.
+    struct SweepItem {
+        float minX, maxX;
+        std::uint32_t entry;
+        bool moved, trigger;
+    };
+    struct Contact {
+        Handle<Collider> first, second;
+    };
+
+    std::vector<Entry> entries;  // sorted by tracking id
+    std::vector<SweepItem> sweep;
+    bool sweepStale = true;
+    std::vector<Pair> pairs;  // overlapping at the last step, sorted
+    std::vector<Pair> next;
+    std::vector<Pair> found;
+    std::vector<Contact> contacts;
+    bool dispatching = false;
+
+    std::vector<Entry>::iterator Find(std::uint64_t id) {
+        return std::lower_bound(entries.begin(), entries.end(), id,
+                                [](const Entry& e, std::uint64_t v) { return e.id < v; });
+    }
+    const Entry* Lookup(std::uint64_t id) {
+        auto it = Find(id);
+        return (it != entries.end() && it->id == id) ? &*it : nullptr;
+    }
+
+    // Refreshes every entry's world box; true when anything moved.
+    bool Refresh() {
+        bool any = false;
+        for (Entry& e : entries) {
+            Collider* c = e.handle.get();
+            bool live = c && c->IsLive();
+            if (!live) {
+                e.moved = e.live;
+                e.live = false;
+                any |= e.moved;
+                continue;
+            }
+            OrientedBox b = c->WorldBox();
+            bool moved = !e.live || e.trigger != c->isTrigger || !(b.center == e.center) ||
+                         !(b.rotation == e.rotation) || !(b.halfExtents == e.half);
+            e.live = true;
+            e.moved = moved;
+            if (!moved) continue;
+            any = true;
+            e.trigger = c->isTrigger;
+            e.center = b.center;
+            e.rotation = b.rotation;
+            e.half = b.halfExtents;
+            e.axes = AxesOf(b.rotation);
+            Vec3 ext;
+            for (int k = 0; k < 3; ++k)
+                ext[k] = std::fabs(e.axes.u[0][k]) * e.half.x + std::fabs(e.axes.u[1][k]) * e.half.y +
+                         std::fabs(e.axes.u[2][k]) * e.half.z;
+            e.lo = e.center - ext;
+            e.hi = e.center + ext;
+        }
+        return any;
+    }
+
+    void SortSweep() {
+        if (sweepStale) {
+            sweep.resize(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
+            sweepStale = false;
+        }
+        constexpr float kNever = std::numeric_limits<float>::infinity();
+        for (SweepItem& s : sweep) {
+            const Entry& e = entries[s.entry];
+            s.minX = e.live ? e.lo.x : kNever;
+            s.maxX = e.live ? e.hi.x : kNever;
+            s.moved = e.moved;
+            s.trigger = e.trigger;
+        }
+        // Insertion sort: the order barely changes from one step to the next.
+        for (std::size_t i = 1; i < sweep.size(); ++i) {
+            SweepItem v = sweep[i];
+            std::size_t j = i;
+            while (j > 0 && sweep[j - 1].minX > v.minX) {
+                sweep[j] = sweep[j - 1];
+                --j;
+            }
+            sweep[j] = v;
+        }
+    }
+
+    // Overlapping pairs with at least one moved member and at least one trigger.
+    void Sweep() {
+        found.clear();
+        const std::size_t n = sweep.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const SweepItem& a = sweep[i];
+            if (a.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
+            for (std::size_t j = i + 1; j < n && sweep[j].minX <= a.maxX; ++j) {
+                const SweepItem& b = sweep[j];
+                if (!(a.moved || b.moved) || !(a.trigger || b.trigger)) continue;
+                const Entry& ea = entries[a.entry];
+                const Entry& eb = entries[b.entry];
+                if (ea.lo.y > eb.hi.y || eb.lo.y > ea.hi.y || ea.lo.z > eb.hi.z || eb.lo.z > ea.hi.z) continue;
+                if (!Overlap(ea.center, ea.axes, ea.half, eb.center, eb.axes, eb.half)) continue;
+                found.push_back(ea.id < eb.id ? Pair{ea.id, eb.id} : Pair{eb.id, ea.id});
+            }
+        }
+        std::sort(found.begin(), found.end());
+    }
+};
+
+Physics::Physics(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+
 Physics::~Physics() = default;
-void Physics::Step() {}
-void Collider::Describe(FieldVisitor&) {}
-void Collider::OnCreate() {}
-void Collider::OnDestroyed() {}
+
+void Physics::Register(Collider* collider) {
+    if (!collider) return;
+    std::uint64_t id = collider->TrackingId();
+    auto it = impl_->Find(id);
+    if (it != impl_->entries.end() && it->id == id) return;
+    Impl::Entry e;
+    e.handle = Handle<Collider>(collider);
+    e.id = id;
+    impl_->entries.insert(it, std::move(e));
+    impl_->sweepStale = true;
+}
+
+void Physics::Unregister(Collider* collider) {
+    if (!collider) return;
+    std::uint64_t id = collider->TrackingId();
+    auto it = impl_->Find(id);
+    if (it == impl_->entries.end() || it->id != id) return;
+    impl_->entries.erase(it);
+    impl_->sweepStale = true;
+}
+
+std::size_t Physics::colliderCount() const { return impl_->entries.size(); }
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, bool includeTriggers) const {
+    hit = RaycastHit{};
+    float len = direction.length();
+    if (!(len > 1e-12f) || !(maxDistance >= 0)) return false;
+    Vec3 dir = direction / len;
+    Collider* best = nullptr;
+    float bestDistance = 0;
+    // Entries are in creation order, so keeping the first of equal distances
+    // lets the collider made first win a tie.
+    for (const Impl::Entry& e : impl_->entries) {
+        Collider* c = e.handle.get();
+        if (!c || !c->IsLive() || (!includeTriggers && c->isTrigger)) continue;
+        OrientedBox b = c->WorldBox();
+        float t;
+        if (!RayEnters(b.center, AxesOf(b.rotation), b.halfExtents, origin, dir, t)) continue;
+        if (t > maxDistance) continue;
+        if (!best || t < bestDistance) {
+            best = c;
+            bestDistance = t;
+        }
+    }
+    if (!best) return false;
+    hit.collider = best;
+    hit.distance = bestDistance;
+    hit.point = origin + dir * bestDistance;
+    return true;
+}
+
+void Physics::Step() {
+    Impl& m = *impl_;
+    if (m.dispatching) return;  // a handler stepping the world again would report the same contacts twice
+
+    // Colliders freed without being unregistered leave empty handles behind.
+    auto dead = std::remove_if(m.entries.begin(), m.entries.end(), [](const Impl::Entry& e) { return !e.handle; });
+    if (dead != m.entries.end()) {
+        m.entries.erase(dead, m.entries.end());
+        m.sweepStale = true;
+    }
+
+    bool anyMoved = m.Refresh();
+    if (!anyMoved && !m.sweepStale) return;  // nothing changed: every pair keeps its state
+
+    // Pairs of two unchanged colliders keep their state without a new test.
+    m.next.clear();
+    for (const Pair& p : m.pairs) {
+        const Impl::Entry* a = m.Lookup(p.lo);
+        const Impl::Entry* b = m.Lookup(p.hi);
+        if (a && b && a->live && b->live && !a->moved && !b->moved) m.next.push_back(p);
+    }
+
+    m.SortSweep();
+    m.Sweep();
+
+    m.contacts.clear();
+    for (const Pair& p : m.found) {
+        if (!std::binary_search(m.pairs.begin(), m.pairs.end(), p))
+            m.contacts.push_back({m.Lookup(p.lo)->handle, m.Lookup(p.hi)->handle});
+        m.next.push_back(p);
+    }
+    std::sort(m.next.begin(), m.next.end());
+    m.pairs.swap(m.next);
+    if (m.contacts.empty()) return;
+
+    // Handlers may add, switch off or hide colliders; each call checks again
+    // that both are still live.
+    m.dispatching = true;
+    auto both = [](const Impl::Contact& c) {
+        Collider* a = c.first.get();
+        Collider* b = c.second.get();
+        return a && b && a->IsLive() && b->IsLive();
+    };
+    auto tell = [&](const Impl::Contact& c, Collider& self, Collider& other) {
+        SceneObject& o = self.object();
+        std::size_t count = o.components().size();
+        for (std::size_t i = 0; i < count && i < o.components().size(); ++i) {
+            if (!both(c)) return;
+            Component* comp = o.components()[i].get();
+            if (comp->created() && comp->IsAlive() && comp->isActiveAndEnabled()) comp->OnTriggerEntered(other);
+        }
+    };
+    for (std::size_t k = 0; k < m.contacts.size(); ++k) {
+        Impl::Contact c = m.contacts[k];
+        if (both(c)) tell(c, *c.first, *c.second);
+        if (both(c)) tell(c, *c.second, *c.first);
+    }
+    m.contacts.clear();
+    m.dispatching = false;
+}
+
 }  // namespace clearlot

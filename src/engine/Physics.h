@@ -9,7 +9,9 @@
 // with the other's collider, the collider made first being told first. A pair
 // that stays overlapping is not reported again; one that separates and meets
 // again is. Switched-off or hidden colliders are invisible to both.
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/Quat.h"
@@ -25,6 +27,12 @@ struct OrientedBox {
     Quat rotation;
     Vec3 halfExtents;
 };
+
+// Exact separating-axis test of two oriented boxes; touching counts as overlapping.
+bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b);
+// The distance along a unit direction at which a ray from outside the box
+// enters it; false when it misses or when the origin is inside.
+bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance);
 
 class Collider : public Component {
 public:
