@@ -5,6 +5,13 @@
 // file through write-to-temporary-then-rename, so a crash never tears it. An
 // unreadable store is set aside under a new name, reported in the log, and
 // the game starts from defaults.
+//
+// A key holds one kind of value at a time: setting an int under a key that
+// holds a string (or the other way round) replaces it, and reading the other
+// kind gives the default. Keys and strings are kept as UTF-8; invalid bytes
+// become U+FFFD on the way in, so what is stored always reads back the same.
+//
+// Attach() replaces whatever the store held with the backend's content.
 #include <map>
 #include <string>
 
@@ -35,7 +42,9 @@ public:
     // While suspended nothing is written (a run that failed its start-up writes nothing).
     void SetWritesSuspended(bool suspended) { suspended_ = suspended; }
 
-    // The stored form and its reader, exposed for tests.
+    // The stored form and its reader, exposed for tests. Serialize() gives the
+    // same text for the same content; Parse() accepts only a complete,
+    // unaltered store, fills the maps only then, and never throws.
     std::string Serialize() const;
     static bool Parse(const std::string& bytes, std::map<std::string, int>& ints,
                       std::map<std::string, std::string>& strings);
@@ -47,6 +56,9 @@ private:
     std::map<std::string, std::string> strings_;
     bool dirty_ = false;
     bool suspended_ = false;
+    // A failed write is reported once per streak; the changes stay dirty and
+    // the next frame tries again.
+    bool writeFailing_ = false;
 };
 
 }  // namespace clearlot
