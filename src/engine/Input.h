@@ -7,12 +7,26 @@
 // path (delivered to that object as if its collider had been hit) or a UI
 // button ("ui:NAME"). Taps queue up and are handled at the start of the
 // next frame, in the order they came; each emits a "tap" event.
+//
+// Screen points are pixels, x right and y down from the top-left (see
+// Camera.h). The tap event names what the tap reached: "ui:NAME" for a UI hit
+// (NAME is the object with the Button that took it, or the element hit when
+// no Button is there, so the event can be replayed as a scripted tap), the
+// hit object's Path() for the world, the target string for a scripted tap,
+// "none" when nothing was hit. The event is written before the tap is
+// delivered, so events the tap causes come after it.
+//
+// While a tap is handled, IsPointerOverUI() answers for that tap: true for a
+// screen tap that hit UI and for a scripted "ui:" tap, false for other taps.
+// Outside a tap it tests the pointer position. Taps queued while taps are
+// being handled wait for the next frame.
 #include <string>
 #include <vector>
 
 namespace clearlot {
 
 class Engine;
+class SceneObject;
 
 class Input {
 public:
@@ -39,6 +53,11 @@ private:
     std::vector<Pending> queue_;
     float pointerX_ = -1, pointerY_ = -1;
     bool tapOverUI_ = false;  // set while a tap that hit UI is handled
+    bool handlingTap_ = false;
+
+    void HandleScreenTap(float x, float y);
+    void HandleScriptedTap(const std::string& target);
+    void DeliverToObject(SceneObject& object);
 };
 
 }  // namespace clearlot

@@ -1,0 +1,60 @@
+#pragma once
+// The view the world is seen and tapped through.
+//
+// Screen points are in pixels with x to the right and y DOWN from the top-left
+// corner, the way window and touch events arrive, so a tap position can be
+// handed over unchanged. The aspect ratio comes from the engine's screen size.
+// The camera sits at its object's world position and looks along its object's
+// forward() with the object's up() as screen up (left-handed world, y up, z
+// forward); the object's scale plays no part.
+#include "core/Vec2.h"
+#include "core/Vec3.h"
+#include "engine/Component.h"
+
+namespace clearlot {
+
+class Engine;
+
+struct ScreenRay {
+    Vec3 origin;
+    Vec3 direction;  // unit length
+    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+class Camera final : public Component {
+    CLEARLOT_COMPONENT(Camera)
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000;
+
+    void Describe(FieldVisitor& f) override;
+
+    // The first active, enabled camera on an object tagged "MainCamera" in
+    // hierarchy order; failing that the first active, enabled camera at all;
+    // null when there is none.
+    static Camera* Main(Engine& engine);
+
+    // Width over height of the engine's screen (1 for a degenerate screen).
+    float aspect() const;
+
+    // The ray from the near plane through a screen pixel. Its origin is the
+    // point on the near plane under the pixel, so nothing between the camera
+    // and the near plane can be tapped.
+    ScreenRay ScreenPointToRay(Vec2 screenPx) const;
+    // Distance along a ray from ScreenPointToRay to the far plane.
+    float RayLengthToFarPlane(Vec2 screenPx) const;
+
+    // x, y: the pixel a world point projects to; z: its depth in front of the
+    // camera (distance along the view axis, negative behind the camera, where
+    // x and y come out mirrored).
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+    // The inverse: the world point under pixel (x, y) at depth z.
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+
+private:
+    // The camera-space direction (z = 1) through a pixel.
+    Vec3 ViewDirection(Vec2 screenPx) const;
+};
+
+}  // namespace clearlot
