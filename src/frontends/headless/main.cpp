@@ -1,1 +1,92 @@
-int main() { return 0; }
+// The headless front end: a virtual clock with a fixed step, scripted taps,
+// game events as JSON lines on stdout, the developer log on stderr.
+//
+// Start-up problems (arguments, taps file, build list, scene file) end the
+// run with one line on stderr and exit status 2, before anything is written
+// to the preference file.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "engine/EventLog.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "frontends/common/CommandLine.h"
+#include "frontends/common/FileAssetSource.h"
+#include "frontends/common/FilePrefsBackend.h"
+#include "frontends/common/HeadlessRunner.h"
+#include "frontends/common/StdSinks.h"
+#include "frontends/common/TapScript.h"
+#include "frontends/common/UserPaths.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+int Fail(const std::string& line) {
+    std::fprintf(stderr, "clearlot: %s\n", line.c_str());
+    return kBadInput;
+}
+
+std::string AssetDir(const clearlot::CommandLine& options) {
+    if (options.assetDir) return *options.assetDir;
+    if (const char* env = std::getenv("CLEARLOT_ASSETS"); env && env[0] != '\0') return env;
+    return CLEARLOT_ASSET_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace clearlot;
+
+    ParseResult parsed = ParseArgs(argc, argv);
+    if (!parsed.ok()) return Fail(parsed.error);
+    const CommandLine& options = parsed.options;
+    if (options.help) {
+        std::fputs(HelpText("clearlot").c_str(), stdout);
+        return 0;
+    }
+
+    TapScriptResult taps;
+    if (options.tapsPath) {
+        taps = ReadTapScript(*options.tapsPath);
+        if (!taps.ok()) return Fail(taps.error);
+    }
+
+    std::string assetDir = AssetDir(options);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assetDir, ec)) return Fail("assets " + assetDir + ": no such folder");
+
+    std::string prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
+    if (prefsPath.empty()) return Fail("no place for the preference file: set HOME or pass --prefs FILE");
+
+    // Declared before the runner: the engine's teardown still logs and stores.
+    StdLogSink logSink;
+    StdoutEventSink eventSink;
+    FileAssetSource assets(assetDir);
+    FilePrefsBackend prefs(prefsPath);
+
+    HeadlessRunner runner(options.seed);
+    Engine& engine = runner.engine();
+    engine.log().SetSink(&logSink);
+    engine.log().SetMinimumLevel(LogLevel::Info);
+    if (options.events) engine.events().SetSink(&eventSink);
+    runner.SetTaps(std::move(taps.taps));
+
+    std::string error;
+    if (!runner.Start(assets, &prefs, options.scene, &error)) {
+        // The engine only knows a file was missing; the asset source knows why.
+        if (!assets.lastError().empty() && error.find("not found") != std::string::npos)
+            error += " (" + assets.lastError() + ")";
+        return Fail(error);
+    }
+
+    runner.RunUntil(options.untilSeconds);
+    if (runner.pendingTapCount() > 0)
+        engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +
+                             std::to_string(options.untilSeconds) + " s and were not delivered");
+    engine.prefs().Save();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The command line every front end understands. Parsing is pure (no files
+// are opened and no environment is read), so the defaults that depend on the
+// machine are filled in afterwards by the front end.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace clearlot {
+
+struct CommandLine {
+    bool help = false;
+    bool headless = false;
+    int scene = 0;
+    std::uint64_t seed = 1;
+    std::optional<std::string> prefsPath;  // default: DefaultPrefsPath()
+    std::optional<std::string> tapsPath;
+    double untilSeconds = 30;              // simulated real time
+    bool events = false;
+    std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the built-in folder
+};
+
+struct ParseResult {
+    CommandLine options;
+    // One line naming the option and what is wrong with it; empty on success.
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// `args` excludes the program name. Options take "--name VALUE" or
+// "--name=VALUE"; a repeated option keeps its last value.
+ParseResult ParseArgs(const std::vector<std::string>& args);
+ParseResult ParseArgs(int argc, const char* const* argv);
+
+// The --help text, ending in a line break.
+std::string HelpText(const std::string& program);
+
+}  // namespace clearlot

@@ -1,0 +1,72 @@
+#include "frontends/common/HeadlessRunner.h"
+
+#include <cmath>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "game/GameRegistry.h"
+
+namespace clearlot {
+
+namespace {
+// Real time is a sum of 1/120 steps; this absorbs its rounding so that a tap
+// at 0.5 s lands in step 60, not 61.
+constexpr double kTimeEpsilon = 1e-7;
+}  // namespace
+
+HeadlessRunner::HeadlessRunner(std::uint64_t seed) : engine_(seed) { RegisterGameComponents(engine_.registry()); }
+
+void HeadlessRunner::SetTaps(std::vector<ScriptedTap> taps) {
+    taps_ = std::move(taps);
+    nextTap_ = 0;
+}
+
+bool HeadlessRunner::Start(IAssetSource& assets, IPrefsBackend* prefs, int scene, std::string* error) {
+    engine_.SetAssetSource(&assets);
+    if (!engine_.LoadBuildList(error)) return false;
+    if (scene < 0 || scene >= engine_.sceneCount()) {
+        if (error)
+            *error = "--scene " + std::to_string(scene) + ": no such scene; build.json lists " +
+                     std::to_string(engine_.sceneCount()) + " (0 to " + std::to_string(engine_.sceneCount() - 1) + ")";
+        return false;
+    }
+    engine_.prefs().SetWritesSuspended(true);
+    engine_.prefs().Attach(prefs, &engine_.log());
+    if (!engine_.LoadSceneNow(scene, error)) return false;
+    engine_.prefs().SetWritesSuspended(false);
+    return true;
+}
+
+void HeadlessRunner::StepOnce() {
+    double reached = engine_.clock().realTime + Engine::kFixedStep + kTimeEpsilon;
+    while (nextTap_ < taps_.size() && taps_[nextTap_].seconds <= reached) {
+        const ScriptedTap& tap = taps_[nextTap_++];
+        if (!engine_.input().QueueScriptedTap(tap.target))
+            engine_.log().Error("taps line " + std::to_string(tap.line) + ": target \"" + tap.target +
+                                "\" is not a tap target");
+    }
+    engine_.Step(Engine::kFixedStep);
+}
+
+void HeadlessRunner::RunUntil(double realSeconds) {
+    // Counting steps, not summing seconds, keeps their number exact: every
+    // step of this runner is one kFixedStep, so step N ends at N / 120 s.
+    auto target = static_cast<std::int64_t>(std::ceil(realSeconds / Engine::kFixedStep - 1e-6));
+    while (engine_.clock().frameCount < target) StepOnce();
+}
+
+int HeadlessRunner::Advance(double wallSeconds, int maxSteps) {
+    if (wallSeconds > 0) accumulated_ += wallSeconds;
+    int run = 0;
+    while (accumulated_ + kTimeEpsilon >= Engine::kFixedStep && run < maxSteps) {
+        accumulated_ -= Engine::kFixedStep;
+        StepOnce();
+        ++run;
+    }
+    if (run == maxSteps && accumulated_ > Engine::kFixedStep) accumulated_ = 0;
+    return run;
+}
+
+}  // namespace clearlot

@@ -1,0 +1,50 @@
+#pragma once
+// One Engine and the fixed-step loop around it. The headless front end runs
+// it on a virtual clock; a windowed front end feeds it wall-clock time
+// through Advance() and gets exactly the same steps, taps and events.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "frontends/common/TapScript.h"
+#include "platform/Backends.h"
+
+namespace clearlot {
+
+class HeadlessRunner {
+public:
+    // Registers the game's component kinds, so that scene files can name them.
+    explicit HeadlessRunner(std::uint64_t seed);
+
+    Engine& engine() { return engine_; }
+
+    // Taps to deliver by real time, in non-decreasing order of seconds.
+    void SetTaps(std::vector<ScriptedTap> taps);
+
+    // Reads the build list and loads `scene` from `assets`; `prefs` may be
+    // null (nothing is stored). Preference writes stay suspended until the
+    // scene is in, so a run that fails here leaves no file behind. On failure
+    // returns false with one line naming the file, object and field.
+    bool Start(IAssetSource& assets, IPrefsBackend* prefs, int scene, std::string* error);
+
+    // One step of Engine::kFixedStep. Taps whose time falls within this step
+    // (real time after it >= their seconds) are queued just before it.
+    void StepOnce();
+    // Steps until real time reaches `realSeconds` (rounded to whole steps).
+    void RunUntil(double realSeconds);
+    // Adds wall-clock seconds and runs the fixed steps they complete, at most
+    // `maxSteps` (a stalled machine must not spiral); returns the steps run.
+    int Advance(double wallSeconds, int maxSteps = 12);
+
+    // Taps not yet delivered.
+    std::size_t pendingTapCount() const { return taps_.size() - nextTap_; }
+
+private:
+    Engine engine_;
+    std::vector<ScriptedTap> taps_;
+    std::size_t nextTap_ = 0;
+    double accumulated_ = 0;
+};
+
+}  // namespace clearlot

@@ -1,0 +1,33 @@
+#pragma once
+// The headless front end's log and event outputs: developer log lines go to
+// stderr, game events to stdout, so that a pipe sees only JSON lines.
+#include <cstdio>
+#include <string_view>
+
+#include "platform/Backends.h"
+
+namespace clearlot {
+
+// "[warning] text", one line per entry: line breaks inside an entry become spaces.
+class StdLogSink final : public ILogSink {
+public:
+    explicit StdLogSink(std::FILE* out = stderr) : out_(out) {}
+    void Write(LogLevel level, std::string_view line) override;
+    static const char* LevelName(LogLevel level);
+
+private:
+    std::FILE* out_;
+};
+
+// One JSON object per line. Each line is flushed, so a reader at the other end
+// of a pipe sees an event as soon as it happens and a crash loses none.
+class StdoutEventSink final : public IEventSink {
+public:
+    explicit StdoutEventSink(std::FILE* out = stdout) : out_(out) {}
+    void WriteLine(std::string_view json) override;
+
+private:
+    std::FILE* out_;
+};
+
+}  // namespace clearlot
