@@ -338,7 +338,8 @@ private:
         SceneObject* obj = nullptr;
         bool isInstance = false;
         if (auto p = entry.find("prefab"); p != entry.end()) {
-            if (!p->is_string()) return Fail(c, where + ": field \"prefab\": expected a file path");
+            if (!p->is_string() || p->get_ref<const std::string&>().empty())
+                return Fail(c, where + ": field \"prefab\": expected a file path");
             auto n = entry.find("name");
             std::string shown = (n != entry.end() && n->is_string()) ? n->get<std::string>()
                                                                      : "[" + p->get<std::string>() + "]";
