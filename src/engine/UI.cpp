@@ -149,8 +149,14 @@ RectFrame FrameOf(const SceneObject& o) {
     Vec2 ownScale{o.localScale().x, o.localScale().y};
     const UIRect* r = o.GetComponent<UIRect>();
     if (!r) {
-        parent.scale = Mul(parent.scale, ownScale);
-        return parent;
+        // A plain grouping object scales what it holds about the middle of the rect it sits in.
+        Vec2 middle = parent.localMin + parent.localSize * 0.5f;
+        RectFrame g;
+        g.pivotOnCanvas = parent.pivotOnCanvas + Mul(parent.scale, middle);
+        g.scale = Mul(parent.scale, ownScale);
+        g.localMin = parent.localMin - middle;
+        g.localSize = parent.localSize;
+        return g;
     }
     Vec2 anchorPoint = parent.localMin + Mul(r->anchor, parent.localSize);
     Vec2 pivotInParent = anchorPoint + r->anchoredPosition;

@@ -14,7 +14,7 @@
 // An object's localScale (x, y) scales its rect, and everything under it,
 // around its pivot; a rect scaled to nothing takes no taps. An object without
 // a UIRect between two UIRects passes its parent's rect through, scaled by its
-// own localScale.
+// own localScale about the middle of that rect.
 //
 // Hit testing: of the UIRects that take taps (raycastTarget, enabled, object
 // active, its Canvas enabled) the topmost under a point wins; topmost means
