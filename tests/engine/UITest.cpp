@@ -375,3 +375,75 @@ TEST_F(UILayoutTest, AlignsChildrenAcrossAndArrangesOnEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- controls from scene files ------------------------------------------------------
+
+TEST(UISceneTest, ControlsLoadTheirFieldsFromSceneText) {
+    Engine e;
+    const char* scene = R"({"objects": [
+        {"name": "UI", "components": [{"type": "Canvas", "referenceWidth": 720, "referenceHeight": 1280}],
+         "children": [
+           {"name": "Panel", "scale": [0.5, 0.5, 1],
+            "components": [{"type": "UIRect", "anchor": [0, 1], "pivot": [0, 1], "anchoredPosition": [10, -20],
+                            "size": [300, 200], "raycastTarget": false},
+                           {"type": "Image", "sprite": "panel", "color": "#00FF0080", "fillAmount": 0.25},
+                           {"type": "VerticalLayout", "spacing": 4, "paddingTop": 6, "childAlignment": "Right"}],
+            "children": [
+              {"name": "Title", "components": [{"type": "UIRect", "size": [100, 40]},
+                                              {"type": "Text", "text": "<color=#FF0000>3</color> left",
+                                               "fontSize": 48, "color": [0, 0, 0], "alignment": "Left"},
+                                              {"type": "Button", "interactable": false}]}]}]}]})";
+    std::string err;
+    ASSERT_TRUE(e.LoadSceneFromText(scene, "ui.json", &err)) << err;
+    auto* canvas = e.FindObject("UI")->GetComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1.5f);  // 1080x1920 screen
+    SceneObject* panel = e.FindObject("UI/Panel");
+    auto* rect = panel->GetComponent<UIRect>();
+    EXPECT_FALSE(rect->raycastTarget);
+    ExpectRect(rect->ScreenRect(), {15, 30, 225, 150});
+    auto* image = panel->GetComponent<Image>();
+    EXPECT_EQ(image->sprite, "panel");
+    EXPECT_EQ(image->color, (Rgba{0, 1, 0, 128 / 255.0f}));
+    EXPECT_FLOAT_EQ(image->fillAmount, 0.25f);
+    auto* layout = panel->GetComponent<VerticalLayout>();
+    EXPECT_EQ(layout->childAlignment, ChildAlignment::Right);
+    // Arranged on enable: right-aligned below the top padding, in the half-scaled panel.
+    SceneObject* title = e.FindObject("UI/Panel/Title");
+    ExpectRect(title->GetComponent<UIRect>()->ScreenRect(), {15 + 0.5f * 1.5f * 200, 30 + 0.5f * 1.5f * 6, 75, 30});
+    auto* text = title->GetComponent<Text>();
+    EXPECT_EQ(text->text, "<color=#FF0000>3</color> left");
+    EXPECT_FLOAT_EQ(text->fontSize, 48);
+    EXPECT_EQ(text->color, (Rgba{0, 0, 0, 1}));
+    EXPECT_EQ(text->alignment, TextAlignment::Left);
+    EXPECT_FALSE(title->GetComponent<Button>()->interactable);
+}
+
+TEST(UISceneTest, ABadColourNamesTheFileObjectAndField) {
+    Engine e;
+    std::string err;
+    EXPECT_FALSE(e.LoadSceneFromText(
+        R"({"objects": [{"name": "Badge", "components": [{"type": "Image", "color": "#12"}]}]})", "hud.json", &err));
+    EXPECT_NE(err.find("hud.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("Badge"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"color\""), std::string::npos) << err;
+    EXPECT_NE(err.find("#12"), std::string::npos) << err;
+}
+
+TEST(UISceneTest, ACopyKeepsDesignerValuesButNotCodeListeners) {
+    Engine e;
+    auto& popup = e.CreateObject("Popup");
+    auto& b = popup.AddComponent<Button>();
+    b.interactable = false;
+    b.AddListener([] {});
+    auto& img = popup.AddComponent<Image>();
+    img.color = {0.3f, 0.6f, 0.9f, 0.7f};
+    SceneObject& copy = e.Instantiate(popup);
+    EXPECT_FALSE(copy.GetComponent<Button>()->interactable);
+    EXPECT_EQ(copy.GetComponent<Button>()->ListenerCount(), 0u);
+    EXPECT_EQ(copy.GetComponent<Image>()->color, img.color);
+}
+
+}  // namespace
