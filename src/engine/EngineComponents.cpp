@@ -3,6 +3,7 @@
 #include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Physics.h"
+#include "engine/Renderer.h"
 #include "engine/UI.h"
 
 namespace clearlot {
@@ -18,6 +19,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Register<VerticalLayout>();
     r.Register<Animator>();
     r.Register<AudioSource>();
+    r.Register<Renderer>();
 }
 
 }  // namespace clearlot
