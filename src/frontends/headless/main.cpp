@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!runner.Start(assets, &prefs, options.scene, &error)) {
-        // The engine only knows a file was missing; the asset source knows why.
-        if (!assets.lastError().empty() && error.find("not found") != std::string::npos)
-            error += " (" + assets.lastError() + ")";
+        // The engine only knows that a file did not arrive; the asset source knows why.
+        if (!assets.lastError().empty() && error.find("not found") != std::string::npos) return Fail(assets.lastError());
+        // Name the build list by where it is, so a wrong --assets is plain to see.
+        if (error.compare(0, 11, "build.json:") == 0) error = (std::filesystem::path(assetDir) / error).string();
         return Fail(error);
     }
 
