@@ -325,9 +325,11 @@ TEST_F(PrefsTest, BrokenStoresAreSetAsideAndReported) {
 
         EXPECT_FALSE(p.Attach(&broken, &caseLog));
         EXPECT_EQ(broken.setAsideCalls, 1);
-        ASSERT_EQ(lines.lines.size(), 1u);
-        EXPECT_GE(lines.lines[0].first, LogLevel::Warning);
-        EXPECT_NE(lines.lines[0].second.find("prefs.json.corrupt-1"), std::string::npos) << lines.lines[0].second;
+        EXPECT_EQ(lines.lines.size(), 1u);
+        if (!lines.lines.empty()) {
+            EXPECT_GE(lines.lines[0].first, LogLevel::Warning);
+            EXPECT_NE(lines.lines[0].second.find("prefs.json.corrupt-1"), std::string::npos) << lines.lines[0].second;
+        }
         EXPECT_FALSE(p.HasKey("a"));
         EXPECT_FALSE(p.HasKey("before"));
         EXPECT_FALSE(p.dirty());
