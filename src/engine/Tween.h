@@ -14,6 +14,33 @@
 // Update order: tweens advance in the order they were made; a tween made
 // before the tween pass of a frame takes its first step in that pass, one
 // made during the pass (from a callback) takes it in the next frame's pass.
+// A game-time tween (and its delay) advances by the frame's game time, so it
+// stands still at time scale 0; SetRealTime switches it to real time.
+//
+// Within one step: on the step where the delay runs out the start value is
+// captured, OnStart runs, then waypoint 0; the rest of that frame's time
+// counts towards the duration. Each step then writes the value, runs OnUpdate
+// and any waypoints just passed. The step that reaches the duration writes
+// the exact end value, runs OnUpdate, the waypoints not yet reported and then
+// OnComplete; the tween already reads as inactive inside OnComplete.
+//
+// Choices worth knowing:
+// - Single-axis moves write only their axis, so MoveX and MoveY can run side by side.
+// - Rotations slerp from the rotation at start, the shortest way, whatever
+//   euler angles were given; speed-based ones divide the angle in degrees.
+// - Shakes take `duration × vibrato` shakes (at least two), straight lines
+//   between offsets; each shake points against the previous one, turned by a
+//   random angle up to `randomness`, only along axes with a strength. The
+//   ease runs over the whole shake. Shakes ignore SetSpeedBased. Rotation
+//   shakes turn the local rotation by euler offsets, the other two offset the
+//   local value.
+// - Paths use uniform Catmull-Rom with the end points repeated as outer
+//   control points; timing follows the length of the sampled polyline, so
+//   equal times cover equal lengths. An ease that overshoots holds at the ends.
+// - Bad arguments (negative duration, non-positive speed, no waypoints,
+//   resolution or vibrato below 1, randomness outside 0…180) write one error
+//   line to the engine's log naming the factory and the object, and the tween
+//   runs with the nearest sensible value.
 #include <cstdint>
 #include <functional>
 #include <memory>

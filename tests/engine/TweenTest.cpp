@@ -44,7 +44,13 @@ float OutQuad(float t) { return 1 - (1 - t) * (1 - t); }
 
 TEST_F(TweenTest, DurationEndsOnTheRightFrameAndCompletesOnce) {
     int completions = 0;
-    Tween t = tween::MoveTo(obj, {12, 0, 0}, 0.2).OnComplete([&] { ++completions; });
+    Tween t;
+    t = tween::MoveTo(obj, {12, 0, 0}, 0.2).OnComplete([&] {
+        ++completions;
+        // Already finished when its completion runs.
+        EXPECT_FALSE(t.IsActive());
+        EXPECT_EQ(engine.tweens().ActiveCount(), 0u);
+    });
     Frames(12);
     // Half way in time with the default out-quad ease.
     EXPECT_NEAR(obj.position().x, 12 * OutQuad(0.5f), 1e-4);
@@ -109,6 +115,32 @@ TEST_F(TweenTest, BadDurationIsReportedAndTreatedAsZero) {
     Frames(1);
     EXPECT_TRUE(done);
     EXPECT_EQ(obj.position().x, 1);
+}
+
+TEST_F(TweenTest, BadArgumentsGetAOneLineErrorAndStillFinish) {
+    struct Case {
+        std::function<Tween()> make;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return tween::ShakePosition(obj, 0.1, Vec3::one(), 0); }, "tween::ShakePosition on 'Car': vibrato 0"},
+        {[&] { return tween::ShakeScale(obj, 0.1, Vec3::one(), 10, 200); }, "tween::ShakeScale on 'Car': randomness"},
+        {[&] { return tween::Path(obj, {{1, 0, 0}}, 0.1, PathType::CatmullRom, 0); }, "resolution 0 is below 1"},
+        {[&] { return tween::LocalPath(obj, {}, 0.1); }, "tween::LocalPath on 'Car': no waypoints"},
+        {[&] { return tween::MoveTo(obj, {1, 0, 0}, 0).SetSpeedBased(); }, "speed 0"},
+        {[&] { return tween::Value(obj, 0, 1, 0.1, nullptr); }, "tween::Value on 'Car': no setter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        logLines.lines.clear();
+        Tween t = c.make();
+        Frames(13);
+        EXPECT_FALSE(t.IsActive());
+        ASSERT_EQ(logLines.lines.size(), 1u);
+        EXPECT_EQ(logLines.lines[0].first, LogLevel::Error);
+        EXPECT_TRUE(logLines.Contains(c.message)) << logLines.lines[0].second;
+        EXPECT_EQ(logLines.lines[0].second.find('\n'), std::string::npos);
+    }
 }
 
 // --- start values and update order -------------------------------------------------
@@ -357,6 +389,30 @@ TEST(TweenShake, SameSeedGivesTheSameShakeAndAnotherSeedAnother) {
     const Vec3 start{0, 0, 0};
     EXPECT_EQ(ShakeTrace(7, start), ShakeTrace(7, start));
     EXPECT_NE(ShakeTrace(7, start), ShakeTrace(8, start));
+}
+
+TEST_F(TweenTest, ShakeWithoutRandomnessSwingsBackAndForthOnOneLine) {
+    auto offsetsAtEachShake = [&](float randomness) {
+        obj.SetLocalPosition({});
+        // Ten shakes of 12 frames each; sample where each shake peaks.
+        tween::ShakePosition(obj, 1, {1, 1, 0}, 10, randomness, false).SetEase(Ease::Linear);
+        std::vector<Vec3> peaks;
+        for (int shake = 1; shake < 10; ++shake) {
+            Frames(12);
+            peaks.push_back(obj.localPosition());
+        }
+        Frames(12);
+        return peaks;
+    };
+    std::vector<Vec3> straight = offsetsAtEachShake(0);
+    for (std::size_t i = 1; i < straight.size(); ++i) {
+        EXPECT_NEAR(Cross(straight[i - 1], straight[i]).length(), 0, 1e-4) << "shake " << i;
+        EXPECT_LT(Dot(straight[i - 1], straight[i]), -0.1f) << "shake " << i;
+    }
+    std::vector<Vec3> wild = offsetsAtEachShake(180);
+    float offLine = 0;
+    for (std::size_t i = 1; i < wild.size(); ++i) offLine = std::max(offLine, Cross(wild[i - 1], wild[i]).length());
+    EXPECT_GT(offLine, 0.05f);
 }
 
 TEST_F(TweenTest, RotationAndScaleShakesReturnToTheirStart) {
