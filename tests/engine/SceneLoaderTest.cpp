@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -64,7 +65,9 @@ public:
     std::optional<std::string> ReadText(const std::string& path) override {
         ++reads[path];
         if (auto it = files.find(path); it != files.end()) return it->second;
-        std::ifstream in(std::string(CLEARLOT_FIXTURE_DIR) + "/scenes/" + path, std::ios::binary);
+        std::string full = std::string(CLEARLOT_FIXTURE_DIR) + "/scenes/" + path;
+        if (!std::filesystem::is_regular_file(full)) return std::nullopt;
+        std::ifstream in(full, std::ios::binary);
         if (!in) return std::nullopt;
         std::stringstream ss;
         ss << in.rdbuf();
@@ -513,7 +516,9 @@ TEST_F(SceneLoaderTest, MutatedDocumentsNeverCrash) {
             ++failures;
             EXPECT_FALSE(err.empty());
             EXPECT_EQ(err.find('\n'), std::string::npos) << err;
-            bool named = err.rfind("scenes/fuzz.json: ", 0) == 0 || err.rfind("prefabs/", 0) == 0;
+            // Either the scene itself, or a prefab file and who used it.
+            bool named = err.rfind("scenes/fuzz.json: ", 0) == 0 ||
+                         err.find("used by scenes/fuzz.json object ") != std::string::npos;
             EXPECT_TRUE(named) << err;
         }
     }
