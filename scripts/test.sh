@@ -54,8 +54,12 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 if [[ -f "$root/scripts/lsan.supp" ]]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
 fi
+# -O1: the sanitizers' own advice for useful stacks at a bearable speed, and
+# clang 14 crashes at -O2 while splitting some coroutines (a co_await in each
+# branch of an if).
 run_suite "sanitizers (clang++)" "$root/build-asan" clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLEARLOT_SANITIZE=ON -DCLEARLOT_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
+  -DCLEARLOT_SANITIZE=ON -DCLEARLOT_BENCH=OFF
 
 echo "$total_passed passed, $total_failed failed"
 exit $status
