@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "engine/Engine.h"
 #include "engine/Fields.h"
@@ -119,7 +120,8 @@ bool Collider::IsLive() const { return IsAlive() && created() && enabled() && ob
 OrientedBox Collider::WorldBox() const {
     const SceneObject& o = object();
     OrientedBox b;
-    b.center = o.TransformPoint(center);
+    // The object's own position is the same point without a rotation.
+    b.center = center == Vec3{} ? o.position() : o.TransformPoint(center);
     b.rotation = o.rotation();
     b.halfExtents = Abs(Scale(o.lossyScale(), size)) * 0.5f;
     return b;
@@ -153,7 +155,8 @@ SceneObject* RaycastHit::object() const { return collider ? &collider->object() 
 namespace {
 
 struct Pair {
-    std::uint64_t lo, hi;  // tracking ids, lo < hi
+    std::uint64_t lo, hi;  // tracking ids, lo < hi; these alone order and identify a pair
+    std::uint32_t loEntry, hiEntry;  // where they were in the entry list when the pair was found
     bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
     bool operator==(const Pair& o) const { return lo == o.lo && hi == o.hi; }
 };
@@ -186,9 +189,10 @@ struct Physics::Impl {
 
     std::vector<Entry> entries;  // sorted by tracking id
     std::vector<SweepItem> sweep;
+    std::vector<SweepItem> active, idle, movingTriggers;  // views of `sweep` for one step
     bool sweepStale = true;
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
-    std::vector<Pair> next;
+    std::vector<Pair> kept, next;
     std::vector<Pair> found;
     std::vector<Contact> contacts;
     bool dispatching = false;
@@ -196,10 +200,6 @@ struct Physics::Impl {
     std::vector<Entry>::iterator Find(std::uint64_t id) {
         return std::lower_bound(entries.begin(), entries.end(), id,
                                 [](const Entry& e, std::uint64_t v) { return e.id < v; });
-    }
-    const Entry* Lookup(std::uint64_t id) {
-        auto it = Find(id);
-        return (it != entries.end() && it->id == id) ? &*it : nullptr;
     }
 
     // Refreshes every entry's world box; true when anything moved.
@@ -262,21 +262,51 @@ struct Physics::Impl {
         }
     }
 
-    // Overlapping pairs with at least one moved member and at least one trigger.
+    void Test(const SweepItem& a, const SweepItem& b) {
+        const Entry& ea = entries[a.entry];
+        const Entry& eb = entries[b.entry];
+        if (ea.lo.y > eb.hi.y || eb.lo.y > ea.hi.y || ea.lo.z > eb.hi.z || eb.lo.z > ea.hi.z) return;
+        if (!Overlap(ea.center, ea.axes, ea.half, eb.center, eb.axes, eb.half)) return;
+        found.push_back(ea.id < eb.id ? Pair{ea.id, eb.id, a.entry, b.entry} : Pair{eb.id, ea.id, b.entry, a.entry});
+    }
+
+    // Overlapping pairs with at least one moved member and at least one
+    // trigger. Most colliders are idle solids, which can only meet something
+    // moving and a trigger at once, so they are kept out of the main sweep.
     void Sweep() {
         found.clear();
-        const std::size_t n = sweep.size();
+        active.clear();
+        idle.clear();
+        movingTriggers.clear();
+        for (const SweepItem& s : sweep) {
+            if (s.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
+            if (s.moved || s.trigger) {
+                active.push_back(s);
+                if (s.moved && s.trigger) movingTriggers.push_back(s);
+            } else {
+                idle.push_back(s);
+            }
+        }
+        const std::size_t n = active.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const SweepItem& a = sweep[i];
-            if (a.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
-            for (std::size_t j = i + 1; j < n && sweep[j].minX <= a.maxX; ++j) {
-                const SweepItem& b = sweep[j];
-                if (!(a.moved || b.moved) || !(a.trigger || b.trigger)) continue;
-                const Entry& ea = entries[a.entry];
-                const Entry& eb = entries[b.entry];
-                if (ea.lo.y > eb.hi.y || eb.lo.y > ea.hi.y || ea.lo.z > eb.hi.z || eb.lo.z > ea.hi.z) continue;
-                if (!Overlap(ea.center, ea.axes, ea.half, eb.center, eb.axes, eb.half)) continue;
-                found.push_back(ea.id < eb.id ? Pair{ea.id, eb.id} : Pair{eb.id, ea.id});
+            const SweepItem& a = active[i];
+            for (std::size_t j = i + 1; j < n && active[j].minX <= a.maxX; ++j) {
+                const SweepItem& b = active[j];
+                if ((a.moved || b.moved) && (a.trigger || b.trigger)) Test(a, b);
+            }
+        }
+        // Moving triggers against idle solids: of each overlapping pair, the
+        // one starting further left scans the other list.
+        std::size_t i = 0, j = 0;
+        while (i < movingTriggers.size() && j < idle.size()) {
+            if (movingTriggers[i].minX <= idle[j].minX) {
+                for (std::size_t k = j; k < idle.size() && idle[k].minX <= movingTriggers[i].maxX; ++k)
+                    Test(movingTriggers[i], idle[k]);
+                ++i;
+            } else {
+                for (std::size_t k = i; k < movingTriggers.size() && movingTriggers[k].minX <= idle[j].maxX; ++k)
+                    Test(movingTriggers[k], idle[j]);
+                ++j;
             }
         }
         std::sort(found.begin(), found.end());
@@ -353,23 +383,34 @@ void Physics::Step() {
     if (!anyMoved && !m.sweepStale) return;  // nothing changed: every pair keeps its state
 
     // Pairs of two unchanged colliders keep their state without a new test.
-    m.next.clear();
-    for (const Pair& p : m.pairs) {
-        const Impl::Entry* a = m.Lookup(p.lo);
-        const Impl::Entry* b = m.Lookup(p.hi);
-        if (a && b && a->live && b->live && !a->moved && !b->moved) m.next.push_back(p);
+    const bool entriesChanged = m.sweepStale;
+    m.kept.clear();
+    for (Pair p : m.pairs) {
+        if (entriesChanged) {
+            auto a = m.Find(p.lo);
+            auto b = m.Find(p.hi);
+            if (a == m.entries.end() || a->id != p.lo || b == m.entries.end() || b->id != p.hi) continue;
+            p.loEntry = static_cast<std::uint32_t>(a - m.entries.begin());
+            p.hiEntry = static_cast<std::uint32_t>(b - m.entries.begin());
+        }
+        const Impl::Entry& a = m.entries[p.loEntry];
+        const Impl::Entry& b = m.entries[p.hiEntry];
+        if (a.live && b.live && !a.moved && !b.moved) m.kept.push_back(p);
     }
 
     m.SortSweep();
     m.Sweep();
 
+    // Both lists are sorted: a pair found now that was not there before began this step.
     m.contacts.clear();
+    std::size_t k = 0;
     for (const Pair& p : m.found) {
-        if (!std::binary_search(m.pairs.begin(), m.pairs.end(), p))
-            m.contacts.push_back({m.Lookup(p.lo)->handle, m.Lookup(p.hi)->handle});
-        m.next.push_back(p);
+        while (k < m.pairs.size() && m.pairs[k] < p) ++k;
+        if (k == m.pairs.size() || !(m.pairs[k] == p))
+            m.contacts.push_back({m.entries[p.loEntry].handle, m.entries[p.hiEntry].handle});
     }
-    std::sort(m.next.begin(), m.next.end());
+    m.next.clear();
+    std::merge(m.kept.begin(), m.kept.end(), m.found.begin(), m.found.end(), std::back_inserter(m.next));
     m.pairs.swap(m.next);
     if (m.contacts.empty()) return;
 

@@ -318,6 +318,39 @@ TEST_F(PhysicsTest, ContactsOfOneStepComeInPairOrder) {
     EXPECT_EQ(Take(), (Log{"gateA<-car", "car<-gateA", "gateB<-car", "car<-gateB"}));
 }
 
+TEST_F(PhysicsTest, OverlapIsRememberedWhileOtherCollidersComeAndGo) {
+    // Made before the pair, so their arrival and departure shift it in creation order.
+    BoxCollider& doomed = Box("doomed", {50, 0, 0});
+    SceneObject& late = engine.CreateObjectDeferred("late", nullptr, false);
+    late.SetPosition({-50, 0, 0});
+    late.AddComponent<BoxCollider>();
+    engine.Activate(late);
+    Box("volume", {0, 0, 0}, {2, 2, 2}, true);
+    BoxCollider& car = Box("car", {0.5f, 0, 0});
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"volume<-car", "car<-volume"}));
+
+    late.SetActive(true);
+    engine.Step();
+    engine.Destroy(doomed.object());
+    engine.Step();
+    engine.Step();
+    SceneObject& extra = engine.CreateObject("extra");
+    extra.SetPosition({0, 0, 30});
+    extra.AddComponent<BoxCollider>();
+    engine.Step();
+    // Still the same overlap, even once the car shifts inside the volume.
+    car.object().SetPosition({0.4f, 0, 0});
+    engine.Step();
+    EXPECT_EQ(Take(), Log{});
+
+    car.object().SetPosition({5, 0, 0});
+    engine.Step();
+    car.object().SetPosition({0.5f, 0, 0});
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"volume<-car", "car<-volume"}));
+}
+
 TEST_F(PhysicsTest, NonTriggerBoxesReportNothing) {
     Box("a", {0, 0, 0});
     Box("b", {0.5f, 0, 0});
