@@ -215,6 +215,7 @@ struct Context {
     const Context* user = nullptr;  // the file that placed this prefab
     std::string userObject;         // the instance's path in that file
     std::vector<PendingRef> pending;
+    std::map<std::pair<const Component*, std::string>, std::size_t> pendingIndex;
 };
 
 std::string UsedBy(const Context& c) {
@@ -458,12 +459,9 @@ private:
         if (reader.failed) return FailAt(c, obj, "field " + Quote(reader.failedField) + ": " + reader.error);
         for (auto& [field, value] : reader.references) {
             // A later entry for the same field (an override) replaces the earlier one.
-            for (auto it = c.pending.begin(); it != c.pending.end(); ++it)
-                if (it->component == comp && it->field == field) {
-                    c.pending.erase(it);
-                    break;
-                }
-            c.pending.push_back({comp, field, value, &obj});
+            auto [at, fresh] = c.pendingIndex.emplace(std::make_pair(comp, field), c.pending.size());
+            if (fresh) c.pending.push_back({comp, field, value, &obj});
+            else c.pending[at->second] = {comp, field, value, &obj};
         }
         return true;
     }
@@ -476,6 +474,7 @@ private:
             if (!visit.ok) return FailAt(c, *p.carrier, "field " + Quote(p.field) + ": " + visit.error);
         }
         c.pending.clear();
+        c.pendingIndex.clear();
         return true;
     }
 

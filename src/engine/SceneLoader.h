@@ -1,5 +1,15 @@
 #pragma once
-// Scene files, template copies and state dumps.
+// Scene files, template copies and state dumps. The file format, paths,
+// prefab rules and error lines are described for designers in
+// docs/scene-format.md. In short:
+//  - building is two passes: objects and plain values first, then references
+//    by path, so a reference may name an object later in the file; a prefab's
+//    own references are resolved when its instance is built, before the
+//    placing file's entry and overrides apply;
+//  - a reference to a component is carried as its object and lands on that
+//    object's first component of the kind (in files and in copies alike);
+//  - component entries reserve the keys "type" and "enabled";
+//  - dumps sort keys and round placement to 1e-4, so equal states dump equal.
 #include <string>
 
 #include <nlohmann/json.hpp>

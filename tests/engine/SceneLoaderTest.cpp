@@ -219,6 +219,21 @@ TEST_F(SceneLoaderTest, PrefabInstancesTakeEntryValuesOverridesAndNestedPrefabs)
     EXPECT_EQ(ProbeOf("Lot/Car_2/Body/Wheel_FL").label, "wheel");
 }
 
+TEST_F(SceneLoaderTest, ALaterEntryForTheSameReferenceReplacesTheEarlierOne) {
+    // Both entries merge into the instance root's Probe; only the last path is looked up.
+    const char* scene = R"({"objects": [
+        {"name": "Spot"},
+        {"prefab": "prefabs/wheel.json", "name": "W",
+         "components": [{"type": "Probe", "target": "/Gone", "count": 2}, {"type": "Probe", "target": "/Spot"}]}]})";
+    std::string err;
+    ASSERT_TRUE(engine.LoadSceneFromText(scene, "twice.json", &err)) << err;
+    Probe& p = ProbeOf("W");
+    EXPECT_EQ(p.target.get(), &Obj("Spot"));
+    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(p.peer.get(), &p);
+    EXPECT_EQ(Obj("W").components().size(), 1u);
+}
+
 TEST_F(SceneLoaderTest, EachPrefabFileIsReadOncePerLoad) {
     LoadFixture();
     EXPECT_EQ(assets.reads["prefabs/car.json"], 1);
