@@ -1,9 +1,44 @@
 #include "game/GameRegistry.h"
 
+#include "ads/MyAdsManager.h"
+#include "board/EventManager.h"
+#include "board/GameManager.h"
+#include "board/Garage.h"
+#include "board/ParkingManager.h"
+#include "board/ParkingSlots.h"
+#include "board/Vehicle.h"
+#include "board/VehicleController.h"
 #include "engine/ComponentRegistry.h"
+#include "passengers/Player.h"
+#include "passengers/PlayerManager.h"
+#include "powerups/HelicopterController.h"
+#include "powerups/PowerUps.h"
+#include "presentation/EffectsManager.h"
+#include "presentation/Helper.h"
+#include "presentation/SoundController.h"
+#include "presentation/UIManager.h"
+#include "progression/LevelManager.h"
 
 namespace clearlot {
 
-void RegisterGameComponents(ComponentRegistry& /*registry*/) {}
+void RegisterGameComponents(ComponentRegistry& registry) {
+    registry.Register<EventManager>();
+    registry.Register<VehicleController>();
+    registry.Register<Vehicle>();
+    registry.Register<ParkingManager>();
+    registry.Register<ParkingSlots>();
+    registry.Register<Garage>();
+    registry.Register<GameManager>();
+    registry.Register<PlayerManager>();
+    registry.Register<Player>();
+    registry.Register<PowerUps>();
+    registry.Register<HelicopterController>();
+    registry.Register<UIManager>();
+    registry.Register<SoundController>();
+    registry.Register<EffectsManager>();
+    registry.Register<Helper>();
+    registry.Register<LevelManager>();
+    registry.Register<MyAdsManager>();
+}
 
 }  // namespace clearlot

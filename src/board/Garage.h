@@ -1,0 +1,39 @@
+#pragma once
+// A building in the lot that lets its hidden vehicles out one at a time, each
+// once every vehicle standing in front of its door has gone.
+#include <string>
+#include <vector>
+
+#include "core/Handle.h"
+#include "engine/Animator.h"
+#include "engine/Component.h"
+#include "engine/Fields.h"
+#include "engine/UI.h"
+
+namespace clearlot {
+
+class Vehicle;
+
+class Garage final : public Component {
+    CLEARLOT_COMPONENT(Garage)
+public:
+    bool canMoveNext = true;
+    static inline const std::string Open = "Open";
+    Handle<SceneObject> endPoint;
+    std::vector<Handle<Vehicle>> vehicles;
+    std::vector<Handle<Vehicle>> obstacle;
+    Handle<Animator> animator;
+    Handle<Text> text;
+
+    void Describe(FieldVisitor& f) override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+
+    void EnableNextVehicle();
+    void RemoveObstacle(Vehicle* veh);
+
+private:
+    void ShowCount(int n);
+};
+
+}  // namespace clearlot
