@@ -93,6 +93,15 @@ bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& dist
 
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A box placed or sized with infinities or NaN overlaps nothing and is never hit;
+// let through, it would compare as overlapping everything.
+bool Finite(const OrientedBox& b) {
+    return Finite(b.center) && Finite(b.halfExtents) && std::isfinite(b.rotation.x) && std::isfinite(b.rotation.y) &&
+           std::isfinite(b.rotation.z) && std::isfinite(b.rotation.w);
+}
+
 }  // namespace
 
 bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
@@ -207,14 +216,14 @@ struct Physics::Impl {
         bool any = false;
         for (Entry& e : entries) {
             Collider* c = e.handle.get();
-            bool live = c && c->IsLive();
+            OrientedBox b;
+            bool live = c && c->IsLive() && Finite(b = c->WorldBox());
             if (!live) {
                 e.moved = e.live;
                 e.live = false;
                 any |= e.moved;
                 continue;
             }
-            OrientedBox b = c->WorldBox();
             bool moved = !e.live || e.trigger != c->isTrigger || !(b.center == e.center) ||
                          !(b.rotation == e.rotation) || !(b.halfExtents == e.half);
             e.live = true;
@@ -237,6 +246,7 @@ struct Physics::Impl {
     }
 
     void SortSweep() {
+        const bool rebuilt = sweepStale;
         if (sweepStale) {
             sweep.resize(entries.size());
             for (std::size_t i = 0; i < entries.size(); ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
@@ -249,6 +259,12 @@ struct Physics::Impl {
             s.maxX = e.live ? e.hi.x : kNever;
             s.moved = e.moved;
             s.trigger = e.trigger;
+        }
+        if (rebuilt) {
+            std::sort(sweep.begin(), sweep.end(), [](const SweepItem& a, const SweepItem& b) {
+                return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
+            });
+            return;
         }
         // Insertion sort: the order barely changes from one step to the next.
         for (std::size_t i = 1; i < sweep.size(); ++i) {
@@ -354,6 +370,7 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
         if (!c || !c->IsLive() || (!includeTriggers && c->isTrigger)) continue;
         OrientedBox b = c->WorldBox();
         float t;
+        if (!Finite(b)) continue;
         if (!RayEnters(b.center, AxesOf(b.rotation), b.halfExtents, origin, dir, t)) continue;
         if (t > maxDistance) continue;
         if (!best || t < bestDistance) {

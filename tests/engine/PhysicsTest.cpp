@@ -182,6 +182,20 @@ TEST_F(PhysicsTest, RayTieGoesToTheColliderMadeFirstNotTheOneRegisteredFirst) {
     EXPECT_EQ(hit.object()->name, "early");
 }
 
+TEST_F(PhysicsTest, SceneFilesSetColliderFieldsByName) {
+    const char* scene = R"({"objects": [
+        {"name": "gate", "position": [0, 0, 10],
+         "components": [{"type": "BoxCollider", "isTrigger": true, "center": [0, 0, -2], "size": [2, 2, 2]}]},
+        {"name": "wall", "position": [0, 0, 20], "components": [{"type": "BoxCollider"}]}]})";
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneFromText(scene, "inline", &error)) << error;
+    ASSERT_TRUE(engine.physics().Raycast({0, 0, 0}, kForward, hit));
+    EXPECT_EQ(hit.object()->name, "gate");
+    EXPECT_FLOAT_EQ(hit.distance, 7.0f);
+    ASSERT_TRUE(engine.physics().Raycast({0, 0, 0}, kForward, hit, 100, false));
+    EXPECT_EQ(hit.object()->name, "wall");
+}
+
 TEST_F(PhysicsTest, DestroyedCollidersLeaveAtEndOfFrame) {
     BoxCollider& c = Box("ahead", {0, 0, 10});
     EXPECT_EQ(engine.physics().colliderCount(), 1u);
@@ -349,6 +363,17 @@ TEST_F(PhysicsTest, OverlapIsRememberedWhileOtherCollidersComeAndGo) {
     car.object().SetPosition({0.5f, 0, 0});
     engine.Step();
     EXPECT_EQ(Take(), (Log{"volume<-car", "car<-volume"}));
+}
+
+TEST_F(PhysicsTest, BoxPlacedAtNaNTouchesNothingAndHidesNothing) {
+    Box("volume", {0, 0, 0}, {2, 2, 2}, true);
+    Box("broken", {std::nanf(""), 0, 0}, {1, 1, 1}, true);
+    Box("car", {0.5f, 0, 0});
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"volume<-car", "car<-volume"}));
+    ASSERT_TRUE(engine.physics().Raycast({-5, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.object()->name, "volume");
+    EXPECT_FLOAT_EQ(hit.distance, 4.0f);
 }
 
 TEST_F(PhysicsTest, NonTriggerBoxesReportNothing) {
