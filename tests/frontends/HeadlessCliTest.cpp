@@ -275,6 +275,7 @@ TEST(CommandLineTest, RejectsWithALineNamingTheOption) {
         {{"--until", "nan"}, "--until"},
         {{"--until", "inf"}, "--until"},
         {{"--until", "2s"}, "--until"},
+        {{"--until", "1e300"}, "--until"},  // would overflow the step count
         {{"--until"}, "--until"},
         {{"--prefs", "--events"}, "--prefs"},
         {{"--taps="}, "--taps"},

@@ -24,13 +24,17 @@ bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& ou
     return true;
 }
 
+// About 31 years of simulated time: far past any run, and its step count still fits a frame counter.
+constexpr double kMaxSeconds = 1e9;
+
 bool ParseSeconds(const std::string& text, double& out) {
     if (text.empty() || text.front() == ' ' || text.front() == '\t' || text.front() == '+') return false;
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     double value = std::strtod(begin, &end);
-    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(value) || value < 0) return false;
+    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(value) || value < 0 || value > kMaxSeconds)
+        return false;
     out = value;
     return true;
 }
@@ -92,7 +96,7 @@ struct Parser {
         }
         if (name == "--until") {
             if (!Value(name, inlineValue, v)) return false;
-            if (!ParseSeconds(v, o.untilSeconds)) return Fail("--until " + v + ": expected a number of seconds >= 0");
+            if (!ParseSeconds(v, o.untilSeconds)) return Fail("--until " + v + ": expected a number of seconds from 0 to 1e9");
             return true;
         }
         auto path = [&](std::optional<std::string>& target) {

@@ -34,7 +34,7 @@ std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {
     std::filesystem::path full = std::filesystem::path(root_) / path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec)) {
-        lastError_ = full.string() + ": no such file";
+        lastError_ = full.string() + (std::filesystem::exists(full, ec) ? ": not a file" : ": no such file");
         return std::nullopt;
     }
     std::ifstream in(full, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "frontends/common/HeadlessRunner.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/ComponentRegistry.h"
 #include "engine/Input.h"
@@ -53,7 +54,10 @@ void HeadlessRunner::StepOnce() {
 void HeadlessRunner::RunUntil(double realSeconds) {
     // Counting steps, not summing seconds, keeps their number exact: every
     // step of this runner is one kFixedStep, so step N ends at N / 120 s.
-    auto target = static_cast<std::int64_t>(std::ceil(realSeconds / Engine::kFixedStep - 1e-6));
+    double steps = std::ceil(realSeconds / Engine::kFixedStep - 1e-6);
+    if (!(steps > 0)) return;
+    // Beyond this a frame counter could not count the steps anyway.
+    auto target = steps < 9e18 ? static_cast<std::int64_t>(steps) : INT64_MAX;
     while (engine_.clock().frameCount < target) StepOnce();
 }
 
