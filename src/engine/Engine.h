@@ -151,7 +151,7 @@ public:
     bool sceneLoadPending() const { return pendingScene_ >= 0; }
     // Loads at once (outside a frame: start-up, tests). On a bad scene file
     // returns false with a one-line error naming the file, object and field,
-    // and leaves the world empty.
+    // and keeps the scene that was there (the new one is built aside first).
     bool LoadSceneNow(int index, std::string* error = nullptr);
     // Loads scene text directly (tests and tools); `label` names it in errors.
     bool LoadSceneFromText(const std::string& text, const std::string& label, std::string* error = nullptr,

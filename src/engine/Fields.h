@@ -11,6 +11,10 @@
 // of them is a FieldVisitor that writes a field to JSON or reads it back.
 // References between objects go through a RefCodec, which decides how an
 // object is named (a path in a scene file, an id inside a copy).
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -61,6 +65,9 @@ struct FieldCodec<int> {
     static Json Write(const int& v, RefCodec&) { return v; }
     static bool Read(const Json& j, int& v, RefCodec&, std::string& err) {
         if (!j.is_number_integer()) return err = "expected an integer", false;
+        if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)
+                                   : (j.get<std::int64_t>() < INT_MIN || j.get<std::int64_t>() > INT_MAX))
+            return err = "integer out of range", false;
         v = j.get<int>();
         return true;
     }
@@ -71,7 +78,9 @@ struct FieldCodec<float> {
     static Json Write(const float& v, RefCodec&) { return v; }
     static bool Read(const Json& j, float& v, RefCodec&, std::string& err) {
         if (!j.is_number()) return err = "expected a number", false;
-        v = j.get<float>();
+        double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return err = "number out of range", false;
+        v = static_cast<float>(d);
         return true;
     }
 };
@@ -102,7 +111,10 @@ struct FieldCodec<Vec3> {
     static bool Read(const Json& j, Vec3& v, RefCodec&, std::string& err) {
         if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
             return err = "expected [x, y, z]", false;
-        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        float c[3];
+        for (int i = 0; i < 3; ++i)
+            if (!FieldCodec<float>::Read(j[i], c[i], rc, err)) return false;
+        v = {c[0], c[1], c[2]};
         return true;
     }
 };
@@ -113,7 +125,10 @@ struct FieldCodec<Vec2> {
     static bool Read(const Json& j, Vec2& v, RefCodec&, std::string& err) {
         if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
             return err = "expected [x, y]", false;
-        v = {j[0].get<float>(), j[1].get<float>()};
+        float c[2];
+        for (int i = 0; i < 2; ++i)
+            if (!FieldCodec<float>::Read(j[i], c[i], rc, err)) return false;
+        v = {c[0], c[1]};
         return true;
     }
 };
