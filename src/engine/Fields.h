@@ -108,7 +108,7 @@ struct FieldCodec<std::string> {
 template <>
 struct FieldCodec<Vec3> {
     static Json Write(const Vec3& v, RefCodec&) { return Json::array({v.x, v.y, v.z}); }
-    static bool Read(const Json& j, Vec3& v, RefCodec&, std::string& err) {
+    static bool Read(const Json& j, Vec3& v, RefCodec& rc, std::string& err) {
         if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
             return err = "expected [x, y, z]", false;
         float c[3];
@@ -122,7 +122,7 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Vec2> {
     static Json Write(const Vec2& v, RefCodec&) { return Json::array({v.x, v.y}); }
-    static bool Read(const Json& j, Vec2& v, RefCodec&, std::string& err) {
+    static bool Read(const Json& j, Vec2& v, RefCodec& rc, std::string& err) {
         if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
             return err = "expected [x, y]", false;
         float c[2];
