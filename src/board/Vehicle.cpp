@@ -62,6 +62,9 @@ void Vehicle::OnFirstFrame() {
     SetInitialPosition();
     ogScale = o.localScale();
     isMovingStraight = false;
+    // The latch guards one bounce; a level left in the middle of one must not
+    // silence the next level's first hit.
+    counter = 0;
     o.SetRotation(Quat::Euler(0, o.eulerAngles().y, 0));
 }
 

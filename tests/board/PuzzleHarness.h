@@ -44,6 +44,39 @@ public:
     }
 };
 
+// Scene documents in the shape of the fixtures: the shared level structure
+// with slots at z = 11 and the given vehicles in the lot.
+inline Json Veh(const std::string& kind, const std::string& name, float x, float z, float yaw = 0) {
+    return Json{{"prefab", "prefabs/" + kind + ".json"}, {"name", name}, {"position", {x, 1, z}}, {"rotation", {0, yaw, 0}}};
+}
+inline Json LevelDoc(const Json& lotChildren, int slotCount = 4, int lockedCount = 0, Json extraObjects = Json::array(),
+                     Json queue = Json::object(), Json controller = Json::object()) {
+    Json slots = Json::array(), usable = Json::array(), locked = Json::array();
+    for (int i = 0; i < slotCount + lockedCount; ++i) {
+        bool isLocked = i >= slotCount;
+        std::string name = (isLocked ? "L" : "S") + std::to_string(isLocked ? i - slotCount + 1 : i + 1);
+        slots.push_back({{"prefab", isLocked ? "prefabs/slot_locked.json" : "prefabs/slot.json"},
+                         {"name", name},
+                         {"position", {-6 + 2 * i, 1, 11}}});
+        (isLocked ? locked : usable).push_back("/Level/Slots/" + name);
+    }
+    Json pm = {{"type", "ParkingManager"}, {"slots", usable}, {"lockedSlots", locked}};
+    Json ov = {{"Managers", {{"components", Json::array({pm})}}},
+               {"Slots", {{"children", slots}}},
+               {"Lot", {{"children", lotChildren}}}};
+    if (!queue.empty()) {
+        queue["type"] = "PlayerManager";
+        ov["Queue"] = {{"components", Json::array({queue})}};
+    }
+    if (!controller.empty()) {
+        controller["type"] = "VehicleController";
+        ov["Lot"]["components"] = Json::array({controller});
+    }
+    Json objects = Json::array({{{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}}});
+    for (auto& o : extraObjects) objects.push_back(o);
+    return {{"objects", objects}};
+}
+
 struct Event {
     double t = 0;
     std::string name;
@@ -68,6 +101,7 @@ public:
         ASSERT_TRUE(text) << file << " not found";
         LoadText(*text, file);
     }
+    void LoadDoc(const Json& doc) { LoadText(doc.dump(), "generated level"); }
     void LoadText(const std::string& text, const std::string& label) {
         std::string error;
         ASSERT_TRUE(engine.LoadSceneFromText(text, label, &error)) << error;
