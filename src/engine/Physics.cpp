@@ -93,13 +93,13 @@ bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& dist
 
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A box placed or sized with infinities or NaN overlaps nothing and is never hit;
-// let through, it would compare as overlapping everything.
+// let through, it would compare as overlapping everything. (Zero times an
+// infinity or a NaN is NaN, and NaN spreads through the sum.)
 bool Finite(const OrientedBox& b) {
-    return Finite(b.center) && Finite(b.halfExtents) && std::isfinite(b.rotation.x) && std::isfinite(b.rotation.y) &&
-           std::isfinite(b.rotation.z) && std::isfinite(b.rotation.w);
+    float s = b.center.x + b.center.y + b.center.z + b.halfExtents.x + b.halfExtents.y + b.halfExtents.z +
+              b.rotation.x + b.rotation.y + b.rotation.z + b.rotation.w;
+    return s * 0.0f == 0.0f;
 }
 
 }  // namespace
@@ -217,18 +217,25 @@ struct Physics::Impl {
         for (Entry& e : entries) {
             Collider* c = e.handle.get();
             OrientedBox b;
-            bool live = c && c->IsLive() && Finite(b = c->WorldBox());
+            bool live = c && c->IsLive();
+            if (live) {
+                b = c->WorldBox();
+                // What was accepted last step was finite; NaN never compares equal.
+                if (e.live && e.trigger == c->isTrigger && b.center == e.center && b.rotation == e.rotation &&
+                    b.halfExtents == e.half) {
+                    e.moved = false;
+                    continue;
+                }
+                live = Finite(b);
+            }
             if (!live) {
                 e.moved = e.live;
                 e.live = false;
                 any |= e.moved;
                 continue;
             }
-            bool moved = !e.live || e.trigger != c->isTrigger || !(b.center == e.center) ||
-                         !(b.rotation == e.rotation) || !(b.halfExtents == e.half);
             e.live = true;
-            e.moved = moved;
-            if (!moved) continue;
+            e.moved = true;
             any = true;
             e.trigger = c->isTrigger;
             e.center = b.center;
