@@ -455,8 +455,8 @@ void Physics::Step() {
             if (comp->created() && comp->IsAlive() && comp->isActiveAndEnabled()) comp->OnTriggerEntered(other);
         }
     };
-    for (std::size_t k = 0; k < m.contacts.size(); ++k) {
-        Impl::Contact c = m.contacts[k];
+    for (std::size_t n = 0; n < m.contacts.size(); ++n) {
+        Impl::Contact c = m.contacts[n];
         if (both(c)) tell(c, *c.first, *c.second);
         if (both(c)) tell(c, *c.second, *c.first);
     }
