@@ -64,13 +64,14 @@ TEST(VehicleTap, ABlockedVehicleLungesBouncesAndShakesTheBlocker) {
 }
 
 TEST(VehicleTap, WhatTheForwardRayMeetsFirstDecides) {
-    Level level;
-    level.Load("row.json");
-    level.Open();
-    // A cone stands between this car and the car beyond it: free.
-    level.TapNow("Level/Lot/BehindCone");
-    EXPECT_EQ(level.TapResults("Level/Lot/BehindCone"), std::vector<std::string>{"drive"});
-
+    {
+        Level level;
+        level.Load("row.json");
+        level.Open();
+        // A cone stands between this car and the car beyond it: free.
+        level.TapNow("Level/Lot/BehindCone");
+        EXPECT_EQ(level.TapResults("Level/Lot/BehindCone"), std::vector<std::string>{"drive"});
+    }
     Level other;
     other.Load("row.json");
     other.Open();
