@@ -35,7 +35,8 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnFirstFrame() {}
-    virtual void OnFrame() {}
+    // Components that keep this default are left out of the frame pass after their first frame.
+    virtual void OnFrame() { noFrameHook_ = true; }
     virtual void OnTapped() {}
     virtual void OnTriggerEntered(Collider& /*other*/) {}
     virtual void OnDestroyed() {}
@@ -66,6 +67,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool enableHookActive_ = false;  // OnEnable ran and OnDisable has not
+    bool noFrameHook_ = false;       // OnFrame is the empty default
 };
 
 }  // namespace clearlot

@@ -113,6 +113,7 @@ void Engine::Activate(SceneObject& root) {
 }
 
 void Engine::ComponentAttached(Component& c) {
+    MarkStructureChanged();
     SceneObject& o = c.object();
     if (IsDeferred(o) || !o.activeInHierarchy()) return;
     c.created_ = true;
@@ -171,6 +172,7 @@ void Engine::OnHidden(SceneObject& o) {
 }
 
 void Engine::ActivityChanged(SceneObject& o, bool was) {
+    MarkStructureChanged();
     if (IsDeferred(o)) return;
     bool now = o.activeInHierarchy();
     if (!was && now) OnShown(o);
@@ -506,24 +508,34 @@ void Engine::RunFirstFrameHooks() {
             continue;
         }
         c->started_ = true;
+        MarkStructureChanged();
         c->OnFirstFrame();
     }
 }
 
 void Engine::RunFrameHooks() {
-    frameList_.clear();
-    auto collect = [&](auto&& self, SceneObject& o) -> void {
-        if (!o.activeSelf_) return;
-        for (auto& c : o.components_)
-            if (c->started_ && c->enabled_) frameList_.push_back(c.get());
-        for (auto& ch : o.children_) self(self, *ch);
-    };
-    for (auto& t : sceneRoot_->children_) collect(collect, *t);
-    for (auto& t : persistentRoot_->children_) collect(collect, *t);
+    if (frameListVersion_ != structureVersion_) {
+        frameList_.clear();
+        auto collect = [&](auto&& self, SceneObject& o) -> void {
+            if (!o.activeSelf_) return;
+            for (auto& c : o.components_)
+                if (c->started_ && c->enabled_ && !c->noFrameHook_) frameList_.push_back(c.get());
+            for (auto& ch : o.children_) self(self, *ch);
+        };
+        for (auto& t : sceneRoot_->children_) collect(collect, *t);
+        for (auto& t : persistentRoot_->children_) collect(collect, *t);
+        frameListVersion_ = structureVersion_;
+    }
+    const std::uint64_t builtFor = frameListVersion_;
+    bool dropSome = false;
     for (std::size_t i = 0; i < frameList_.size(); ++i) {
         Component* c = frameList_[i];
-        if (c->IsAlive() && c->isActiveAndEnabled()) c->OnFrame();
+        // While nothing changed the list is exact; after a change, ask each component.
+        if (structureVersion_ != builtFor && !(c->IsAlive() && c->isActiveAndEnabled())) continue;
+        c->OnFrame();
+        if (c->noFrameHook_) dropSome = true;
     }
+    if (dropSome) MarkStructureChanged();
 }
 
 void Engine::FinishFrame() {

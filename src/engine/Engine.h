@@ -198,6 +198,8 @@ private:
     void MoveToSurvivors(SceneObject& o);
     void ComponentAttached(Component& c);
     bool IsDeferred(const SceneObject& o) const;
+    // The set or order of active components changed: the frame pass rebuilds its list.
+    void MarkStructureChanged() { ++structureVersion_; }
 
     void CreateSubtree(SceneObject& root);
     void RunCreateHooks(SceneObject& o);
@@ -230,6 +232,8 @@ private:
 
     std::vector<Handle<Component>> pendingFirstFrame_;
     std::vector<Component*> frameList_;
+    std::uint64_t structureVersion_ = 1;
+    std::uint64_t frameListVersion_ = 0;
     std::vector<Handle<SceneObject>> destroyQueue_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;

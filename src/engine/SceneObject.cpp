@@ -1,6 +1,7 @@
 #include "engine/SceneObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Engine.h"
 
@@ -23,6 +24,7 @@ int SceneObject::siblingIndex() const {
 }
 
 void SceneObject::RebuildChildView() {
+    engine_->MarkStructureChanged();
     childView_.clear();
     childView_.reserve(children_.size());
     for (auto& c : children_) childView_.push_back(c.get());
@@ -30,6 +32,8 @@ void SceneObject::RebuildChildView() {
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child, int index) {
     child->parent_ = this;
+    child->worldDirty_ = false;  // force the walk: the new parent may differ in every way
+    child->MarkPlacementChanged();
     if (index < 0 || index > static_cast<int>(children_.size()))
         children_.push_back(std::move(child));
     else
@@ -44,6 +48,8 @@ std::unique_ptr<SceneObject> SceneObject::ReleaseChild(SceneObject* child) {
             children_.erase(it);
             RebuildChildView();
             out->parent_ = nullptr;
+            out->worldDirty_ = false;
+            out->MarkPlacementChanged();
             return out;
         }
     }
@@ -65,6 +71,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorld) {
         Vec3 ps = target->isRoot_ ? Vec3::one() : target->lossyScale();
         auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+        MarkPlacementChanged();
     }
     engine_->ActivityChanged(*this, wasActive);
 }
@@ -100,39 +107,101 @@ bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {
 
 // --- placement -------------------------------------------------------------
 
+void SceneObject::MarkPlacementChanged() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (auto& c : children_) c->MarkPlacementChanged();
+}
+
+void SceneObject::EnsureWorld() const {
+    if (!worldDirty_) return;
+    const float* pm = nullptr;
+    Quat parentRot{};
+    Vec3 parentScale{1, 1, 1};
+    if (parent_ && !parent_->isRoot_) {
+        parent_->EnsureWorld();
+        pm = parent_->world_;
+        parentRot = parent_->worldRotation_;
+        parentScale = parent_->worldScale_;
+    }
+    // Local matrix: translation * rotation * scale.
+    Vec3 ax = localRotation_ * Vec3{localScale_.x, 0, 0};
+    Vec3 ay = localRotation_ * Vec3{0, localScale_.y, 0};
+    Vec3 az = localRotation_ * Vec3{0, 0, localScale_.z};
+    float local[12] = {ax.x, ax.y, ax.z, ay.x, ay.y, ay.z, az.x, az.y, az.z,
+                       localPosition_.x, localPosition_.y, localPosition_.z};
+    if (!pm) {
+        for (int i = 0; i < 12; ++i) world_[i] = local[i];
+    } else {
+        for (int col = 0; col < 4; ++col) {
+            const float* v = local + col * 3;
+            for (int row = 0; row < 3; ++row) {
+                float r = pm[row] * v[0] + pm[3 + row] * v[1] + pm[6 + row] * v[2];
+                if (col == 3) r += pm[9 + row];
+                world_[col * 3 + row] = r;
+            }
+        }
+    }
+    // Both factors are unit quaternions and the product is rebuilt from them every time, so no drift builds up.
+    worldRotation_ = pm ? parentRot * localRotation_ : localRotation_;
+    worldScale_ = Scale(parentScale, localScale_);
+    worldDirty_ = false;
+    ++placementVersion_;
+}
+
 Vec3 SceneObject::position() const {
-    if (!parent_ || parent_->isRoot_) return localPosition_;
-    return parent_->TransformPoint(localPosition_);
+    EnsureWorld();
+    return {world_[9], world_[10], world_[11]};
 }
 
 Quat SceneObject::rotation() const {
-    if (!parent_ || parent_->isRoot_) return localRotation_;
-    return (parent_->rotation() * localRotation_).normalized();
+    EnsureWorld();
+    return worldRotation_;
 }
 
 Vec3 SceneObject::lossyScale() const {
-    if (!parent_ || parent_->isRoot_) return localScale_;
-    return Scale(parent_->lossyScale(), localScale_);
+    EnsureWorld();
+    return worldScale_;
 }
 
 void SceneObject::SetPosition(Vec3 world) {
     localPosition_ = (!parent_ || parent_->isRoot_) ? world : parent_->InverseTransformPoint(world);
+    MarkPlacementChanged();
 }
 
 void SceneObject::SetRotation(Quat world) {
     localRotation_ = ((!parent_ || parent_->isRoot_) ? world : parent_->rotation().inverse() * world).normalized();
+    MarkPlacementChanged();
 }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-    Vec3 p = localPosition_ + localRotation_ * Scale(localScale_, local);
-    return (!parent_ || parent_->isRoot_) ? p : parent_->TransformPoint(p);
+    EnsureWorld();
+    const float* m = world_;
+    return {m[0] * local.x + m[3] * local.y + m[6] * local.z + m[9],
+            m[1] * local.x + m[4] * local.y + m[7] * local.z + m[10],
+            m[2] * local.x + m[5] * local.y + m[8] * local.z + m[11]};
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-    Vec3 p = (!parent_ || parent_->isRoot_) ? world : parent_->InverseTransformPoint(world);
-    Vec3 q = localRotation_.inverse() * (p - localPosition_);
-    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-    return {safeDiv(q.x, localScale_.x), safeDiv(q.y, localScale_.y), safeDiv(q.z, localScale_.z)};
+    EnsureWorld();
+    const float* m = world_;
+    Vec3 d{world.x - m[9], world.y - m[10], world.z - m[11]};
+    // Inverse of the 3x3 part by cofactors; a collapsed axis (scale 0) maps to 0.
+    float a = m[0], b = m[3], c = m[6];
+    float e = m[1], f = m[4], g = m[7];
+    float h = m[2], i = m[5], j = m[8];
+    float det = a * (f * j - g * i) - b * (e * j - g * h) + c * (e * i - f * h);
+    if (std::fabs(det) < 1e-20f) {
+        // Fall back on the chain of local placements, which handles a zero scale per axis.
+        Vec3 p = (!parent_ || parent_->isRoot_) ? world : parent_->InverseTransformPoint(world);
+        Vec3 q = localRotation_.inverse() * (p - localPosition_);
+        auto safeDiv = [](float x, float y) { return y != 0 ? x / y : 0.0f; };
+        return {safeDiv(q.x, localScale_.x), safeDiv(q.y, localScale_.y), safeDiv(q.z, localScale_.z)};
+    }
+    float inv = 1.0f / det;
+    return {((f * j - g * i) * d.x + (c * i - b * j) * d.y + (b * g - c * f) * d.z) * inv,
+            ((g * h - e * j) * d.x + (a * j - c * h) * d.y + (c * e - a * g) * d.z) * inv,
+            ((e * i - f * h) * d.x + (b * h - a * i) * d.y + (a * f - b * e) * d.z) * inv};
 }
 
 // --- activity --------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +50,9 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; MarkPlacementChanged(); }
+    void SetLocalRotation(Quat q) { localRotation_ = q.normalized(); MarkPlacementChanged(); }
+    void SetLocalScale(Vec3 s) { localScale_ = s; MarkPlacementChanged(); }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
 
@@ -71,6 +72,8 @@ public:
     Vec3 InverseTransformPoint(Vec3 world) const;
     Vec3 TransformDirection(Vec3 localDir) const { return rotation() * localDir; }
     Vec3 InverseTransformDirection(Vec3 worldDir) const { return rotation().inverse() * worldDir; }
+    // Bumped whenever this object's world placement may have changed (its own or an ancestor's).
+    std::uint64_t placementVersion() const { EnsureWorld(); return placementVersion_; }
     // Parent space to world space (the world itself at the top of the scene).
     Vec3 ParentToWorld(Vec3 parentLocal) const { return parent_ ? parent_->TransformPoint(parentLocal) : parentLocal; }
 
@@ -148,6 +151,12 @@ private:
         for (auto& ch : children_) ch->CollectInChildren(out, includeHidden);
     }
 
+    // World placement is cached: a change marks the object and its subtree,
+    // and a read recomputes only what is marked. Anything marked has all its
+    // descendants marked too, so marking can stop at a marked object.
+    void MarkPlacementChanged();
+    void EnsureWorld() const;
+
     void AdoptChild(std::unique_ptr<SceneObject> child, int index = -1);
     std::unique_ptr<SceneObject> ReleaseChild(SceneObject* child);
     void RebuildChildView();
@@ -161,6 +170,14 @@ private:
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+
+    // Cached world placement: a 3x4 affine matrix (columns are the world images
+    // of the local axes, then the origin), the world rotation and the lossy scale.
+    mutable float world_[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    mutable Quat worldRotation_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable bool worldDirty_ = true;
+    mutable std::uint64_t placementVersion_ = 0;
 
     bool activeSelf_ = true;
     bool created_ = false;  // its components' OnCreate has run
