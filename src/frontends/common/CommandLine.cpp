@@ -81,6 +81,7 @@ struct Parser {
         if (name == "--help") return flag(o.help);
         if (name == "--headless") return flag(o.headless);
         if (name == "--events") return flag(o.events);
+        if (name == "--check-invariants") return flag(o.checkInvariants);
         if (name == "--scene") {
             if (!Value(name, inlineValue, v)) return false;
             std::uint64_t n = 0;
@@ -144,6 +145,8 @@ std::string HelpText(const std::string& program) {
            "  --taps FILE        scripted taps, one \"SECONDS TARGET\" per line\n"
            "  --until SECONDS    simulated seconds to run (default 30)\n"
            "  --events           write game events to stdout as JSON lines\n"
+           "  --check-invariants check the board's invariants after every step; a broken one\n"
+           "                     is named on stderr with its frame, and the run exits with 3\n"
            "  --assets DIR       asset folder (default $CLEARLOT_ASSETS, else the built-in one)\n"
            "  --help             show this text\n"
            "\n"

@@ -18,6 +18,7 @@ struct CommandLine {
     std::optional<std::string> tapsPath;
     double untilSeconds = 30;              // simulated real time
     bool events = false;
+    bool checkInvariants = false;          // check the board's invariants after every step
     std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the built-in folder
 };
 

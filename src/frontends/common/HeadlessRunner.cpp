@@ -51,14 +51,19 @@ void HeadlessRunner::StepOnce() {
     engine_.Step(Engine::kFixedStep);
 }
 
-void HeadlessRunner::RunUntil(double realSeconds) {
+void HeadlessRunner::RunUntil(double realSeconds) { RunUntil(realSeconds, nullptr); }
+
+void HeadlessRunner::RunUntil(double realSeconds, const std::function<bool()>& afterStep) {
     // Counting steps, not summing seconds, keeps their number exact: every
     // step of this runner is one kFixedStep, so step N ends at N / 120 s.
     double steps = std::ceil(realSeconds / Engine::kFixedStep - 1e-6);
     if (!(steps > 0)) return;
     // Beyond this a frame counter could not count the steps anyway.
     auto target = steps < 9e18 ? static_cast<std::int64_t>(steps) : INT64_MAX;
-    while (engine_.clock().frameCount < target) StepOnce();
+    while (engine_.clock().frameCount < target) {
+        StepOnce();
+        if (afterStep && !afterStep()) return;
+    }
 }
 
 int HeadlessRunner::Advance(double wallSeconds, int maxSteps) {

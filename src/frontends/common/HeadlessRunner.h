@@ -3,6 +3,7 @@
 // it on a virtual clock; a windowed front end feeds it wall-clock time
 // through Advance() and gets exactly the same steps, taps and events.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     void StepOnce();
     // Steps until real time reaches `realSeconds` (rounded to whole steps).
     void RunUntil(double realSeconds);
+    // The same, asking `afterStep` after every step; stops early when it returns false.
+    void RunUntil(double realSeconds, const std::function<bool()>& afterStep);
     // Adds wall-clock seconds and runs the fixed steps they complete, at most
     // `maxSteps` (a stalled machine must not spiral); returns the steps run.
     int Advance(double wallSeconds, int maxSteps = 12);

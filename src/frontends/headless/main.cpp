@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "board/Invariants.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kBadInput = 2;
+constexpr int kBrokenInvariant = 3;
 
 int Fail(const std::string& line) {
     std::fprintf(stderr, "clearlot: %s\n", line.c_str());
@@ -84,10 +86,22 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
-    runner.RunUntil(options.untilSeconds);
+    int status = 0;
+    if (options.checkInvariants) {
+        runner.RunUntil(options.untilSeconds, [&] {
+            auto broken = FirstBrokenInvariant(engine);
+            if (!broken) return true;
+            std::fprintf(stderr, "clearlot: invariant %s broken at frame %lld\n", broken->c_str(),
+                         static_cast<long long>(engine.clock().frameCount));
+            status = kBrokenInvariant;
+            return false;
+        });
+    } else {
+        runner.RunUntil(options.untilSeconds);
+    }
     if (runner.pendingTapCount() > 0)
         engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +
                              std::to_string(options.untilSeconds) + " s and were not delivered");
     engine.prefs().Save();
-    return 0;
+    return status;
 }
