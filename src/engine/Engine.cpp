@@ -376,7 +376,9 @@ bool Engine::LoadSceneFromText(const std::string& text, const std::string& label
     for (SceneObject* t : order) t->ForEachInHierarchy([](SceneObject& o) { o.deferred_ = false; });
     for (SceneObject* t : order)
         if (t->IsAlive() && t->activeSelf_) CreateSubtree(*t);
-    events_->Emit("scene_loaded", {{"index", index}});
+    EventLog::Fields fields{{"index", index}};
+    if (sceneLoadedFields) sceneLoadedFields(index, fields);
+    events_->Emit("scene_loaded", fields);
     if (onSceneLoaded) onSceneLoaded(index);
     return true;
 }

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Handle.h"
 #include "engine/Component.h"
 #include "engine/Routine.h"
@@ -158,6 +160,8 @@ public:
                            int index = -1);
     // A scene load just finished (index). Fired after creation hooks.
     std::function<void(int)> onSceneLoaded;
+    // Adds the game's own fields (after "index") to the "scene_loaded" event.
+    std::function<void(int index, std::vector<std::pair<std::string, nlohmann::json>>& fields)> sceneLoadedFields;
 
     // --- routines and delayed calls ---------------------------------------
     RoutineHandle StartRoutine(SceneObject& owner, Routine routine);
