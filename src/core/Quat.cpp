@@ -23,7 +23,10 @@ Vec3 Quat::operator*(Vec3 v) const {
 }
 
 Quat Quat::normalized() const {
-    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    float sq = x * x + y * y + z * z + w * w;
+    // Most rotations handed around are unit already; a square root buys nothing there.
+    if (std::fabs(sq - 1.0f) < 2e-7f) return *this;
+    float l = std::sqrt(sq);
     if (l < 1e-12f) return {};
     return {x / l, y / l, z / l, w / l};
 }
@@ -94,9 +97,15 @@ Vec3 Quat::eulerAngles() const {
 
 float Dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-float AngleBetween(const Quat& a, const Quat& b) {
-    float d = std::min(std::fabs(Dot(a.normalized(), b.normalized())), 1.0f);
-    return 2.0f * std::acos(d) * kRadToDeg;
+float AngleBetween(const Quat& a0, const Quat& b0) {
+    // 2·atan2(|a−b|, |a+b|) stays exact for tiny angles, where acos of the dot product loses them.
+    Quat a = a0.normalized(), b = b0.normalized();
+    if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z, dw = a.w - b.w;
+    float sx = a.x + b.x, sy = a.y + b.y, sz = a.z + b.z, sw = a.w + b.w;
+    float diff = std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw);
+    float sum = std::sqrt(sx * sx + sy * sy + sz * sz + sw * sw);
+    return 2.0f * std::atan2(diff, sum) * 2.0f * kRadToDeg;
 }
 
 Quat SlerpUnclamped(const Quat& a, const Quat& b0, float t) {
@@ -116,6 +125,7 @@ Quat SlerpUnclamped(const Quat& a, const Quat& b0, float t) {
     float s1 = std::sin(t * omega) / so;
     return Quat{a.x * s0 + b.x * s1, a.y * s0 + b.y * s1, a.z * s0 + b.z * s1, a.w * s0 + b.w * s1}.normalized();
 }
+
 
 bool NearlySameRotation(const Quat& a, const Quat& b, float degrees) { return AngleBetween(a, b) <= degrees; }
 

@@ -184,6 +184,8 @@ struct Physics::Impl {
         bool live = false;
         bool moved = false;  // placement, size, trigger flag or liveness changed this step
         bool trigger = false;
+        std::uint64_t placementVersion = 0;  // of the collider's object when the box was taken
+        Vec3 localCenter, localSize;
     };
     // Sorted on the low x bound; kept between steps so that re-sorting a
     // nearly unchanged order is one linear pass.
@@ -219,6 +221,16 @@ struct Physics::Impl {
             OrientedBox b;
             bool live = c && c->IsLive();
             if (live) {
+                // An object whose placement did not change keeps its box, unless its own fields did.
+                std::uint64_t version = c->object().placementVersion();
+                if (e.live && version == e.placementVersion && e.trigger == c->isTrigger && c->center == e.localCenter &&
+                    c->size == e.localSize) {
+                    e.moved = false;
+                    continue;
+                }
+                e.placementVersion = version;
+                e.localCenter = c->center;
+                e.localSize = c->size;
                 b = c->WorldBox();
                 // What was accepted last step was finite; NaN never compares equal.
                 if (e.live && e.trigger == c->isTrigger && b.center == e.center && b.rotation == e.rotation &&

@@ -50,6 +50,16 @@ TEST(Quat, LookRotationAndEulerRoundTrip) {
     EXPECT_NEAR(WrapAngle(-190), 170, 1e-5f);
 }
 
+TEST(Quat, AngleBetweenIsExactFromTinyToHalfTurns) {
+    for (float deg : {0.0005f, 0.01f, 1.0f, 90.0f, 179.0f}) {
+        Quat a = Quat::Euler(10, 20, 30);
+        Quat b = a * Quat::AngleAxis(deg, Vec3{1, 2, 3});
+        EXPECT_NEAR(AngleBetween(a, b), deg, deg * 1e-3f + 1e-4f) << deg;
+        // q and -q are the same rotation.
+        EXPECT_NEAR(AngleBetween(a, Quat{-b.x, -b.y, -b.z, -b.w}), deg, deg * 1e-3f + 1e-4f) << deg;
+    }
+}
+
 TEST(Colors, NamesAndOrder) {
     EXPECT_EQ(ColorName(ColorEnum::Pink), "Pink");
     EXPECT_EQ(ColorFromName("none"), ColorEnum::none);
