@@ -18,6 +18,13 @@
 #include "presentation/SoundController.h"
 #include "presentation/UIManager.h"
 #include "progression/LevelManager.h"
+#include "presentation/Aids.h"
+#include "presentation/ButtonAction.h"
+#include "progression/CoinsManager.h"
+#include "progression/GiftBox.h"
+#include "progression/Launcher.h"
+#include "progression/LevelMapInstantiator.h"
+#include "progression/ShopManager.h"
 
 namespace clearlot {
 
@@ -39,6 +46,16 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<Helper>();
     registry.Register<LevelManager>();
     registry.Register<MyAdsManager>();
+    registry.Register<Launcher>();
+    registry.Register<CoinsManager>();
+    registry.Register<ShopManager>();
+    registry.Register<LevelMapInstantiator>();
+    registry.Register<GiftBox>();
+    registry.Register<BillBoard>();
+    registry.Register<AudioManager>();
+    registry.Register<FrameRateDisplay>();
+    registry.Register<EnableComponentsInOrder>();
+    registry.Register<ButtonAction>();
 }
 
 }  // namespace clearlot

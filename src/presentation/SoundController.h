@@ -43,8 +43,13 @@ public:
     void OnCreate() override { Instance = Handle<SoundController>(this); }
 
     void PlayOneShot(const std::string& clip, float volume = 1);
+    // Guarded like PlayFullSound; nothing in the game calls it.
+    void PlaySortSound();
     // Vehicles that set off together sound once: the guard holds for one `full` clip.
     void PlayFullSound();
+
+private:
+    float FullClipLength() const;
 };
 
 }  // namespace clearlot

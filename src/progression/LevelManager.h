@@ -1,17 +1,53 @@
 #pragma once
-// Owns the level counter. Its operations are static; the object in the launch
-// scene only starts the game (that comes with the progression work).
+// Owns the level counter and decides which scene comes next. Its operations
+// are static; the object in the launch scene only starts the game on its
+// first frame.
+//
+// Build order: 0 launch, 1 level map, level L plays scene L + 1 while that is
+// below sceneCount - 1, and scenes from randomLevelStartIDX up form the replay
+// pool once the ordered levels run out.
+#include <string>
+#include <vector>
+
 #include "engine/Component.h"
 
 namespace clearlot {
 
+class Engine;
+
 class LevelManager final : public Component {
     CLEARLOT_COMPONENT(LevelManager)
 public:
+    static inline int randomLevelStartIDX = 20;
+    // The replay scenes drawn in the current cycle; mirrors "LoadedLevels".
+    static inline std::vector<int> loadedLevels;
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+
     // The stored level number ("LVLPRGRS", 1 when never stored).
     static int GetCurrentLeveLNumber();
+    static int GetCurrentSceneBuildIndex();
+    static void LoadLevel(int levelIDX);
+    // After launch or a finished level: levels 1 and 2 directly, the map otherwise.
+    static void LoadScene();
+    // From the map: the next ordered level, or a replay draw once they run out.
+    static void LoadLevel();
+    static void ReloadLevel();
     // One level up, and the gift box of the map may be offered again.
     static void LevelProgressed();
+
+    // Adds the level number to every "scene_loaded" event of this engine.
+    static void InstallSceneLevelField(Engine& engine);
+
+    // Pure helpers behind the operations, for tests and tools.
+    // The stored list's pieces that are decimal integers, in order; others are skipped.
+    static std::vector<int> ParseLoadedLevels(const std::string& stored, int* skipped = nullptr);
+    static std::string JoinLoadedLevels(const std::vector<int>& levels);
+
+private:
+    static int GetUniqueRandomLevel();
+    static void EnableBgm();
 };
 
 }  // namespace clearlot

@@ -1,0 +1,20 @@
+#pragma once
+// Haptic pulses and button sounds in one place, so every pulse and sound also
+// lands in the event log that tests and tools read.
+namespace clearlot {
+
+class Engine;
+
+namespace feedback {
+
+// The standard pulse of taps and buttons.
+inline constexpr int kPulseMs = 40;
+// The gift-box claims are a lighter touch.
+inline constexpr int kGiftPulseMs = 30;
+
+void Haptic(Engine& engine, int milliseconds = kPulseMs);
+// The `buttonSound` clip of the scene's SoundController, if there is one.
+void ButtonSound(float volume = 1.0f);
+
+}  // namespace feedback
+}  // namespace clearlot
