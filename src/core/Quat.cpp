@@ -108,24 +108,32 @@ float AngleBetween(const Quat& a0, const Quat& b0) {
     return 2.0f * std::atan2(diff, sum) * 2.0f * kRadToDeg;
 }
 
-Quat SlerpUnclamped(const Quat& a, const Quat& b0, float t) {
-    Quat b = b0;
-    float cosom = Dot(a, b);
+Quat SlerpUnclamped(const Quat& a, const Quat& b, float t) { return SlerpPath(a, b).At(t); }
+
+SlerpPath::SlerpPath(const Quat& a, const Quat& b0) : a_(a), b_(b0) {
+    float cosom = Dot(a_, b_);
     if (cosom < 0) {
-        b = {-b.x, -b.y, -b.z, -b.w};
+        b_ = {-b_.x, -b_.y, -b_.z, -b_.w};
         cosom = -cosom;
     }
-    if (cosom > 0.9995f) {
-        Quat r{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-        return r.normalized();
+    linear_ = cosom > 0.9995f;
+    if (!linear_) {
+        omega_ = std::acos(std::min(cosom, 1.0f));
+        invSin_ = 1.0f / std::sin(omega_);
     }
-    float omega = std::acos(std::min(cosom, 1.0f));
-    float so = std::sin(omega);
-    float s0 = std::sin((1 - t) * omega) / so;
-    float s1 = std::sin(t * omega) / so;
-    return Quat{a.x * s0 + b.x * s1, a.y * s0 + b.y * s1, a.z * s0 + b.z * s1, a.w * s0 + b.w * s1}.normalized();
 }
 
+Quat SlerpPath::At(float t) const {
+    if (linear_) {
+        Quat r{a_.x + (b_.x - a_.x) * t, a_.y + (b_.y - a_.y) * t, a_.z + (b_.z - a_.z) * t,
+               a_.w + (b_.w - a_.w) * t};
+        return r.normalized();
+    }
+    float s0 = std::sin((1 - t) * omega_) * invSin_;
+    float s1 = std::sin(t * omega_) * invSin_;
+    return Quat{a_.x * s0 + b_.x * s1, a_.y * s0 + b_.y * s1, a_.z * s0 + b_.z * s1, a_.w * s0 + b_.w * s1}
+        .normalized();
+}
 
 bool NearlySameRotation(const Quat& a, const Quat& b, float degrees) { return AngleBetween(a, b) <= degrees; }
 

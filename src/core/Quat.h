@@ -40,6 +40,20 @@ float Dot(const Quat& a, const Quat& b);
 float AngleBetween(const Quat& a, const Quat& b);  // degrees, 0..180
 // Spherical interpolation the shortest way; t is not clamped, so eases that overshoot work.
 Quat SlerpUnclamped(const Quat& a, const Quat& b, float t);
+// A slerp between two fixed rotations with its set-up done once, for animations
+// that evaluate the same pair every frame.
+class SlerpPath {
+public:
+    SlerpPath() = default;
+    SlerpPath(const Quat& a, const Quat& b);
+    Quat At(float t) const;
+
+private:
+    Quat a_, b_;
+    float omega_ = 0, invSin_ = 0;
+    bool linear_ = true;
+};
+
 bool NearlySameRotation(const Quat& a, const Quat& b, float degrees = 0.05f);
 
 // Wraps to (-180, 180].

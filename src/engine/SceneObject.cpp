@@ -207,11 +207,19 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
 // --- activity --------------------------------------------------------------
 
 bool SceneObject::activeInHierarchy() const {
+    // Every change of activity or parentage bumps the engine's structure version.
+    if (activeCacheVersion_ == engine_->structureVersion_) return activeCache_;
+    bool active = false;  // detached: not in the world
     for (const SceneObject* o = this; o; o = o->parent_) {
-        if (!o->activeSelf_) return false;
-        if (o->isRoot_) return true;
+        if (!o->activeSelf_) break;
+        if (o->isRoot_) {
+            active = true;
+            break;
+        }
     }
-    return false;  // detached: not in the world
+    activeCache_ = active;
+    activeCacheVersion_ = engine_->structureVersion_;
+    return active;
 }
 
 void SceneObject::SetActive(bool active) {

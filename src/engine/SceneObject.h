@@ -178,6 +178,8 @@ private:
     mutable Vec3 worldScale_{1, 1, 1};
     mutable bool worldDirty_ = true;
     mutable std::uint64_t placementVersion_ = 0;
+    mutable bool activeCache_ = false;
+    mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at
 
     bool activeSelf_ = true;
     bool created_ = false;  // its components' OnCreate has run

@@ -320,17 +320,19 @@ struct RotationKind : TweenKind {
     bool lookAt = false;
     Vec3 lookPoint, lookUp;
     Quat start;
+    SlerpPath path;
 
     double Begin(SceneObject& o, TweenState&) override {
         start = local ? o.localRotation() : o.rotation();
         if (lookAt) end = Quat::LookRotation(lookPoint - o.position(), lookUp);
+        path = SlerpPath(start, end);
         return AngleBetween(start, end);
     }
     void Write(SceneObject& o, Quat q) {
         if (local) o.SetLocalRotation(q);
         else o.SetRotation(q);
     }
-    void Apply(SceneObject& o, float t) override { Write(o, SlerpUnclamped(start, end, t)); }
+    void Apply(SceneObject& o, float t) override { Write(o, path.At(t)); }
     void Finish(SceneObject& o) override { Write(o, end); }
 };
 
