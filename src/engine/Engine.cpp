@@ -480,6 +480,13 @@ void Engine::CallAfter(SceneObject* owner, double realSeconds, std::function<voi
 }
 
 void Engine::RunDelayedCalls() {
+    bool anyDue = false;
+    for (auto& d : delayed_)
+        if ((d.owned && !d.owner) || (clock_.frameCount > d.frame && clock_.realTime + kTimeEpsilon >= d.due)) {
+            anyDue = true;
+            break;
+        }
+    if (!anyDue) return;
     // Calls scheduled by a call wait for a later frame.
     std::vector<DelayedCall> due;
     std::vector<DelayedCall> keep;
@@ -500,6 +507,7 @@ void Engine::RunDelayedCalls() {
 // --- the frame ------------------------------------------------------------------
 
 void Engine::RunFirstFrameHooks() {
+    if (pendingFirstFrame_.empty()) return;
     std::vector<Handle<Component>> pending;
     pending.swap(pendingFirstFrame_);
     for (auto& h : pending) {
