@@ -146,6 +146,7 @@ void SceneObject::EnsureWorld() const {
     worldRotation_ = pm ? parentRot * localRotation_ : localRotation_;
     worldScale_ = Scale(parentScale, localScale_);
     worldDirty_ = false;
+    inverseValid_ = false;
     ++placementVersion_;
 }
 
@@ -184,24 +185,36 @@ Vec3 SceneObject::TransformPoint(Vec3 local) const {
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
     EnsureWorld();
-    const float* m = world_;
-    Vec3 d{world.x - m[9], world.y - m[10], world.z - m[11]};
-    // Inverse of the 3x3 part by cofactors; a collapsed axis (scale 0) maps to 0.
-    float a = m[0], b = m[3], c = m[6];
-    float e = m[1], f = m[4], g = m[7];
-    float h = m[2], i = m[5], j = m[8];
-    float det = a * (f * j - g * i) - b * (e * j - g * h) + c * (e * i - f * h);
-    if (std::fabs(det) < 1e-20f) {
-        // Fall back on the chain of local placements, which handles a zero scale per axis.
+    if (!inverseValid_) {
+        // Inverse of the 3x3 part by cofactors, kept until the placement changes:
+        // children moved by animations ask their parent for it every frame.
+        const float* m = world_;
+        float a = m[0], b = m[3], c = m[6];
+        float e = m[1], f = m[4], g = m[7];
+        float h = m[2], i = m[5], j = m[8];
+        float det = a * (f * j - g * i) - b * (e * j - g * h) + c * (e * i - f * h);
+        inverseSingular_ = std::fabs(det) < 1e-20f;
+        if (!inverseSingular_) {
+            float inv = 1.0f / det;
+            float r[9] = {(f * j - g * i) * inv, (c * i - b * j) * inv, (b * g - c * f) * inv,
+                          (g * h - e * j) * inv, (a * j - c * h) * inv, (c * e - a * g) * inv,
+                          (e * i - f * h) * inv, (b * h - a * i) * inv, (a * f - b * e) * inv};
+            for (int k = 0; k < 9; ++k) inverse_[k] = r[k];
+        }
+        inverseValid_ = true;
+    }
+    if (inverseSingular_) {
+        // A collapsed axis (scale 0): walk the chain of local placements, which maps that axis to 0.
         Vec3 p = (!parent_ || parent_->isRoot_) ? world : parent_->InverseTransformPoint(world);
         Vec3 q = localRotation_.inverse() * (p - localPosition_);
         auto safeDiv = [](float x, float y) { return y != 0 ? x / y : 0.0f; };
         return {safeDiv(q.x, localScale_.x), safeDiv(q.y, localScale_.y), safeDiv(q.z, localScale_.z)};
     }
-    float inv = 1.0f / det;
-    return {((f * j - g * i) * d.x + (c * i - b * j) * d.y + (b * g - c * f) * d.z) * inv,
-            ((g * h - e * j) * d.x + (a * j - c * h) * d.y + (c * e - a * g) * d.z) * inv,
-            ((e * i - f * h) * d.x + (b * h - a * i) * d.y + (a * f - b * e) * d.z) * inv};
+    const float* m = world_;
+    const float* r = inverse_;
+    Vec3 d{world.x - m[9], world.y - m[10], world.z - m[11]};
+    return {r[0] * d.x + r[1] * d.y + r[2] * d.z, r[3] * d.x + r[4] * d.y + r[5] * d.z,
+            r[6] * d.x + r[7] * d.y + r[8] * d.z};
 }
 
 // --- activity --------------------------------------------------------------

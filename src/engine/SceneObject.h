@@ -177,6 +177,9 @@ private:
     mutable Quat worldRotation_{};
     mutable Vec3 worldScale_{1, 1, 1};
     mutable bool worldDirty_ = true;
+    mutable float inverse_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // rows of the inverse 3x3 part
+    mutable bool inverseValid_ = false;
+    mutable bool inverseSingular_ = false;
     mutable std::uint64_t placementVersion_ = 0;
     mutable bool activeCache_ = false;
     mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at

@@ -227,7 +227,9 @@ void TweenService::Update(double gameDelta, double realDelta) {
     // Tweens made during this pass (from callbacks) are beyond `count` and wait for the next one.
     const std::size_t count = tweens_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        std::shared_ptr<TweenState> s = tweens_[i];  // keeps it alive while its callbacks run
+        // The list only drops tweens after the pass, so this one outlives its callbacks
+        // even if they add tweens and the list moves.
+        TweenState* s = tweens_[i].get();
         if (s->active) Advance(*s, s->realTime ? realDelta : gameDelta);
     }
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
