@@ -22,10 +22,7 @@ Vec3 Quat::operator*(Vec3 v) const {
     return v + t * w + Cross(u, t);
 }
 
-Quat Quat::normalized() const {
-    float sq = x * x + y * y + z * z + w * w;
-    // Most rotations handed around are unit already; a square root buys nothing there.
-    if (std::fabs(sq - 1.0f) < 2e-7f) return *this;
+Quat Quat::NormalizedSlow(float sq) const {
     float l = std::sqrt(sq);
     if (l < 1e-12f) return {};
     return {x / l, y / l, z / l, w / l};

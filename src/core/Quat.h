@@ -31,7 +31,13 @@ struct Quat {
     constexpr bool operator==(const Quat&) const = default;
 
     Quat inverse() const { return {-x, -y, -z, w}; }
-    Quat normalized() const;
+    Quat normalized() const {
+        float sq = x * x + y * y + z * z + w * w;
+        // Most rotations handed around are unit already; a square root buys nothing there.
+        if (sq > 1.0f - 2e-7f && sq < 1.0f + 2e-7f) return *this;
+        return NormalizedSlow(sq);
+    }
+    Quat NormalizedSlow(float squaredLength) const;
     // Degrees in [0, 360) per axis, the decomposition that Euler() builds back.
     Vec3 eulerAngles() const;
 };
