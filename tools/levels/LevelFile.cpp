@@ -1,0 +1,284 @@
+#include "levels/LevelFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace clearlot::levels {
+
+int Length(Kind k) { return k == Kind::Bus ? 3 : 2; }
+int Seats(Kind k) { return k == Kind::Car ? 4 : k == Kind::Van ? 6 : 10; }
+const char* KindName(Kind k) { return k == Kind::Car ? "car" : k == Kind::Van ? "van" : "bus"; }
+const char* HeadingName(Heading h) {
+    switch (h) {
+        case Heading::Up: return "up";
+        case Heading::Down: return "down";
+        case Heading::Left: return "left";
+        case Heading::Right: return "right";
+    }
+    return "?";
+}
+float Yaw(Heading h) {
+    switch (h) {
+        case Heading::Up: return 0;
+        case Heading::Right: return 90;
+        case Heading::Down: return 180;
+        case Heading::Left: return 270;
+    }
+    return 0;
+}
+// Rows count away from the road, so "up" (towards the road) lowers the row.
+Cell Step(Heading h) {
+    switch (h) {
+        case Heading::Up: return {0, -1};
+        case Heading::Down: return {0, 1};
+        case Heading::Left: return {-1, 0};
+        case Heading::Right: return {1, 0};
+    }
+    return {0, 0};
+}
+
+namespace {
+bool Vertical(Heading h) { return h == Heading::Up || h == Heading::Down; }
+
+std::vector<Cell> Span(Cell lowest, int length, Heading h) {
+    std::vector<Cell> out;
+    for (int i = 0; i < length; ++i)
+        out.push_back(Vertical(h) ? Cell{lowest.col, lowest.row + i} : Cell{lowest.col + i, lowest.row});
+    return out;
+}
+}  // namespace
+
+std::vector<Cell> Footprint(const VehicleDef& v) { return Span(v.cell, Length(v.kind), v.heading); }
+
+int DoorLength(const GarageDef& g) {
+    int n = 2;
+    for (Kind k : g.queue) n = std::max(n, Length(k));
+    return n;
+}
+
+std::vector<Cell> DoorSpan(const GarageDef& g) {
+    int n = DoorLength(g);
+    Cell s = Step(g.heading);
+    Cell first{g.cell.col + s.col, g.cell.row + s.row};
+    Cell last{g.cell.col + s.col * n, g.cell.row + s.row * n};
+    Cell lowest{std::min(first.col, last.col), std::min(first.row, last.row)};
+    return Span(lowest, n, g.heading);
+}
+
+std::vector<std::string> DoorBlockers(const LevelDef& level, const GarageDef& g) {
+    std::vector<std::string> out;
+    auto span = DoorSpan(g);
+    for (const VehicleDef& v : level.vehicles)
+        for (const Cell& c : Footprint(v))
+            if (std::find(span.begin(), span.end(), c) != span.end()) {
+                out.push_back(v.id);
+                break;
+            }
+    return out;
+}
+
+namespace {
+
+std::optional<Kind> KindOf(const std::string& s) {
+    if (s == "car") return Kind::Car;
+    if (s == "van") return Kind::Van;
+    if (s == "bus") return Kind::Bus;
+    return std::nullopt;
+}
+std::optional<Heading> HeadingOf(const std::string& s) {
+    if (s == "up") return Heading::Up;
+    if (s == "down") return Heading::Down;
+    if (s == "left") return Heading::Left;
+    if (s == "right") return Heading::Right;
+    return std::nullopt;
+}
+std::optional<int> IntOf(const std::string& s) {
+    if (s.empty() || s.size() > 6) return std::nullopt;
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return std::nullopt;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    return std::stoi(s);
+}
+bool IdOk(const std::string& s) {
+    if (s.empty() || s.size() > 24) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+std::string CellText(Cell c) { return "(" + std::to_string(c.col) + ", " + std::to_string(c.row) + ")"; }
+
+}  // namespace
+
+ParseResult ParseLevel(const std::string& text, const std::string& file) {
+    ParseResult out;
+    LevelDef level;
+    level.file = file;
+    auto err = [&](int line, const std::string& what) {
+        out.errors.push_back(file + ":" + std::to_string(line) + ": " + what);
+    };
+    int lotLine = 0, slotsLine = 0, lockedLine = 0, shuffleLine = 0;
+    std::set<std::string> ids;
+
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream ls(raw);
+        std::vector<std::string> w;
+        for (std::string t; ls >> t;) w.push_back(t);
+        if (w.empty()) continue;
+        const std::string& key = w[0];
+        auto once = [&](int& seen, const char* name) {
+            if (seen) {
+                err(lineNo, std::string("\"") + name + "\" given twice (first on line " + std::to_string(seen) + ")");
+                return false;
+            }
+            seen = lineNo;
+            return true;
+        };
+        auto count = [&](std::size_t n, const char* usage) {
+            if (w.size() != n) {
+                err(lineNo, std::string("\"") + key + "\" takes " + usage);
+                return false;
+            }
+            return true;
+        };
+        if (key == "lot") {
+            if (!once(lotLine, "lot") || !count(3, "the columns and rows: lot COLS ROWS")) continue;
+            auto c = IntOf(w[1]), r = IntOf(w[2]);
+            if (!c || !r) { err(lineNo, "lot: columns and rows must be whole numbers"); continue; }
+            if (*c < 1 || *c > kMaxCols) { err(lineNo, "lot: " + w[1] + " columns; the lot takes 1 to " + std::to_string(kMaxCols)); continue; }
+            if (*r < 1 || *r > kMaxRows) { err(lineNo, "lot: " + w[2] + " rows; the lot takes 1 to " + std::to_string(kMaxRows)); continue; }
+            level.cols = *c;
+            level.rows = *r;
+        } else if (key == "slots" || key == "locked") {
+            int& seen = key == "slots" ? slotsLine : lockedLine;
+            if (!once(seen, key.c_str()) || !count(2, "one number")) continue;
+            auto n = IntOf(w[1]);
+            int min = key == "slots" ? 1 : 0;
+            if (!n || *n < min || *n > kMaxSlots) {
+                err(lineNo, key + ": \"" + w[1] + "\" is not a number from " + std::to_string(min) + " to " + std::to_string(kMaxSlots));
+                continue;
+            }
+            (key == "slots" ? level.slots : level.locked) = *n;
+        } else if (key == "shuffle") {
+            if (!once(shuffleLine, "shuffle") || !count(2, "an intensity from 0 to 1, or \"off\"")) continue;
+            if (w[1] == "off") { level.canShuffle = false; continue; }
+            char* end = nullptr;
+            float f = std::strtof(w[1].c_str(), &end);
+            if (end == w[1].c_str() || *end != '\0' || !std::isfinite(f) || f < 0 || f > 1) {
+                err(lineNo, "shuffle: \"" + w[1] + "\" is not an intensity from 0 to 1 or \"off\"");
+                continue;
+            }
+            level.shuffleIntensity = f;
+        } else if (KindOf(key) || key == "garage") {
+            bool garage = key == "garage";
+            if (w.size() < 5 || (!garage && w.size() != 5) || (garage && w.size() < 6)) {
+                err(lineNo, garage ? "garage takes: garage ID COL ROW HEADING KIND..." : key + " takes: " + key + " ID COL ROW HEADING");
+                continue;
+            }
+            const std::string& id = w[1];
+            if (!IdOk(id)) { err(lineNo, key + " \"" + id + "\": an id is 1 to 24 letters, digits or '_'"); continue; }
+            if (!ids.insert(id).second) { err(lineNo, key + " " + id + ": id used twice"); continue; }
+            auto c = IntOf(w[2]), r = IntOf(w[3]);
+            if (!c || !r) { err(lineNo, key + " " + id + ": column and row must be whole numbers"); continue; }
+            auto h = HeadingOf(w[4]);
+            if (!h) { err(lineNo, key + " " + id + ": heading \"" + w[4] + "\" is not up, down, left or right"); continue; }
+            if (garage) {
+                GarageDef g{id, {*c, *r}, *h, {}, lineNo};
+                bool bad = false;
+                for (std::size_t i = 5; i < w.size(); ++i) {
+                    auto k = KindOf(w[i]);
+                    if (!k) { err(lineNo, "garage " + id + ": unknown kind \"" + w[i] + "\" (car, van or bus)"); bad = true; break; }
+                    g.queue.push_back(*k);
+                }
+                if (!bad) level.garages.push_back(g);
+            } else {
+                level.vehicles.push_back({*KindOf(key), id, {*c, *r}, *h, lineNo});
+            }
+        } else {
+            err(lineNo, "unknown statement \"" + key + "\" (lot, slots, locked, shuffle, car, van, bus, garage)");
+        }
+    }
+    if (!lotLine) err(lineNo ? lineNo : 1, "missing \"lot COLS ROWS\"");
+    if (!slotsLine) err(lineNo ? lineNo : 1, "missing \"slots N\"");
+    if (level.slots + level.locked > kMaxSlots)
+        err(lockedLine ? lockedLine : slotsLine, std::to_string(level.slots) + " usable and " + std::to_string(level.locked) +
+                                                     " locked slots; the row beside the road holds " + std::to_string(kMaxSlots));
+    std::size_t total = level.vehicles.size();
+    for (auto& g : level.garages) total += g.queue.size();
+    if (total == 0 && lotLine) err(lotLine, "the level has no vehicle");
+    if (total > static_cast<std::size_t>(kMaxVehicles))
+        err(lotLine ? lotLine : 1, std::to_string(total) + " vehicles; a level holds at most " + std::to_string(kMaxVehicles));
+
+    if (lotLine && level.cols > 0) {
+        // Who covers each cell, to name both parties of an overlap.
+        std::map<std::pair<int, int>, std::string> owner;
+        auto inside = [&](Cell c) { return c.col >= 0 && c.col < level.cols && c.row >= 0 && c.row < level.rows; };
+        auto claim = [&](const std::vector<Cell>& cells, const std::string& who, int line) {
+            for (const Cell& c : cells) {
+                if (!inside(c)) {
+                    err(line, who + ": cell " + CellText(c) + " is outside the " + std::to_string(level.cols) + "x" +
+                                  std::to_string(level.rows) + " lot");
+                    return;
+                }
+            }
+            for (const Cell& c : cells) {
+                auto [it, fresh] = owner.emplace(std::make_pair(c.col, c.row), who);
+                if (!fresh) {
+                    err(line, who + " overlaps " + it->second + " at cell " + CellText(c));
+                    return;
+                }
+            }
+        };
+        for (const GarageDef& g : level.garages) claim({g.cell}, "garage " + g.id, g.line);
+        for (const GarageDef& g : level.garages) {
+            // Door spans may hold lot vehicles (they block the door) but not
+            // another garage or its span.
+            for (const Cell& c : DoorSpan(g)) {
+                if (!inside(c)) {
+                    err(g.line, "garage " + g.id + ": its door span reaches cell " + CellText(c) + " outside the lot");
+                    break;
+                }
+                auto it = owner.find({c.col, c.row});
+                if (it != owner.end()) {
+                    err(g.line, "garage " + g.id + ": its door span overlaps " + it->second + " at cell " + CellText(c));
+                    break;
+                }
+            }
+        }
+        std::map<std::pair<int, int>, std::string> spans;
+        for (const GarageDef& g : level.garages)
+            for (const Cell& c : DoorSpan(g)) {
+                auto [it, fresh] = spans.emplace(std::make_pair(c.col, c.row), g.id);
+                if (!fresh && it->second != g.id)
+                    err(g.line, "garage " + g.id + ": its door span overlaps the span of garage " + it->second);
+            }
+        for (const VehicleDef& v : level.vehicles) claim(Footprint(v), std::string(KindName(v.kind)) + " " + v.id, v.line);
+    }
+    if (out.errors.empty()) out.level = std::move(level);
+    return out;
+}
+
+ParseResult ReadLevelFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ParseResult r;
+        r.errors.push_back(path + ": cannot be read");
+        return r;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseLevel(ss.str(), path);
+}
+
+}  // namespace clearlot::levels

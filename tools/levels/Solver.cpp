@@ -1,0 +1,478 @@
+#include "levels/Solver.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <sstream>
+#include <unordered_set>
+
+#include "board/GameManager.h"
+#include "board/Garage.h"
+#include "board/Invariants.h"
+#include "board/ParkingManager.h"
+#include "board/Vehicle.h"
+#include "board/VehicleController.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Physics.h"
+#include "frontends/common/HeadlessRunner.h"
+#include "passengers/Player.h"
+#include "passengers/PlayerManager.h"
+
+namespace clearlot::levels {
+
+// ---------------------------------------------------------------------------
+// Reading the model from the game
+
+namespace {
+
+struct Hit {
+    float distance;
+    int vehicle;  // -1: not a vehicle of the set
+    int door;     // -1: not a garage door
+};
+
+OrientedBox DoorBox(const Garage& g, const std::vector<Vehicle*>& queued) {
+    // Large enough for the longest vehicle it lets out, so the model never
+    // calls a lane free that the released vehicle would block.
+    Vec3 half{0, 0, 0};
+    for (Vehicle* v : queued)
+        if (auto* c = v->object().GetComponent<BoxCollider>()) {
+            Vec3 s = c->size;
+            half = {std::max(half.x, s.x / 2), std::max(half.y, s.y / 2), std::max(half.z, s.z / 2)};
+        }
+    SceneObject* end = g.endPoint.get();
+    Vec3 centre = end ? end->position() : g.object().position();
+    centre.y = 1;
+    return {centre, g.object().rotation(), half};
+}
+
+}  // namespace
+
+std::optional<Model> ReadModel(Engine& engine, std::string* error) {
+    auto fail = [&](const std::string& what) -> std::optional<Model> {
+        if (error) *error = what;
+        return std::nullopt;
+    };
+    VehicleController* vc = VehicleController::instance.get();
+    PlayerManager* pm = PlayerManager::instance.get();
+    ParkingManager* lot = ParkingManager::Instance();
+    if (!vc || !pm || !lot) return fail("the scene has no vehicle set, queue or parking lot");
+    if (!pm->LayoutStarted()) return fail("the queue has not been laid out yet");
+    if (vc->vehicles.size() > 64) return fail(std::to_string(vc->vehicles.size()) + " vehicles; the search tracks 64");
+
+    Model m;
+    m.capacity = static_cast<int>(lot->slots.size());
+    std::vector<Vehicle*> set;
+    for (auto& h : vc->vehicles)
+        if (Vehicle* v = h.get()) set.push_back(v);
+    auto indexOf = [&](const Vehicle* v) {
+        auto it = std::find(set.begin(), set.end(), v);
+        return it == set.end() ? -1 : static_cast<int>(it - set.begin());
+    };
+    for (Vehicle* v : set) {
+        ModelVehicle mv;
+        mv.path = v->object().Path();
+        mv.color = v->vehicleColor;
+        mv.seats = v->SeatCount();
+        m.vehicles.push_back(mv);
+    }
+
+    std::vector<Garage*> garages = engine.FindObjectsOfType<Garage>(true);
+    std::vector<OrientedBox> doors;
+    for (Garage* g : garages) {
+        ModelGarage mg;
+        mg.path = g->object().Path();
+        // The garage's own children in hierarchy order: its queue as made on creation.
+        std::vector<Vehicle*> queued = g->object().GetComponentsInChildren<Vehicle>(true);
+        for (Vehicle* v : queued) {
+            int i = indexOf(v);
+            if (i < 0) return fail(mg.path + ": a queued vehicle is not in the vehicle set");
+            m.vehicles[i].garage = static_cast<int>(m.garages.size());
+            m.vehicles[i].garageIndex = static_cast<int>(mg.queue.size());
+            mg.queue.push_back(i);
+        }
+        for (auto& h : g->obstacle) {
+            int i = indexOf(h.get());
+            if (i >= 0 && std::find(mg.queue.begin(), mg.queue.end(), i) == mg.queue.end()) mg.obstacles.push_back(i);
+        }
+        doors.push_back(DoorBox(*g, queued));
+        m.garages.push_back(mg);
+    }
+
+    // Every live collider, for the lane test below.
+    std::vector<Collider*> colliders;
+    engine.ForEachObject([&](SceneObject& o) {
+        for (Collider* c : o.GetComponents<Collider>())
+            if (c->IsLive()) colliders.push_back(c);
+    });
+    auto lane = [&](Vec3 origin, Vec3 dir, const Collider* own, int ownDoor, ModelVehicle& out) {
+        std::vector<Hit> hits;
+        for (Collider* c : colliders) {
+            if (c == own) continue;
+            float t;
+            if (!RayEntersBox(c->WorldBox(), origin, dir, t)) continue;
+            Vehicle* hv = c->object().GetComponent<Vehicle>();
+            hits.push_back({t, hv ? indexOf(hv) : -1, -1});
+        }
+        for (std::size_t d = 0; d < doors.size(); ++d) {
+            float t;
+            if (static_cast<int>(d) != ownDoor && RayEntersBox(doors[d], origin, dir, t))
+                hits.push_back({t, -1, static_cast<int>(d)});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+        // Only vehicles before the first other collider can ever be the ray's first hit.
+        for (const Hit& h : hits) {
+            if (h.door >= 0) {
+                out.doorBlockers.push_back(h.door);
+            } else if (h.vehicle >= 0) {
+                out.blockers.push_back(h.vehicle);
+            } else {
+                break;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        Vehicle* v = set[i];
+        ModelVehicle& mv = m.vehicles[i];
+        if (mv.garage < 0) {
+            const SceneObject& o = v->object();
+            Vec3 p = o.position();
+            lane({p.x, 1, p.z}, o.forward(), o.GetComponent<BoxCollider>(), -1, mv);
+        } else {
+            const OrientedBox& door = doors[mv.garage];
+            lane(door.center, garages[mv.garage]->object().forward(), nullptr, mv.garage, mv);
+        }
+    }
+
+    for (auto& h : pm->playersInScene)
+        if (Player* p = h.get()) m.queue.push_back(p->color);
+    return m;
+}
+
+bool WaitForLayout(HeadlessRunner& runner) {
+    for (int i = 0; i < 120; ++i) {
+        PlayerManager* pm = PlayerManager::instance.get();
+        if (pm && pm->LayoutStarted()) return true;
+        runner.StepOnce();
+    }
+    return false;
+}
+
+bool LoadLevelScene(HeadlessRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
+                    std::string* error) {
+    runner.engine().SetAssetSource(&assets);
+    if (!runner.engine().LoadSceneFromText(sceneText, label, error)) return false;
+    if (!WaitForLayout(runner)) {
+        if (error) *error = label + ": the queue was not laid out within a second";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The turn-based model
+
+namespace {
+
+constexpr int kMaxParked = 8;
+
+struct State {
+    std::uint64_t gone = 0;
+    int q = 0;
+    int parkedCount = 0;
+    std::array<std::uint8_t, kMaxParked> color{};
+    std::array<std::uint8_t, kMaxParked> left{};  // free seats, in order of arrival
+};
+
+struct Key {
+    std::uint64_t gone;
+    std::uint64_t parked;
+    int q;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+        std::uint64_t h = k.gone * 0x9E3779B97F4A7C15ull;
+        h ^= (k.parked + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
+        h ^= static_cast<std::uint64_t>(k.q) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+class Board {
+public:
+    explicit Board(const Model& m) : m_(m) {
+        all_ = m.vehicles.size() == 64 ? ~0ull : ((1ull << m.vehicles.size()) - 1);
+    }
+
+    bool Gone(const State& s, int v) const { return (s.gone >> v) & 1u; }
+    bool Present(const State& s, int v) const {
+        const ModelVehicle& mv = m_.vehicles[v];
+        if (Gone(s, v)) return false;
+        if (mv.garage < 0) return true;
+        const ModelGarage& g = m_.garages[mv.garage];
+        for (int o : g.obstacles)
+            if (!Gone(s, o)) return false;
+        for (int k = 0; k < mv.garageIndex; ++k)
+            if (!Gone(s, g.queue[k])) return false;
+        return true;
+    }
+    bool DoorOccupied(const State& s, int g) const {
+        for (int v : m_.garages[g].queue)
+            if (!Gone(s, v)) return Present(s, v);
+        return false;
+    }
+    bool Free(const State& s, int v) const {
+        if (!Present(s, v)) return false;
+        for (int b : m_.vehicles[v].blockers)
+            if (Present(s, b)) return false;
+        for (int d : m_.vehicles[v].doorBlockers)
+            if (DoorOccupied(s, d)) return false;
+        return true;
+    }
+    bool CanTap(const State& s, int v) const { return s.parkedCount < m_.capacity && Free(s, v); }
+
+    // The vehicle drives into the first free slot; then the head passengers
+    // board the earliest parked vehicle of their colour, one by one, and full
+    // vehicles leave.
+    void Tap(State& s, int v) const {
+        s.gone |= 1ull << v;
+        s.color[s.parkedCount] = static_cast<std::uint8_t>(m_.vehicles[v].color);
+        s.left[s.parkedCount] = static_cast<std::uint8_t>(m_.vehicles[v].seats);
+        ++s.parkedCount;
+        const int total = static_cast<int>(m_.queue.size());
+        while (s.q < total) {
+            auto c = static_cast<std::uint8_t>(m_.queue[s.q]);
+            int i = 0;
+            while (i < s.parkedCount && s.color[i] != c) ++i;
+            if (i == s.parkedCount) break;
+            ++s.q;
+            if (--s.left[i] == 0) {
+                for (int j = i + 1; j < s.parkedCount; ++j) {
+                    s.color[j - 1] = s.color[j];
+                    s.left[j - 1] = s.left[j];
+                }
+                --s.parkedCount;
+            }
+        }
+    }
+    bool Won(const State& s) const { return s.gone == all_ && s.parkedCount == 0; }
+    // After the board rests, a full row of slots means nobody matches the head.
+    bool Lost(const State& s) const { return s.parkedCount >= m_.capacity && !Won(s); }
+
+    Key KeyOf(const State& s) const {
+        // Only the order among vehicles of one colour matters to boarding.
+        std::array<std::uint8_t, kMaxParked> packed{};
+        int n = 0;
+        for (int c = 0; c < 8; ++c)
+            for (int i = 0; i < s.parkedCount; ++i)
+                if (s.color[i] == c) packed[n++] = static_cast<std::uint8_t>((c << 4) | s.left[i]);
+        std::uint64_t p = 0;
+        for (int i = 0; i < n; ++i) p |= static_cast<std::uint64_t>(packed[i]) << (8 * i);
+        return {s.gone, p, s.q};
+    }
+
+    const Model& model() const { return m_; }
+
+private:
+    const Model& m_;
+    std::uint64_t all_ = 0;
+};
+
+class Search {
+public:
+    Search(const Model& m, const SolveOptions& o) : board_(m), options_(o) {}
+
+    Solution Run() {
+        State s;
+        Solution out;
+        if (board_.model().capacity > kMaxParked || board_.model().capacity <= 0) {
+            out.decided = true;
+            return out;
+        }
+        out.won = Dfs(s);
+        out.decided = out.won || !outOfBudget_;
+        out.taps = out.won ? line_ : best_;
+        out.nodes = nodes_;
+        ModelOutcome o = PlayInModel(board_.model(), out.taps);
+        out.boarded = o.boarded;
+        out.gone = static_cast<int>(out.taps.size());
+        return out;
+    }
+
+private:
+    bool Dfs(const State& s) {
+        if (board_.Won(s)) return true;
+        if (Score(s) > bestScore_) {
+            bestScore_ = Score(s);
+            best_ = line_;
+        }
+        if (board_.Lost(s)) return false;
+        if (nodes_ >= options_.maxNodes) {
+            outOfBudget_ = true;
+            return false;
+        }
+        if (!seen_.insert(board_.KeyOf(s)).second) return false;
+        ++nodes_;
+
+        const Model& m = board_.model();
+        const int n = static_cast<int>(m.vehicles.size());
+        // Vehicles whose colour the queue asks for soonest first: the head's
+        // colour boards at once, a colour far back only takes up a slot.
+        std::array<std::pair<int, int>, 64> moves;
+        int count = 0;
+        for (int v = 0; v < n; ++v) {
+            if (!board_.CanTap(s, v)) continue;
+            int wait = 0;
+            const int total = static_cast<int>(m.queue.size());
+            while (s.q + wait < total && m.queue[s.q + wait] != m.vehicles[v].color) ++wait;
+            moves[count++] = {wait, v};
+        }
+        std::sort(moves.begin(), moves.begin() + count);
+        for (int i = 0; i < count; ++i) {
+            State next = s;
+            board_.Tap(next, moves[i].second);
+            line_.push_back(moves[i].second);
+            if (Dfs(next)) return true;
+            line_.pop_back();
+            if (outOfBudget_) return false;
+        }
+        return false;
+    }
+    static std::int64_t Score(const State& s) { return static_cast<std::int64_t>(s.q) * 128 + std::popcount(s.gone); }
+
+    Board board_;
+    SolveOptions options_;
+    std::unordered_set<Key, KeyHash> seen_;
+    std::vector<int> line_, best_;
+    std::int64_t bestScore_ = -1;
+    std::int64_t nodes_ = 0;
+    bool outOfBudget_ = false;
+};
+
+}  // namespace
+
+Solution Solve(const Model& model, const SolveOptions& options) { return Search(model, options).Run(); }
+
+ModelOutcome PlayInModel(const Model& model, const std::vector<int>& taps) {
+    Board b(model);
+    State s;
+    ModelOutcome out;
+    for (int v : taps) {
+        if (v < 0 || v >= static_cast<int>(model.vehicles.size()) || !b.CanTap(s, v) || b.Lost(s)) {
+            out.legal = false;
+            break;
+        }
+        b.Tap(s, v);
+    }
+    out.boarded = s.q;
+    out.won = b.Won(s);
+    out.lost = b.Lost(s);
+    return out;
+}
+
+std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& taps) {
+    std::vector<std::string> out;
+    for (int v : taps) out.push_back(model.vehicles.at(v).path);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Playing a line in the game
+
+bool BoardAtRest(Engine& engine) {
+    if (Vehicle::isMovingStraight) return false;
+    if (PlayerManager* pm = PlayerManager::instance.get(); pm && pm->isColormatched) return false;
+    for (Garage* g : engine.FindObjectsOfType<Garage>(true))
+        if (!g->canMoveNext) return false;
+    ParkingManager* lot = ParkingManager::Instance();
+    for (Vehicle* v : engine.FindObjectsOfType<Vehicle>(false)) {
+        if (!v->isMovingForward) continue;
+        // Driving, bouncing, full or backing out: only a parked vehicle with seats left is at rest.
+        if (!lot || !lot->IsParked(v) || v->isFull) return false;
+    }
+    return true;
+}
+
+namespace {
+bool LevelWon() {
+    GameManager* gm = GameManager::instance.get();
+    return gm && gm->GetAlreaduCalled();
+}
+bool LevelLost() {
+    GameManager* gm = GameManager::instance.get();
+    return gm && gm->gameOver && !gm->GetAlreaduCalled();
+}
+}  // namespace
+
+ReplayResult Replay(HeadlessRunner& runner, const std::vector<std::string>& targets, const ReplayOptions& options) {
+    ReplayResult out;
+    Engine& engine = runner.engine();
+    const int settleSteps = std::max(1, static_cast<int>(std::lround(options.settleSeconds / Engine::kFixedStep)));
+    const double limit = options.limitSeconds;
+    int rest = 0;
+    std::size_t next = 0;
+    bool opened = false;  // the input lock of the level start has been lifted
+    int after = 0;        // steps run since the last tap
+    while (engine.clock().realTime < limit) {
+        runner.StepOnce();
+        ++after;
+        if (options.checkInvariants && !out.brokenInvariant) out.brokenInvariant = FirstBrokenInvariant(engine);
+        if (options.afterStep && !options.afterStep()) break;
+        GameManager* gm = GameManager::instance.get();
+        if (gm && !gm->gameOver) opened = true;
+        if (LevelWon()) {
+            out.won = true;
+            break;
+        }
+        if (opened && LevelLost()) {
+            out.lost = true;
+            break;
+        }
+        rest = (opened && BoardAtRest(engine)) ? rest + 1 : 0;
+        if (rest < settleSteps) continue;
+        if (next < targets.size()) {
+            // Queued now, delivered at the start of the next step.
+            double at = engine.clock().realTime + Engine::kFixedStep;
+            if (!engine.input().QueueScriptedTap(targets[next])) break;
+            out.timeline.push_back({std::round(at * 1e6) / 1e6, targets[next], static_cast<int>(next) + 1});
+            ++next;
+            ++out.tapsDelivered;
+            rest = 0;
+            after = 0;
+        } else if (after > 5 * 120) {
+            // Nothing left to tap and the board has rested long past the loss test's wait.
+            break;
+        }
+    }
+    return out;
+}
+
+std::string TapScriptText(const std::vector<ScriptedTap>& timeline) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(4);
+    for (const ScriptedTap& t : timeline) out << t.seconds << " " << t.target << "\n";
+    return out.str();
+}
+
+}  // namespace clearlot::levels
+
+namespace clearlot::levels {
+
+SeedRun SolveSeed(IAssetSource& assets, const std::string& sceneText, const std::string& label, std::uint64_t seed,
+                  const SolveOptions& options) {
+    SeedRun out;
+    HeadlessRunner runner(seed);
+    if (!LoadLevelScene(runner, assets, sceneText, label, &out.error)) return out;
+    auto model = ReadModel(runner.engine(), &out.error);
+    if (!model) return out;
+    out.model = std::move(*model);
+    out.solution = Solve(out.model, options);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace clearlot::levels
