@@ -13,9 +13,11 @@
 #include "passengers/PlayerManager.h"
 #include "powerups/HelicopterController.h"
 #include "powerups/PowerUps.h"
+#include "powerups/PowerUpsIntro.h"
 #include "presentation/EffectsManager.h"
 #include "presentation/Helper.h"
 #include "presentation/SoundController.h"
+#include "presentation/TutorialSetup.h"
 #include "presentation/UIManager.h"
 #include "progression/LevelManager.h"
 #include "presentation/Aids.h"
@@ -40,10 +42,12 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<Player>();
     registry.Register<PowerUps>();
     registry.Register<HelicopterController>();
+    registry.Register<PowerUpsIntro>();
     registry.Register<UIManager>();
     registry.Register<SoundController>();
     registry.Register<EffectsManager>();
     registry.Register<Helper>();
+    registry.Register<TutorialSetup>();
     registry.Register<LevelManager>();
     registry.Register<MyAdsManager>();
     registry.Register<Launcher>();

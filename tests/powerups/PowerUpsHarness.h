@@ -1,0 +1,59 @@
+#pragma once
+// The puzzle harness with the power-up side of a level at hand: the stored
+// counts, the coin balance, the level number and the screen's buttons.
+#include <string>
+
+#include "../board/PuzzleHarness.h"
+#include "board/ParkingManager.h"
+#include "board/Vehicle.h"
+#include "board/VehicleController.h"
+#include "engine/Prefs.h"
+#include "engine/UI.h"
+#include "passengers/Player.h"
+#include "passengers/PlayerManager.h"
+#include "powerups/HelicopterController.h"
+#include "powerups/PowerUps.h"
+#include "progression/CoinsManager.h"
+#include "progression/PrefsManager.h"
+#include "progression/ShopManager.h"
+
+namespace powerups_test {
+
+using namespace clearlot;
+using puzzle_test::Json;
+using PowerUpType = ShopManager::PowerUpType;
+
+inline const std::string kUI = "Level/Canvas/PowerUpsUI";
+
+class PowerLevel : public puzzle_test::Level {
+public:
+    explicit PowerLevel(int levelNumber = 7, std::uint64_t seed = 7) : Level(seed) {
+        engine.prefs().SetInt(PrefsManager::LevelProgress, levelNumber);
+    }
+
+    PowerUps& Pu() const { return *PowerUps::Instance(); }
+    HelicopterController& Heli() const { return *HelicopterController::Instance(); }
+    ShopManager* Shop() const { return ShopManager::Instance(); }
+
+    int Stored(PowerUpType t) const { return Shop()->GetTotalPowerUps(t); }
+    void SetStored(PowerUpType t, int n) {
+        Shop()->DeductPowerUp(t, Stored(t));
+        Shop()->AddPowerUp(t, n);
+    }
+    int Coins() const { return CoinsManager::Instance()->GetTotalCoins(); }
+    void SetCoins(int n) {
+        CoinsManager* c = CoinsManager::Instance();
+        c->DeductCoins(c->GetTotalCoins() - n);
+    }
+
+    // A tap on a screen button named by its path under the power-up screen.
+    void Press(const std::string& under) { TapNow("ui:" + kUI + "/" + under); }
+    Button* Btn(const std::string& under) const { return Get<Button>(kUI + "/" + under); }
+    bool PanelShown() const {
+        SceneObject* p = Obj(kUI + "/Panel");
+        return p && p->activeInHierarchy();
+    }
+    std::vector<puzzle_test::Event> Used() const { return Events("powerup_used"); }
+};
+
+}  // namespace powerups_test
