@@ -82,6 +82,7 @@ struct Parser {
         if (name == "--headless") return flag(o.headless);
         if (name == "--events") return flag(o.events);
         if (name == "--check-invariants") return flag(o.checkInvariants);
+        if (name == "--autoplay") return flag(o.autoplay);
         if (name == "--scene") {
             if (!Value(name, inlineValue, v)) return false;
             std::uint64_t n = 0;
@@ -147,6 +148,7 @@ std::string HelpText(const std::string& program) {
            "  --events           write game events to stdout as JSON lines\n"
            "  --check-invariants check the board's invariants after every step; a broken one\n"
            "                     is named on stderr with its frame, and the run exits with 3\n"
+           "  --autoplay         play the level with the solver's taps for this seed\n"
            "  --assets DIR       asset folder (default $CLEARLOT_ASSETS, else the built-in one)\n"
            "  --help             show this text\n"
            "\n"

@@ -19,6 +19,7 @@ struct CommandLine {
     double untilSeconds = 30;              // simulated real time
     bool events = false;
     bool checkInvariants = false;          // check the board's invariants after every step
+    bool autoplay = false;                 // the level played by the solver's taps
     std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the built-in folder
 };
 

@@ -18,6 +18,7 @@
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
 #include "frontends/common/HeadlessRunner.h"
+#include "levels/AutoPlay.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    if (options.checkInvariants) {
+    if (options.autoplay) {
+        status = levels::AutoPlay(runner, options.untilSeconds, options.checkInvariants);
+    } else if (options.checkInvariants) {
         runner.RunUntil(options.untilSeconds, [&] {
             auto broken = FirstBrokenInvariant(engine);
             if (!broken) return true;
