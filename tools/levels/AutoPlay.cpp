@@ -1,0 +1,56 @@
+#include "levels/AutoPlay.h"
+
+#include <cstdio>
+#include <string>
+
+#include "board/Invariants.h"
+#include "engine/Log.h"
+#include "levels/Solver.h"
+#include "passengers/PlayerManager.h"
+
+namespace clearlot::levels {
+
+int AutoPlay(HeadlessRunner& runner, double untilSeconds, bool checkInvariants) {
+    Engine& engine = runner.engine();
+    int status = 0;
+    auto check = [&] {
+        if (!checkInvariants || status) return status == 0;
+        if (auto broken = FirstBrokenInvariant(engine)) {
+            std::fprintf(stderr, "clearlot: invariant %s broken at frame %lld\n", broken->c_str(),
+                         static_cast<long long>(engine.clock().frameCount));
+            status = 3;
+        }
+        return status == 0;
+    };
+    // The launch scene may hand over to a level: wait for a laid-out queue.
+    runner.RunUntil(untilSeconds, [&] {
+        PlayerManager* pm = PlayerManager::instance.get();
+        return check() && !(pm && pm->LayoutStarted());
+    });
+    if (status) return status;
+    PlayerManager* pm = PlayerManager::instance.get();
+    if (!pm || !pm->LayoutStarted()) {
+        engine.log().Warning("autoplay: no level came up before --until");
+        return 0;
+    }
+    std::string error;
+    auto model = ReadModel(engine, &error);
+    if (!model) {
+        engine.log().Error("autoplay: " + error);
+        runner.RunUntil(untilSeconds, check);
+        return status;
+    }
+    Solution s = Solve(*model);
+    engine.log().Info("autoplay: " + std::string(s.won ? "a win" : s.decided ? "no win" : "no win found") + " in " +
+                      std::to_string(s.taps.size()) + " taps, boarding " + std::to_string(s.boarded) + " of " +
+                      std::to_string(model->queue.size()) + " passengers");
+    ReplayOptions o;
+    o.limitSeconds = untilSeconds;
+    o.afterStep = check;
+    Replay(runner, TapTargets(*model, s.taps), o);
+    if (status) return status;
+    runner.RunUntil(untilSeconds, check);
+    return status;
+}
+
+}  // namespace clearlot::levels
