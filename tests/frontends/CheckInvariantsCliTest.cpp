@@ -46,11 +46,11 @@ fs::path MakeAssets() {
 
 TEST(CheckInvariantsCli, AWholeLevelPlaysThroughWithTheChecksOn) {
     fs::path dir = MakeAssets();
-    std::string common = "--headless --assets " + dir.string() + " --prefs " + (dir / "prefs.json").string() +
-                         " --scene 1 --seed 3 --until 20 --events --taps " +
+    std::string common = "--headless --assets " + dir.string() + " --scene 1 --seed 3 --until 20 --events --taps " +
                          (fs::path(CLEARLOT_FIXTURE_DIR) / "puzzle" / "win.taps").string();
-    RunResult checked = RunClearlot(common + " --check-invariants");
-    RunResult plain = RunClearlot(common);
+    // Each run starts from a fresh install: a win stores the next level.
+    RunResult checked = RunClearlot(common + " --check-invariants --prefs " + (dir / "a.json").string());
+    RunResult plain = RunClearlot(common + " --prefs " + (dir / "b.json").string());
     EXPECT_EQ(checked.status, 0);
     EXPECT_NE(checked.out.find("\"event\":\"level_won\""), std::string::npos);
     // Checking observes; it changes nothing in the game.
