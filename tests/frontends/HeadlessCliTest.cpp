@@ -211,8 +211,8 @@ TEST_F(HeadlessCliTest, SameSeedSceneAndTapsGiveTheSameEventLog) {
 }
 
 TEST_F(HeadlessCliTest, TapsAfterTheEndAreReportedNotDelivered) {
-    RunResult r = Run({"--events", "--assets", Fixture("good"), "--taps", Fixture("good/taps.txt"), "--until", "0.5",
-                       "--prefs", prefsFile_});
+    RunResult r = Run({"--headless", "--events", "--assets", Fixture("good"), "--taps", Fixture("good/taps.txt"),
+                       "--until", "0.5", "--prefs", prefsFile_});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\"target\":\"Lot/Car 1\""), std::string::npos);
     EXPECT_EQ(r.out.find("Car_2"), std::string::npos) << r.out;
@@ -220,11 +220,13 @@ TEST_F(HeadlessCliTest, TapsAfterTheEndAreReportedNotDelivered) {
 }
 
 TEST_F(HeadlessCliTest, SceneOptionPicksTheBuildIndexAndEventsAreOptIn) {
-    RunResult quiet = Run({"--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--prefs", prefsFile_});
+    RunResult quiet =
+        Run({"--headless", "--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--prefs", prefsFile_});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
     RunResult loud =
-        Run({"--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--events", "--prefs", prefsFile_});
+        Run({"--headless", "--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--events", "--prefs",
+             prefsFile_});
     ASSERT_EQ(loud.exitCode, 0) << loud.err;
     EXPECT_EQ(loud.out, "{\"t\":0.000,\"event\":\"scene_loaded\",\"index\":1}\n");
 }

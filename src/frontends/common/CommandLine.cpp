@@ -26,6 +26,8 @@ bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& ou
 
 // About 31 years of simulated time: far past any run, and its step count still fits a frame counter.
 constexpr double kMaxSeconds = 1e9;
+constexpr std::uint64_t kMinWindowSide = 64;
+constexpr std::uint64_t kMaxWindowSide = 16384;
 
 bool ParseSeconds(const std::string& text, double& out) {
     if (text.empty() || text.front() == ' ' || text.front() == '\t' || text.front() == '+') return false;
@@ -99,6 +101,27 @@ struct Parser {
         if (name == "--until") {
             if (!Value(name, inlineValue, v)) return false;
             if (!ParseSeconds(v, o.untilSeconds)) return Fail("--until " + v + ": expected a number of seconds from 0 to 1e9");
+            o.untilGiven = true;
+            return true;
+        }
+        if (name == "--fps") return flag(o.fps);
+        if (name == "--stats") return flag(o.stats);
+        if (name == "--at") {
+            if (!Value(name, inlineValue, v)) return false;
+            double at = 0;
+            if (!ParseSeconds(v, at)) return Fail("--at " + v + ": expected a number of seconds from 0 to 1e9");
+            o.screenshotAt = at;
+            return true;
+        }
+        if (name == "--size") {
+            if (!Value(name, inlineValue, v)) return false;
+            std::size_t x = v.find('x');
+            std::uint64_t w = 0, h = 0;
+            if (x == std::string::npos || !ParseUnsigned(v.substr(0, x), kMaxWindowSide, w) ||
+                !ParseUnsigned(v.substr(x + 1), kMaxWindowSide, h) || w < kMinWindowSide || h < kMinWindowSide)
+                return Fail("--size " + v + ": expected WIDTHxHEIGHT in pixels, each from 64 to 16384 (e.g. 1280x720)");
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
             return true;
         }
         auto path = [&](std::optional<std::string>& target) {
@@ -110,6 +133,8 @@ struct Parser {
         if (name == "--prefs") return path(o.prefsPath);
         if (name == "--taps") return path(o.tapsPath);
         if (name == "--assets") return path(o.assetDir);
+        if (name == "--record") return path(o.recordPath);
+        if (name == "--screenshot") return path(o.screenshotPath);
         return Fail("unknown option " + name + " (see --help)");
     }
 };
@@ -120,8 +145,19 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
     Parser p{args, 0, {}};
     for (; p.i < args.size(); ++p.i)
         if (!p.One()) break;
+    if (p.result.ok() && p.result.options.screenshotAt && !p.result.options.screenshotPath)
+        p.result.error = "--at: only with --screenshot FILE";
     if (!p.result.ok()) p.result.options = CommandLine{};
     return p.result;
+}
+
+std::string CommandLine::FirstWindowOption() const {
+    if (recordPath) return "--record";
+    if (screenshotPath) return "--screenshot";
+    if (fps) return "--fps";
+    if (stats) return "--stats";
+    if (width > 0) return "--size";
+    return "";
 }
 
 ParseResult ParseArgs(int argc, const char* const* argv) {
@@ -133,9 +169,9 @@ ParseResult ParseArgs(int argc, const char* const* argv) {
 std::string HelpText(const std::string& program) {
     return "Usage: " + program + " [--headless] [options]\n"
            "\n"
-           "Runs clearlot on a virtual clock with a fixed step of 1/120 s, without a\n"
-           "window. (The window front end is not built yet: without --headless the\n"
-           "game runs headless too.)\n"
+           "Plays clearlot in a window, with the mouse or a finger. With --headless it\n"
+           "runs without a window on a virtual clock; either way the game advances in\n"
+           "fixed steps of 1/120 s, so the same seed, scene and taps give the same game.\n"
            "\n"
            "Options:\n"
            "  --headless         run without a window\n"
@@ -144,7 +180,8 @@ std::string HelpText(const std::string& program) {
            "  --prefs FILE       preference file (default $XDG_DATA_HOME/clearlot/prefs.json,\n"
            "                     else ~/.local/share/clearlot/prefs.json)\n"
            "  --taps FILE        scripted taps, one \"SECONDS TARGET\" per line\n"
-           "  --until SECONDS    simulated seconds to run (default 30)\n"
+           "  --until SECONDS    simulated seconds to run (headless default 30; a window\n"
+           "                     runs until it is closed)\n"
            "  --events           write game events to stdout as JSON lines\n"
            "  --check-invariants check the board's invariants after every step; a broken one\n"
            "                     is named on stderr with its frame, and the run exits with 3\n"
@@ -152,13 +189,24 @@ std::string HelpText(const std::string& program) {
            "  --assets DIR       asset folder (default $CLEARLOT_ASSETS, else the built-in one)\n"
            "  --help             show this text\n"
            "\n"
+           "Window only:\n"
+           "  --size WxH         window size in pixels (default 720x1280 scaled to the screen)\n"
+           "  --record FILE      write the taps you make as a taps file, to replay headless\n"
+           "  --screenshot FILE  write a PNG of the window at --at SECONDS of simulated time,\n"
+           "                     then exit (works without a display: SDL_VIDEODRIVER=offscreen)\n"
+           "  --at SECONDS       when to take the screenshot (default 0)\n"
+           "  --fps              show the frame rate\n"
+           "  --stats            at exit, one JSON line of frame figures on stderr\n"
+           "  Keys: C switches the colour symbols on and off, Esc quits.\n"
+           "\n"
            "Taps file: SECONDS are seconds of real time since the start of the run, so\n"
            "taps still arrive while game time is paused; TARGET is an object path\n"
            "(\"Lot/Car_3\") or \"ui:NAME\" for a button. A tap is handled in the step in\n"
            "which real time reaches its SECONDS. \"#\" at the start of a line or after a\n"
            "space starts a comment; blank lines are ignored.\n"
            "\n"
-           "Exit status: 0 after a run, 2 for a bad argument, taps file, build list or scene.\n";
+           "Exit status: 0 after a run, 2 for a bad argument, taps file, build list or scene,\n"
+           "4 when no window can be opened.\n";
 }
 
 }  // namespace clearlot

@@ -21,6 +21,18 @@ struct CommandLine {
     bool checkInvariants = false;          // check the board's invariants after every step
     bool autoplay = false;                 // the level played by the solver's taps
     std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the built-in folder
+
+    // The window's own options; a headless run refuses them.
+    bool untilGiven = false;                    // a window runs until it is closed unless --until is given
+    std::optional<std::string> recordPath;      // the taps a person makes, written as a taps file
+    std::optional<std::string> screenshotPath;  // a PNG of the window at screenshotAt, then exit
+    std::optional<double> screenshotAt;         // simulated seconds
+    bool fps = false;                           // a frame-rate label in the corner
+    bool stats = false;                         // one JSON line of frame figures at exit
+    int width = 0, height = 0;                  // --size WxH; 0 picks the default
+
+    // The first window-only option given ("--record"), empty when there is none.
+    std::string FirstWindowOption() const;
 };
 
 struct ParseResult {

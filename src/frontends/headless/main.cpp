@@ -1,4 +1,5 @@
-// The headless front end: a virtual clock with a fixed step, scripted taps,
+// The game's entry point. By default it opens the window front end; with
+// --headless it runs on a virtual clock with a fixed step, scripted taps,
 // game events as JSON lines on stdout, the developer log on stderr.
 //
 // Start-up problems (arguments, taps file, build list, scene file) end the
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -22,11 +24,13 @@
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
+#include "frontends/desktop/DesktopFrontEnd.h"
 
 namespace {
 
 constexpr int kBadInput = 2;
 constexpr int kBrokenInvariant = 3;
+constexpr int kNoWindow = 4;
 
 int Fail(const std::string& line) {
     std::fprintf(stderr, "clearlot: %s\n", line.c_str());
@@ -64,6 +68,19 @@ int main(int argc, char** argv) {
 
     std::string prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
     if (prefsPath.empty()) return Fail("no place for the preference file: set HOME or pass --prefs FILE");
+    if (options.headless && !options.FirstWindowOption().empty())
+        return Fail(options.FirstWindowOption() + ": only for the window; drop --headless");
+
+    // The window comes first: without a display nothing else should start.
+    std::unique_ptr<desktop::DesktopFrontEnd> window;
+    if (!options.headless) {
+        std::string windowError;
+        window = desktop::DesktopFrontEnd::Open(options, assetDir, &windowError);
+        if (!window) {
+            std::fprintf(stderr, "clearlot: %s\n", windowError.c_str());
+            return kNoWindow;
+        }
+    }
 
     // Declared before the runner: the engine's teardown still logs and stores.
     StdLogSink logSink;
@@ -77,6 +94,7 @@ int main(int argc, char** argv) {
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
     runner.SetTaps(std::move(taps.taps));
+    if (window) window->Attach(runner, options.events ? &eventSink : nullptr);
 
     std::string error;
     if (!runner.Start(assets, &prefs, options.scene, &error)) {
@@ -88,7 +106,9 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    if (options.autoplay) {
+    if (window) {
+        status = window->Run(options);
+    } else if (options.autoplay) {
         status = levels::AutoPlay(runner, options.untilSeconds, options.checkInvariants);
     } else if (options.checkInvariants) {
         runner.RunUntil(options.untilSeconds, [&] {
@@ -102,6 +122,7 @@ int main(int argc, char** argv) {
     } else {
         runner.RunUntil(options.untilSeconds);
     }
+    if (window) window->Detach();
     if (runner.pendingTapCount() > 0)
         engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +
                              std::to_string(options.untilSeconds) + " s and were not delivered");

@@ -1,0 +1,422 @@
+#include "frontends/desktop/DesktopFrontEnd.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include <stb_image_write.h>
+
+#include "engine/Engine.h"
+#include "engine/EventLog.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Services.h"
+#include "frontends/common/HeadlessRunner.h"
+#include "frontends/desktop/EventRouter.h"
+#include "frontends/desktop/Palette.h"
+#include "frontends/desktop/SdlServices.h"
+#include "frontends/desktop/TapRecorder.h"
+#include "frontends/desktop/UiRenderer.h"
+#include "frontends/desktop/WorldRenderer.h"
+
+namespace clearlot::desktop {
+
+namespace {
+
+constexpr const char* kColorAidKey = "ColorAid";
+constexpr int kMaxStepsPerFrame = 12;
+
+std::string Getenv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file of the asset folder, else of the built-in one (a test's asset folder
+// may hold only scenes).
+std::filesystem::path AssetFile(const std::string& assetDir, const std::string& rel) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::path(assetDir) / rel;
+    if (std::filesystem::is_regular_file(p, ec)) return p;
+    return std::filesystem::path(CLEARLOT_ASSET_DIR) / rel;
+}
+
+std::string SoundDir(const std::string& assetDir) {
+    if (std::string env = Getenv("CLEARLOT_SOUNDS"); !env.empty()) return env;
+    std::error_code ec;
+    std::filesystem::path beside = std::filesystem::path(assetDir) / "sounds";
+    if (std::filesystem::is_directory(beside, ec)) return beside.string();
+    return CLEARLOT_SOUND_DIR;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// An off-screen target with multisampling, resolved into plain pixels for reading.
+struct OffscreenTarget {
+    GLuint msFbo = 0, msColor = 0, msDepth = 0, fbo = 0, color = 0;
+    int width = 0, height = 0;
+
+    bool Create(int w, int h, int samples) {
+        width = w, height = h;
+        glGenFramebuffers(1, &msFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glGenRenderbuffers(1, &msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glGenRenderbuffers(1, &msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        return ok;
+    }
+    std::vector<unsigned char> Resolve() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFinish();
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return pixels;
+    }
+    ~OffscreenTarget() {
+        GLuint rbs[3] = {msColor, msDepth, color};
+        GLuint fbs[2] = {msFbo, fbo};
+        if (msFbo) {
+            glDeleteRenderbuffers(3, rbs);
+            glDeleteFramebuffers(2, fbs);
+        }
+    }
+};
+
+}  // namespace
+
+struct DesktopFrontEnd::State {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool es = false;
+    bool vsync = false;
+    bool offscreen = false;
+    std::string assetDir;
+
+    Palette palette;
+    std::unique_ptr<WorldRenderer> world = std::make_unique<WorldRenderer>();
+    std::unique_ptr<UiRenderer> ui = std::make_unique<UiRenderer>();
+    EventRouter router;
+
+    SdlAudio audio;
+    SdlHaptics haptics;
+    SdlDevice device;
+    std::string audioNote;
+
+    HeadlessRunner* runner = nullptr;
+    std::unique_ptr<TapRecorder> recorder;
+
+    // Figures for --stats and --fps.
+    std::int64_t frames = 0;
+    int drawCallsMax = 0;
+    std::vector<double> drawCpuMs;
+    std::vector<double> frameSeconds;
+    double fpsShown = 0;
+    double fpsWindowStart = 0;
+    int fpsWindowFrames = 0;
+
+    ~State() {
+        // The renderers' GL objects go while the context is still current.
+        world.reset();
+        ui.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    Engine& engine() { return runner->engine(); }
+
+    bool colorAid() { return runner ? engine().prefs().GetInt(kColorAidKey, 1) != 0 : true; }
+
+    // One frame of drawing into whatever framebuffer is bound.
+    FrameCounters DrawFrame(int pixelW, int pixelH, bool showFps, double* cpuMs) {
+        auto start = std::chrono::steady_clock::now();
+        Engine& e = engine();
+        int winW = 0, winH = 0;
+        SDL_GetWindowSize(window, &winW, &winH);
+        float ppp = winW > 0 ? static_cast<float>(pixelW) / static_cast<float>(winW) : 1.0f;
+        FrameCounters counters;
+        glViewport(0, 0, pixelW, pixelH);
+        glClearColor(0.8f, 0.9f, 0.96f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ui->BeginFrame(pixelW, pixelH, ppp);
+        ui->DrawSky(counters);
+        world->Gather(e, pixelW, pixelH, colorAid());
+        world->Draw(counters);
+        ui->GatherScene(e, router.pointer());
+        if (showFps) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "FPS: %.1f", fpsShown);
+            ui->Label(buf, 8, 8, 15, {1, 1, 1, 1});
+        }
+        ui->Draw(counters);
+        auto end = std::chrono::steady_clock::now();
+        if (cpuMs) *cpuMs = std::chrono::duration<double, std::milli>(end - start).count();
+        return counters;
+    }
+
+    void SyncScreenSize() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (w > 0 && h > 0 && (w != engine().screenWidth() || h != engine().screenHeight())) engine().SetScreenSize(w, h);
+    }
+
+    void PrintStats() {
+        std::fprintf(stderr,
+                     "{\"frames\":%lld,\"draw_calls_max\":%d,\"draw_cpu_ms_median\":%.4f,\"fps_median\":%.2f,"
+                     "\"steps\":%lld,\"haptic_pulses\":%d,\"haptic_last_ms\":%d,\"sound_device\":%s,\"clips\":%zu,"
+                     "\"gl\":\"%s\"}\n",
+                     static_cast<long long>(frames), drawCallsMax, Median(drawCpuMs),
+                     frameSeconds.empty() ? 0.0 : 1.0 / std::max(1e-9, Median(frameSeconds)),
+                     static_cast<long long>(engine().clock().frameCount), haptics.pulses(), haptics.lastPulseMs(),
+                     audio.deviceOpen() ? "true" : "false", audio.clipCount(), es ? "gles3" : "gl33");
+    }
+};
+
+DesktopFrontEnd::DesktopFrontEnd(std::unique_ptr<State> state) : s_(std::move(state)) {}
+DesktopFrontEnd::~DesktopFrontEnd() = default;
+
+std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& options, const std::string& assetDir,
+                                                       std::string* error) {
+    auto fail = [&](const std::string& line) {
+        if (error) *error = line;
+        return nullptr;
+    };
+    std::string driver = Getenv("SDL_VIDEODRIVER");
+    bool offscreenAsked = driver == "offscreen" || options.screenshotPath.has_value();
+    bool display = !Getenv("DISPLAY").empty() || !Getenv("WAYLAND_DISPLAY").empty();
+    if (!display && !offscreenAsked && driver.empty())
+        return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                    "run with --headless, or set SDL_VIDEODRIVER=offscreen to draw off-screen");
+    // A screenshot needs no screen: with no display it draws off-screen.
+    if (options.screenshotPath && !display && driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_APP_NAME, "clearlot");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+    auto s = std::make_unique<State>();
+    s->assetDir = assetDir;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("cannot open a window: ") + SDL_GetError() + "; run with --headless");
+    std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    s->offscreen = current == "offscreen";
+    if (s->offscreen && !offscreenAsked)
+        return fail("no display to open a window on (SDL fell back to off-screen drawing); run with --headless, "
+                    "or set SDL_VIDEODRIVER=offscreen to draw off-screen on purpose");
+
+    int width = options.width, height = options.height;
+    if (width == 0) {
+        // A phone's shape, as tall as the screen comfortably allows.
+        width = 720, height = 1280;
+        SDL_Rect usable;
+        if (!s->offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < 1340) {
+            height = std::max(640, usable.h - 60);
+            width = height * 9 / 16;
+        }
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.screenshotPath) flags |= SDL_WINDOW_HIDDEN;
+
+    // GL 3.3 core first; GLES 3.0 where that is what the machine has.
+    struct Attempt {
+        bool es;
+        int samples;
+    };
+    for (Attempt attempt : {Attempt{false, 4}, Attempt{false, 0}, Attempt{true, 4}, Attempt{true, 0}}) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            attempt.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, attempt.es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attempt.samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attempt.samples);
+        s->window = SDL_CreateWindow("clearlot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (!s->window) continue;
+        s->context = SDL_GL_CreateContext(s->window);
+        if (s->context) {
+            s->es = attempt.es;
+            break;
+        }
+        SDL_DestroyWindow(s->window);
+        s->window = nullptr;
+    }
+    if (!s->context) return fail(std::string("no OpenGL 3.3 or GLES 3 context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(s->window, s->context);
+    s->vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (s->offscreen) s->vsync = false;  // swapping does not wait off-screen
+
+    std::string line;
+    if (!s->palette.LoadText(
+            [&] {
+                auto b = ReadBytes(AssetFile(assetDir, "palette.json"));
+                return std::string(b.begin(), b.end());
+            }(),
+            "palette.json", &line))
+        return fail(line);
+    auto regular = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans.ttf"));
+    auto bold = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans-Bold.ttf"));
+    if (!s->world->Init(s->es, s->palette, &line)) return fail(line);
+    if (!s->ui->Init(s->es, s->palette, regular, bold, &line)) return fail("fonts: " + line);
+
+    s->audioNote = s->audio.Open(SoundDir(assetDir));
+    return std::unique_ptr<DesktopFrontEnd>(new DesktopFrontEnd(std::move(s)));
+}
+
+void DesktopFrontEnd::Attach(HeadlessRunner& runner, IEventSink* events) {
+    s_->runner = &runner;
+    Engine& e = runner.engine();
+    e.services().audio = &s_->audio;
+    e.services().haptics = &s_->haptics;
+    e.services().device = &s_->device;
+    if (!s_->audioNote.empty()) e.log().Info(s_->audioNote);
+    s_->recorder = std::make_unique<TapRecorder>(e, events);
+    e.events().SetSink(s_->recorder.get());
+    s_->SyncScreenSize();
+}
+
+void DesktopFrontEnd::Detach() {
+    if (!s_->runner) return;
+    s_->runner->engine().events().SetSink(nullptr);
+    s_->recorder.reset();
+}
+
+int DesktopFrontEnd::Run(const CommandLine& options) {
+    State& s = *s_;
+    Engine& e = s.engine();
+    std::string error;
+    if (options.recordPath && !s.recorder->Open(*options.recordPath, options.seed, options.scene, &error)) {
+        std::fprintf(stderr, "clearlot: %s\n", error.c_str());
+        return 2;
+    }
+
+    if (options.screenshotPath) {
+        double at = options.screenshotAt.value_or(0);
+        s.runner->RunUntil(at);
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(s.window, &w, &h);
+        if (w <= 0 || h <= 0) SDL_GetWindowSize(s.window, &w, &h);
+        s.SyncScreenSize();
+        OffscreenTarget target;
+        if (!target.Create(w, h, 4)) {
+            std::fprintf(stderr, "clearlot: --screenshot: cannot make an off-screen framebuffer of %dx%d\n", w, h);
+            return 2;
+        }
+        double cpu = 0;
+        FrameCounters c = s.DrawFrame(w, h, options.fps, &cpu);
+        s.frames = 1;
+        s.drawCallsMax = c.drawCalls;
+        s.drawCpuMs.push_back(cpu);
+        std::vector<unsigned char> pixels = target.Resolve();
+        // GL rows run bottom-up; PNG rows top-down.
+        std::vector<unsigned char> flipped(pixels.size());
+        std::size_t row = static_cast<std::size_t>(w) * 4;
+        for (int y = 0; y < h; ++y)
+            std::copy_n(&pixels[static_cast<std::size_t>(h - 1 - y) * row], row, &flipped[static_cast<std::size_t>(y) * row]);
+        for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+        if (!stbi_write_png(options.screenshotPath->c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
+            std::fprintf(stderr, "clearlot: --screenshot %s: cannot write the file\n", options.screenshotPath->c_str());
+            return 2;
+        }
+        if (options.stats) s.PrintStats();
+        return 0;
+    }
+
+    SDL_ShowWindow(s.window);
+    const std::int64_t target =
+        options.untilGiven ? static_cast<std::int64_t>(std::ceil(options.untilSeconds / Engine::kFixedStep - 1e-6))
+                           : INT64_MAX;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double accumulated = 0;
+    bool quit = false;
+    while (!quit && e.clock().frameCount < target) {
+        int winW = 0, winH = 0;
+        SDL_GetWindowSize(s.window, &winW, &winH);
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            RouterActions a = s.router.Handle(ev, e, winW, winH);
+            if (a.quit) quit = true;
+            if (a.toggleColorAid) e.prefs().SetInt(kColorAidKey, s.colorAid() ? 0 : 1);
+        }
+        s.SyncScreenSize();
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        // A long stall (a dragged window, a debugger) must not replay seconds at once.
+        accumulated += std::min(dt, 0.25);
+        int steps = 0;
+        while (accumulated + 1e-9 >= Engine::kFixedStep && steps < kMaxStepsPerFrame && e.clock().frameCount < target) {
+            s.runner->StepOnce();
+            accumulated -= Engine::kFixedStep;
+            ++steps;
+        }
+        if (steps == kMaxStepsPerFrame) accumulated = std::min(accumulated, Engine::kFixedStep);
+
+        int pw = 0, ph = 0;
+        SDL_GL_GetDrawableSize(s.window, &pw, &ph);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        double cpu = 0;
+        FrameCounters c = s.DrawFrame(pw, ph, options.fps, &cpu);
+        SDL_GL_SwapWindow(s.window);
+        ++s.frames;
+        s.drawCallsMax = std::max(s.drawCallsMax, c.drawCalls);
+        s.drawCpuMs.push_back(cpu);
+        if (s.frames > 1) s.frameSeconds.push_back(dt);
+        double wall = static_cast<double>(now) / freq;
+        if (s.fpsWindowFrames == 0) s.fpsWindowStart = wall;
+        if (++s.fpsWindowFrames > 1 && wall - s.fpsWindowStart >= 0.5) {
+            s.fpsShown = (s.fpsWindowFrames - 1) / (wall - s.fpsWindowStart);
+            s.fpsWindowFrames = 0;
+        }
+        // Without a display's vertical sync, keep to the game's frame rate rather than spin.
+        if (!s.vsync) {
+            int fps = std::max(30, e.targetFrameRate() > 0 ? e.targetFrameRate() : 120);
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+            double wait = 1.0 / fps - spent;
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+    }
+    if (options.stats) s.PrintStats();
+    return 0;
+}
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,150 @@
+#include "frontends/desktop/Font.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <stb_truetype.h>
+
+namespace clearlot::desktop {
+
+namespace {
+
+std::vector<std::uint32_t> Codepoints() {
+    std::vector<std::uint32_t> cps;
+    for (std::uint32_t c = 32; c < 127; ++c) cps.push_back(c);
+    // What labels and prices are likely to need beyond ASCII.
+    for (std::uint32_t c : {0xA9u, 0xB0u, 0xD7u, 0xE9u, 0xFCu, 0x2022u, 0x2026u, 0x2190u, 0x2192u, 0x2605u, 0x2713u})
+        cps.push_back(c);
+    return cps;
+}
+
+}  // namespace
+
+std::uint32_t NextCodepoint(std::string_view s, std::size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = (c >= 0xF0) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : -1;
+    if (extra < 0) return '?';
+    std::uint32_t cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return '?';
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+FontAtlas::~FontAtlas() {
+    for (FaceData& f : faces_) delete static_cast<stbtt_fontinfo*>(f.info);
+}
+
+bool FontAtlas::Build(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
+                      std::string* error) {
+    struct Bitmap {
+        int face;
+        std::uint32_t cp;
+        int w, h, xoff, yoff;
+        unsigned char* data;
+    };
+    std::vector<Bitmap> bitmaps;
+    const std::vector<unsigned char>* sources[2] = {&regular, &bold};
+    for (int f = 0; f < 2; ++f) {
+        FaceData& face = faces_[f];
+        face.ttf = *sources[f];
+        auto* info = new stbtt_fontinfo;
+        face.info = info;
+        if (face.ttf.empty() || !stbtt_InitFont(info, face.ttf.data(), stbtt_GetFontOffsetForIndex(face.ttf.data(), 0))) {
+            if (error) *error = std::string(f == 0 ? "regular" : "bold") + " font: not a TrueType font";
+            return false;
+        }
+        face.scale = stbtt_ScaleForPixelHeight(info, kBakePixels);
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
+        face.ascent = static_cast<float>(ascent) * face.scale;
+        face.lineHeight = static_cast<float>(ascent - descent + gap) * face.scale;
+        for (std::uint32_t cp : Codepoints()) {
+            if (!stbtt_FindGlyphIndex(info, static_cast<int>(cp))) continue;
+            Bitmap b{f, cp, 0, 0, 0, 0, nullptr};
+            b.data = stbtt_GetCodepointSDF(info, face.scale, static_cast<int>(cp), kPadding, 128,
+                                           128.0f / kPadding, &b.w, &b.h, &b.xoff, &b.yoff);
+            int advance = 0, lsb = 0;
+            stbtt_GetCodepointHMetrics(info, static_cast<int>(cp), &advance, &lsb);
+            Glyph g;
+            g.advance = static_cast<float>(advance) * face.scale;
+            face.glyphs[cp] = g;
+            bitmaps.push_back(b);
+        }
+    }
+    // Shelf packing, tallest first.
+    std::vector<std::size_t> order(bitmaps.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bitmaps[a].h > bitmaps[b].h; });
+    width_ = 1024;
+    struct Place {
+        int x, y;
+    };
+    std::vector<Place> places(bitmaps.size(), {0, 0});
+    int x = 1, y = 1, shelf = 0;
+    for (std::size_t i : order) {
+        const Bitmap& b = bitmaps[i];
+        if (x + b.w + 1 > width_) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        places[i] = {x, y};
+        x += b.w + 1;
+        shelf = std::max(shelf, b.h);
+    }
+    height_ = 64;
+    while (height_ < y + shelf + 1) height_ *= 2;
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+    for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+        const Bitmap& b = bitmaps[i];
+        Glyph& g = faces_[b.face].glyphs[b.cp];
+        if (b.data) {
+            for (int row = 0; row < b.h; ++row)
+                std::memcpy(&pixels_[static_cast<std::size_t>(places[i].y + row) * width_ + places[i].x],
+                            b.data + static_cast<std::size_t>(row) * b.w, static_cast<std::size_t>(b.w));
+            stbtt_FreeSDF(b.data, nullptr);
+        }
+        g.u0 = static_cast<float>(places[i].x) / width_;
+        g.v0 = static_cast<float>(places[i].y) / height_;
+        g.u1 = static_cast<float>(places[i].x + b.w) / width_;
+        g.v1 = static_cast<float>(places[i].y + b.h) / height_;
+        g.x0 = static_cast<float>(b.xoff);
+        g.y0 = static_cast<float>(b.yoff);
+        g.x1 = static_cast<float>(b.xoff + b.w);
+        g.y1 = static_cast<float>(b.yoff + b.h);
+    }
+    return true;
+}
+
+const Glyph* FontAtlas::Find(Face face, std::uint32_t cp) const {
+    const auto& glyphs = faces_[static_cast<int>(face)].glyphs;
+    auto it = glyphs.find(cp);
+    if (it != glyphs.end()) return &it->second;
+    it = glyphs.find('?');
+    return it == glyphs.end() ? nullptr : &it->second;
+}
+
+float FontAtlas::Kerning(Face face, std::uint32_t left, std::uint32_t right) const {
+    const FaceData& f = faces_[static_cast<int>(face)];
+    if (!f.info) return 0;
+    return static_cast<float>(stbtt_GetCodepointKernAdvance(static_cast<const stbtt_fontinfo*>(f.info),
+                                                            static_cast<int>(left), static_cast<int>(right))) *
+           f.scale;
+}
+
+float FontAtlas::Measure(Face face, std::string_view text) const {
+    float w = 0;
+    std::uint32_t prev = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = NextCodepoint(text, i);
+        if (prev) w += Kerning(face, prev, cp);
+        if (const Glyph* g = Find(face, cp)) w += g->advance;
+        prev = cp;
+    }
+    return w;
+}
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,66 @@
+#pragma once
+// Text from TrueType fonts, baked once into a signed-distance atlas so that
+// one small bitmap stays sharp from a phone's 11-pixel labels to a desktop
+// headline. Both faces share one atlas, so all text draws with one texture.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace clearlot::desktop {
+
+struct Glyph {
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in the atlas, 0..1
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bake pixels from the pen on the baseline, y down
+    float advance = 0;                     // bake pixels
+};
+
+enum class Face { Regular = 0, Bold = 1 };
+
+class FontAtlas {
+public:
+    // Bakes the printable ASCII range and a few more of each face. False and
+    // one line when a font cannot be read.
+    bool Build(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold, std::string* error);
+
+    const Glyph* Find(Face face, std::uint32_t codepoint) const;
+    float Kerning(Face face, std::uint32_t left, std::uint32_t right) const;  // bake pixels
+    float ascent(Face face) const { return faces_[static_cast<int>(face)].ascent; }
+    float lineHeight(Face face) const { return faces_[static_cast<int>(face)].lineHeight; }
+    float bakePixels() const { return kBakePixels; }
+    // How many bake pixels the distance falls from 0.5 to 0 (the SDF padding).
+    float spread() const { return kPadding; }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+    // The width of a line in bake pixels.
+    float Measure(Face face, std::string_view utf8) const;
+
+    static constexpr float kBakePixels = 36;
+    static constexpr int kPadding = 5;
+
+private:
+    struct FaceData {
+        std::vector<unsigned char> ttf;
+        std::unordered_map<std::uint32_t, Glyph> glyphs;
+        float scale = 0, ascent = 0, lineHeight = 0;
+        void* info = nullptr;  // stbtt_fontinfo, owned
+    };
+    FaceData faces_[2];
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+
+public:
+    FontAtlas() = default;
+    ~FontAtlas();
+    FontAtlas(const FontAtlas&) = delete;
+    FontAtlas& operator=(const FontAtlas&) = delete;
+};
+
+// Decodes one UTF-8 character at `i` and moves past it; malformed bytes read as '?'.
+std::uint32_t NextCodepoint(std::string_view text, std::size_t& i);
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,20 @@
+#pragma once
+// Shader programs and buffers. Every shader is written once in the common
+// subset of GLSL 3.30 core and GLSL ES 3.00; only the first lines differ.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace clearlot::desktop {
+
+// "#version 330 core" or "#version 300 es" with the precisions ES needs.
+std::string ShaderHeader(bool es);
+
+// Compiles and links; 0 and one line naming the program and the log on failure.
+GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, const std::string& fragmentBody,
+                    std::string* error);
+
+// The distance functions of the symbols, shared by the world and the UI.
+extern const char* const kSymbolGlsl;
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,83 @@
+#pragma once
+// The device services of the window front end: sound through SDL_mixer,
+// vibration through SDL's haptic devices, and facts about the machine.
+//
+// Clips are WAV files named after the clip ("tap.wav") in a sounds folder.
+// Their lengths are read from the files themselves, so they are known (and
+// the game's sound guards time out right) even when no sound device opens
+// and the game plays muted.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Device.h"
+#include "platform/Haptics.h"
+
+namespace clearlot::desktop {
+
+// Seconds of sound in a RIFF/WAVE PCM file's bytes; negative when they are not one.
+double WavSeconds(const std::vector<unsigned char>& bytes);
+
+class SdlAudio final : public IAudio {
+public:
+    SdlAudio() = default;
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Reads every "*.wav" of `soundDir` and tries to open the sound device.
+    // Returns a one-line note for the log when something is amiss (no
+    // device, a clip that cannot be read); empty when all is well.
+    std::string Open(const std::string& soundDir);
+
+    void PlayOneShot(const std::string& clip, float volume) override;
+    int StartVoice(const std::string& clip, float volume, bool loop) override;
+    void StopVoice(int voice) override;
+    float ClipLength(const std::string& clip) const override;
+
+    bool deviceOpen() const { return deviceOpen_; }
+    std::size_t clipCount() const { return lengths_.size(); }
+    int playsRequested() const { return plays_; }
+
+private:
+    int Play(const std::string& clip, float volume, bool loop);
+
+    bool deviceOpen_ = false;
+    std::map<std::string, float> lengths_;
+    std::map<std::string, Mix_Chunk*> chunks_;
+    std::vector<int> channelVoice_;  // which voice each mixer channel last started
+    int nextVoice_ = 1;
+    int plays_ = 0;
+};
+
+class SdlHaptics final : public IHaptics {
+public:
+    ~SdlHaptics() override;
+    void Initialize() override;
+    void Vibrate(int milliseconds) override;
+
+    // What the game asked for, device or not.
+    int pulses() const { return pulses_; }
+    int lastPulseMs() const { return lastMs_; }
+    int initializations() const { return initializations_; }
+    bool hasDevice() const { return device_ != nullptr; }
+
+private:
+    SDL_Haptic* device_ = nullptr;
+    bool subsystem_ = false;
+    int pulses_ = 0, lastMs_ = 0, initializations_ = 0;
+};
+
+class SdlDevice final : public IDevice {
+public:
+    int SystemMemoryMB() const override;
+    Reachability InternetReachability() const override;
+    LocalDateTime LocalNow() const override;
+    void OpenURL(const std::string& url) override;
+};
+
+}  // namespace clearlot::desktop

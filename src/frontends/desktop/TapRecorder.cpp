@@ -1,0 +1,50 @@
+#include "frontends/desktop/TapRecorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+
+namespace clearlot::desktop {
+
+TapRecorder::~TapRecorder() {
+    if (file_) std::fclose(file_);
+}
+
+bool TapRecorder::Open(const std::string& path, std::uint64_t seed, int scene, std::string* error) {
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        if (error) *error = "--record " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fprintf(file_, "# taps recorded in the window; replay with --seed %llu --scene %d --taps FILE\n",
+                 static_cast<unsigned long long>(seed), scene);
+    std::fflush(file_);
+    return true;
+}
+
+std::string TapRecorder::FormatTap(std::int64_t step, const std::string& target) {
+    // The step's end time, rounded to 0.1 ms: a replay lands in the same step,
+    // since steps are more than 8 ms apart.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(step) * Engine::kFixedStep);
+    return std::string(buf) + "  " + target;
+}
+
+void TapRecorder::WriteLine(std::string_view json) {
+    if (forward_) forward_->WriteLine(json);
+    if (!file_ || json.find("\"event\":\"tap\"") == std::string_view::npos) return;
+    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.contains("target") || !j["target"].is_string()) return;
+    std::string target = j["target"].get<std::string>();
+    std::string line = FormatTap(engine_.clock().frameCount, target);
+    if (target == "none") line = "# " + line + "  (reached nothing)";
+    else ++recorded_;
+    std::fprintf(file_, "%s\n", line.c_str());
+    // Each tap reaches the disk at once: a crash keeps the game up to it.
+    std::fflush(file_);
+}
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,382 @@
+#include "frontends/desktop/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "frontends/desktop/GlUtil.h"
+
+namespace clearlot::desktop {
+
+namespace {
+
+const char* const kUiVertex = R"GLSL(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aParams;
+layout(location = 4) in float aMode;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vParams;
+flat out int vMode;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    vParams = aParams;
+    vMode = int(aMode + 0.5);
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)GLSL";
+
+const char* const kUiFragment = R"GLSL(
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vParams;
+flat in int vMode;
+uniform sampler2D uFont;
+out vec4 fragColor;
+void main() {
+    float alpha = 1.0;
+    if (vMode == 0) {
+        float d = sdRoundBox(vUV, vParams.xy, vParams.z);
+        float soft = max(vParams.w, 0.7);
+        alpha = clamp(0.5 - d / soft, 0.0, 1.0);
+    } else if (vMode == 1) {
+        float d = texture(uFont, vUV).r;
+        float w = max(fwidth(d) * 0.7, 0.004);
+        alpha = smoothstep(vParams.x - w, vParams.x + w, d);
+    } else {
+        float d = symbolDistance(vUV, int(vParams.x + 0.5));
+        float aa = max(fwidth(d), 1e-4);
+        alpha = 1.0 - smoothstep(-aa, aa, d);
+    }
+    if (alpha <= 0.002) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)GLSL";
+
+Rgba ToRgba(Srgb c, float a = 1) { return {c.r, c.g, c.b, a}; }
+
+Rgba Darker(Rgba c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+Rgba Greyed(Rgba c) {
+    float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    return {c.r * 0.35f + l * 0.65f, c.g * 0.35f + l * 0.65f, c.b * 0.35f + l * 0.65f, c.a * 0.65f};
+}
+
+float Luminance(const Rgba& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+Button* ButtonAtOrAbove(SceneObject* o) {
+    for (; o; o = o->parent())
+        if (Button* b = o->GetComponent<Button>()) return b;
+    return nullptr;
+}
+
+struct StyledChar {
+    std::uint32_t cp;
+    Rgba color;
+};
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (texture_) glDeleteTextures(1, &texture_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigned char>& regular,
+                      const std::vector<unsigned char>& bold, std::string* error) {
+    es_ = es;
+    palette_ = &palette;
+    if (!font_.Build(regular, bold, error)) return false;
+    program_ = BuildProgram("ui", es, kUiVertex, std::string(kSymbolGlsl) + kUiFragment, error);
+    if (!program_) return false;
+    screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    fontLoc_ = glGetUniformLocation(program_, "uFont");
+
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font_.pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    auto attr = [](GLuint loc, GLint n, std::size_t offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
+    };
+    attr(0, 2, offsetof(UiVertex, x));
+    attr(1, 2, offsetof(UiVertex, u));
+    attr(2, 4, offsetof(UiVertex, r));
+    attr(3, 4, offsetof(UiVertex, p0));
+    attr(4, 1, offsetof(UiVertex, mode));
+    glBindVertexArray(0);
+    return true;
+}
+
+void UiRenderer::BeginFrame(int pixelWidth, int pixelHeight, float pixelsPerPoint) {
+    pixelWidth_ = std::max(1, pixelWidth);
+    pixelHeight_ = std::max(1, pixelHeight);
+    ppp_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    vertices_.clear();
+    sky_.clear();
+    // The sky: a soft gradient, deeper at the top.
+    Rgba top = ToRgba(palette_->Named("Sky", {0.75f, 0.89f, 0.96f}));
+    Rgba bottom = ToRgba(palette_->Named("SkyHorizon", {0.92f, 0.96f, 0.98f}));
+    float w = static_cast<float>(pixelWidth_), h = static_cast<float>(pixelHeight_);
+    auto v = [&](float x, float y, const Rgba& c) {
+        sky_.push_back({x, y, 0, 0, c.r, c.g, c.b, c.a, 1e6f, 1e6f, 0, 0, kRoundRect});
+    };
+    v(0, 0, top), v(w, 0, top), v(w, h, bottom);
+    v(0, 0, top), v(w, h, bottom), v(0, h, bottom);
+}
+
+void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba c,
+                      float mode, float p0, float p1, float p2, float p3) {
+    auto v = [&](float x, float y, float u, float vv) {
+        vertices_.push_back({x, y, u, vv, c.r, c.g, c.b, c.a, p0, p1, p2, p3, mode});
+    };
+    v(x0, y0, u0, v0), v(x1, y0, u1, v0), v(x1, y1, u1, v1);
+    v(x0, y0, u0, v0), v(x1, y1, u1, v1), v(x0, y1, u0, v1);
+}
+
+void UiRenderer::RoundRect(const PixelRect& r, float radius, Rgba color, float softness) {
+    float hw = r.w * 0.5f, hh = r.h * 0.5f;
+    radius = std::min({radius, hw, hh});
+    float pad = 1 + softness;
+    Quad(r.x - pad, r.y - pad, r.x + r.w + pad, r.y + r.h + pad, -hw - pad, -hh - pad, hw + pad, hh + pad, color,
+         kRoundRect, hw, hh, radius, softness);
+}
+
+void UiRenderer::SymbolQuad(const PixelRect& r, Symbol symbol, Rgba color) {
+    float s = std::min(r.w, r.h);
+    float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    Quad(cx - s * 0.5f, cy - s * 0.5f, cx + s * 0.5f, cy + s * 0.5f, -1, 1, 1, -1, color, kSymbol,
+         static_cast<float>(static_cast<int>(symbol)));
+}
+
+PixelRect UiRenderer::ToPixels(const PixelRect& r) const { return {r.x * ppp_, r.y * ppp_, r.w * ppp_, r.h * ppp_}; }
+
+void UiRenderer::TextBlock(const std::vector<TextRun>& runs, const PixelRect& rect, float sizePx, TextAlignment align,
+                           Face face, bool shadow) {
+    std::vector<StyledChar> chars;
+    for (const TextRun& run : runs)
+        for (std::size_t i = 0; i < run.text.size();) chars.push_back({NextCodepoint(run.text, i), run.color});
+    if (chars.empty()) return;
+
+    // Greedy word wrap; shrink until the block fits the rect (down to a floor that stays legible).
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    float scale = 1, lineH = 0;
+    const float minPx = 9.0f * ppp_;
+    auto advance = [&](std::size_t i) {
+        const Glyph* g = font_.Find(face, chars[i].cp);
+        float a = g ? g->advance : 0;
+        if (i > 0) a += font_.Kerning(face, chars[i - 1].cp, chars[i].cp);
+        return a * scale;
+    };
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        scale = sizePx / font_.bakePixels();
+        lineH = font_.lineHeight(face) * scale;
+        lines.clear();
+        std::size_t start = 0;
+        float width = 0, widest = 0;
+        std::size_t lastSpace = std::string::npos;
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            if (chars[i].cp == '\n') {
+                lines.push_back({start, i});
+                widest = std::max(widest, width);
+                start = i + 1, width = 0, lastSpace = std::string::npos;
+                continue;
+            }
+            if (chars[i].cp == ' ') lastSpace = i;
+            width += advance(i);
+            if (width > rect.w && lastSpace != std::string::npos && lastSpace > start) {
+                lines.push_back({start, lastSpace});
+                start = lastSpace + 1;
+                width = 0;
+                for (std::size_t k = start; k <= i; ++k) width += advance(k);
+                lastSpace = std::string::npos;
+            }
+            widest = std::max(widest, width);
+        }
+        lines.push_back({start, chars.size()});
+        bool fits = widest <= rect.w * 1.02f && lineH * static_cast<float>(lines.size()) <= rect.h * 1.15f;
+        if (fits || sizePx <= minPx) break;
+        sizePx = std::max(minPx, sizePx * 0.88f);
+    }
+
+    float total = lineH * static_cast<float>(lines.size());
+    float y = rect.y + (rect.h - total) * 0.5f + font_.ascent(face) * scale;
+    float spreadPx = static_cast<float>(FontAtlas::kPadding) * scale;
+    for (auto [from, to] : lines) {
+        float w = 0;
+        for (std::size_t i = from; i < to; ++i) w += advance(i);
+        float x = rect.x;
+        if (align == TextAlignment::Center) x += (rect.w - w) * 0.5f;
+        else if (align == TextAlignment::Right) x += rect.w - w;
+        for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
+            float pen = x;
+            float dy = pass == 0 ? std::max(1.0f, sizePx * 0.06f) : 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (i > from) pen += font_.Kerning(face, chars[i - 1].cp, chars[i].cp) * scale;
+                const Glyph* g = font_.Find(face, chars[i].cp);
+                if (!g) continue;
+                if (chars[i].cp != ' ') {
+                    Rgba c = pass == 0 ? Rgba{0.05f, 0.08f, 0.12f, 0.45f * chars[i].color.a} : chars[i].color;
+                    // The shadow pass draws a little fatter and softer under the letters.
+                    float threshold = pass == 0 ? 0.36f : 0.5f;
+                    Quad(pen + g->x0 * scale, y + g->y0 * scale + dy, pen + g->x1 * scale, y + g->y1 * scale + dy,
+                         g->u0, g->v0, g->u1, g->v1, c, kText, threshold, spreadPx);
+                }
+                pen += g->advance * scale;
+            }
+        }
+        y += lineH;
+    }
+}
+
+void UiRenderer::Label(std::string_view text, float x, float y, float sizePoints, Rgba color) {
+    float px = sizePoints * ppp_;
+    float w = font_.Measure(Face::Bold, text) * px / font_.bakePixels();
+    PixelRect r{x * ppp_, y * ppp_, w + px, px * 1.4f};
+    RoundRect(r, px * 0.35f, {0.08f, 0.1f, 0.14f, 0.55f});
+    TextBlock({{std::string(text), color}}, {r.x + px * 0.5f, r.y, w, r.h}, px, TextAlignment::Left, Face::Bold, false);
+}
+
+void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
+    Button* pressed = nullptr;
+    if (pointer.down)
+        if (UIRect* top = FindTopmostUIRect(engine, {pointer.x, pointer.y})) pressed = ButtonAtOrAbove(&top->object());
+
+    Camera* camera = Camera::Main(engine);
+    float worldTextScale = static_cast<float>(engine.screenHeight()) / 1920.0f;
+
+    std::vector<SceneObject*> stack;
+    for (SceneObject* root : engine.RootObjects()) {
+        if (!root->activeSelf()) continue;
+        stack.push_back(root);
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            const auto& kids = o->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                if ((*it)->activeSelf()) stack.push_back(*it);
+
+            UIRect* rect = o->GetComponent<UIRect>();
+            Text* text = o->GetComponent<Text>();
+            if (!rect) {
+                // A label in the world, such as a garage's count, floats over its object.
+                if (text && text->enabled() && camera) {
+                    Vec3 s = camera->WorldToScreenPoint(o->position());
+                    if (s.z <= 0) continue;
+                    float px = std::max(12.0f, text->fontSize * worldTextScale * 1.4f) * ppp_;
+                    PixelRect r{s.x * ppp_ - px * 3, s.y * ppp_ - px * 0.7f, px * 6, px * 1.4f};
+                    float w = font_.Measure(Face::Bold, text->PlainText()) * px / font_.bakePixels();
+                    PixelRect pill{r.x + r.w * 0.5f - w * 0.5f - px * 0.45f, r.y, w + px * 0.9f, r.h};
+                    RoundRect(pill, r.h * 0.5f, {0.1f, 0.12f, 0.16f, 0.72f});
+                    TextBlock(text->ParseMarkup(), r, px, TextAlignment::Center, Face::Bold, false);
+                }
+                continue;
+            }
+            if (!rect->enabled()) continue;
+            if (Canvas* canvas = rect->canvas(); canvas && !canvas->enabled()) continue;
+            PixelRect r = ToPixels(rect->ScreenRect());
+            if (r.w <= 0.5f || r.h <= 0.5f) continue;
+            float unit = (rect->canvas() ? rect->canvas()->ScaleFactor() : 1.0f) * ppp_;
+
+            Button* button = o->GetComponent<Button>();
+            Button* owner = ButtonAtOrAbove(o);
+            bool disabled = owner && !owner->IsClickable();
+            bool down = owner && owner == pressed && !disabled;
+            if (down) {
+                // Pressed: a touch smaller and darker.
+                float shrink = 0.03f;
+                r = {r.x + r.w * shrink, r.y + r.h * shrink, r.w * (1 - 2 * shrink), r.h * (1 - 2 * shrink)};
+            }
+            auto look = [&](Rgba c) {
+                if (disabled) c = Greyed(c);
+                if (down) c = Darker(c, 0.82f);
+                return c;
+            };
+
+            Image* image = o->GetComponent<Image>();
+            if (image && image->enabled()) {
+                auto symbol = SymbolFromName(image->sprite);
+                PixelRect fill = r;
+                fill.w *= image->ClampedFill();
+                if (symbol) {
+                    SymbolQuad(fill, *symbol, look(image->color));
+                } else {
+                    float radius = std::min(r.w, r.h) * 0.2f;
+                    if (r.w > 80 * ppp_ && r.h > 80 * ppp_)
+                        RoundRect({r.x, r.y + 4 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.22f * image->color.a},
+                                  10 * unit);
+                    RoundRect(fill, radius, look(image->color));
+                }
+            } else if (button) {
+                float radius = std::min(r.w, r.h) * 0.3f;
+                Rgba base = ToRgba(palette_->Named("Button", {0.24f, 0.55f, 0.99f}));
+                RoundRect({r.x, r.y + 3 * unit, r.w, r.h}, radius, Darker(look(base), 0.7f));
+                RoundRect(r, radius, look(base));
+            }
+            if (text && text->enabled() && !text->text.empty()) {
+                float px = std::max(9.0f * ppp_, text->fontSize * unit);
+                std::vector<TextRun> runs = text->ParseMarkup();
+                if (disabled)
+                    for (TextRun& run : runs) run.color.a *= 0.6f;
+                bool shadow = Luminance(text->color) > 0.6f;
+                TextBlock(runs, r, px, text->alignment, Face::Bold, shadow);
+            }
+        }
+    }
+}
+
+void UiRenderer::DrawSky(FrameCounters& counters) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(program_);
+    glUniform2f(screenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_.size()));
+    ++counters.drawCalls;
+    glBindVertexArray(0);
+}
+
+void UiRenderer::Draw(FrameCounters& counters) {
+    if (vertices_.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(screenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glUniform1i(fontLoc_, 0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UiVertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    ++counters.drawCalls;
+    counters.instances += static_cast<int>(vertices_.size() / 6);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,79 @@
+#pragma once
+// Draws the UI in screen space: panels, buttons (with pressed and disabled
+// looks), images, text with its inline colours, labels that float over world
+// objects, and the sky behind everything. All of it goes out as one vertex
+// list and one draw call (the sky is a second).
+//
+// Everything is laid out in the engine's screen points (the space taps come
+// in); pixelsPerPoint maps them onto the drawable, for high-density screens.
+#include <epoxy/gl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/UI.h"
+#include "frontends/desktop/Font.h"
+#include "frontends/desktop/Palette.h"
+#include "frontends/desktop/WorldRenderer.h"
+
+namespace clearlot {
+class Engine;
+}
+
+namespace clearlot::desktop {
+
+struct PointerState {
+    float x = -1, y = -1;  // screen points
+    bool down = false;
+};
+
+struct UiVertex {
+    float x, y, u, v;
+    float r, g, b, a;
+    float p0, p1, p2, p3;
+    float mode;
+};
+
+class UiRenderer {
+public:
+    UiRenderer() = default;
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    bool Init(bool es, const Palette& palette, const std::vector<unsigned char>& regular,
+              const std::vector<unsigned char>& bold, std::string* error);
+
+    void BeginFrame(int pixelWidth, int pixelHeight, float pixelsPerPoint);
+    void GatherScene(Engine& engine, const PointerState& pointer);
+    // A line of text at a point (screen points, top-left), for overlays like the frame rate.
+    void Label(std::string_view text, float x, float y, float sizePoints, Rgba color);
+
+    void DrawSky(FrameCounters& counters);
+    void Draw(FrameCounters& counters);
+
+    std::size_t QuadCount() const { return vertices_.size() / 6; }
+
+private:
+    enum Mode { kRoundRect = 0, kText = 1, kSymbol = 2 };
+    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba color,
+              float mode, float p0 = 0, float p1 = 0, float p2 = 0, float p3 = 0);
+    void RoundRect(const PixelRect& r, float radius, Rgba color, float softness = 0);
+    void SymbolQuad(const PixelRect& r, Symbol symbol, Rgba color);
+    void TextBlock(const std::vector<TextRun>& runs, const PixelRect& rect, float sizePx, TextAlignment align,
+                   Face face, bool shadow);
+    PixelRect ToPixels(const PixelRect& r) const;
+
+    bool es_ = false;
+    const Palette* palette_ = nullptr;
+    FontAtlas font_;
+    GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0;
+    GLint screenLoc_ = -1, fontLoc_ = -1;
+    int pixelWidth_ = 1, pixelHeight_ = 1;
+    float ppp_ = 1;
+    std::vector<UiVertex> vertices_;
+    std::vector<UiVertex> sky_;
+};
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,623 @@
+#include "frontends/desktop/WorldRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/Animator.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Renderer.h"
+#include "frontends/desktop/GlUtil.h"
+
+namespace clearlot::desktop {
+
+namespace {
+
+const char* const kLitVertex = R"GLSL(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColor;
+layout(location = 3) in float aTint;
+layout(location = 4) in float aPart;
+layout(location = 5) in vec4 iModel0;
+layout(location = 6) in vec4 iModel1;
+layout(location = 7) in vec4 iModel2;
+layout(location = 8) in vec4 iModel3;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vColor;
+out vec3 vWorld;
+mat3 rotX(float a) { float c = cos(a), s = sin(a); return mat3(1.0, 0.0, 0.0, 0.0, c, s, 0.0, -s, c); }
+mat3 rotY(float a) { float c = cos(a), s = sin(a); return mat3(c, 0.0, -s, 0.0, 1.0, 0.0, s, 0.0, c); }
+void main() {
+    vec3 p = aPos;
+    vec3 n = aNormal;
+    int part = int(aPart + 0.5);
+    float walkPhase = iParams.x, walk = iParams.y, sit = iParams.z;
+    if (part == 1 || part == 2) {
+        float side = part == 1 ? 1.0 : -1.0;
+        mat3 m = rotX(side * sin(walkPhase) * 0.65 * walk * (1.0 - sit) - 1.45 * sit);
+        vec3 pivot = vec3(0.0, HIP, 0.0);
+        p = m * (p - pivot) + pivot;
+        n = m * n;
+    } else if (part == 3 || part == 4) {
+        float side = part == 3 ? -1.0 : 1.0;
+        mat3 m = rotX(side * sin(walkPhase) * 0.55 * walk * (1.0 - sit) - 0.6 * sit);
+        vec3 pivot = vec3(0.0, SHOULDER, 0.0);
+        p = m * (p - pivot) + pivot;
+        n = m * n;
+    } else if (part == 5) {
+        // The door rolls up into its top edge.
+        float top = DOORTOP;
+        p.y = top - (top - p.y) * (1.0 - 0.9 * iParams.w);
+    } else if (part == 6) {
+        mat3 m = rotY(iParams.w);
+        vec3 pivot = vec3(0.0, 0.0, 0.1);
+        p = m * (p - pivot) + pivot;
+        n = m * n;
+    }
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(p, 1.0);
+    vWorld = world.xyz;
+    vNormal = transpose(inverse(mat3(model))) * n;
+    vColor = mix(aColor, iColor.rgb * aColor, aTint);
+    gl_Position = uViewProj * world;
+}
+)GLSL";
+
+const char* const kLitFragment = R"GLSL(
+in vec3 vNormal;
+in vec3 vColor;
+in vec3 vWorld;
+uniform vec3 uLight;
+uniform vec3 uCamera;
+uniform vec3 uFog;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float diffuse = max(dot(n, uLight), 0.0);
+    // Sky light from above, a little bounce from the ground below.
+    float hemi = 0.5 + 0.5 * n.y;
+    vec3 ambient = mix(vec3(0.50, 0.49, 0.47), vec3(0.60, 0.62, 0.66), hemi);
+    vec3 view = normalize(uCamera - vWorld);
+    float spec = pow(max(dot(reflect(-uLight, n), view), 0.0), 28.0) * 0.14;
+    float rim = pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.08;
+    vec3 color = vColor * (ambient + 0.46 * diffuse) + vec3(spec + rim);
+    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCamera - vWorld));
+    fragColor = vec4(mix(color, uFog, fog), 1.0);
+}
+)GLSL";
+
+const char* const kMarkVertex = R"GLSL(
+layout(location = 0) in vec2 aCorner;
+layout(location = 5) in vec4 iModel0;
+layout(location = 6) in vec4 iModel1;
+layout(location = 7) in vec4 iModel2;
+layout(location = 8) in vec4 iModel3;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec2 vUnit;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec4 vColor;
+flat out int vKind;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vUnit = aCorner;
+    vHalf = iParams.zw;
+    vLocal = aCorner * iParams.zw;
+    vColor = iColor;
+    vKind = int(iParams.x + 0.5);
+    gl_Position = uViewProj * (model * vec4(aCorner.x, 0.0, aCorner.y, 1.0));
+}
+)GLSL";
+
+// Kinds 7 (a painted outline), 9 (a soft shadow) and 12 (a filled bay) are
+// measured in world units, so they keep their line widths on any rectangle.
+const char* const kMarkFragment = R"GLSL(
+in vec2 vUnit;
+in vec2 vLocal;
+in vec2 vHalf;
+in vec4 vColor;
+flat in int vKind;
+out vec4 fragColor;
+void main() {
+    float alpha;
+    if (vKind == 9) {
+        float m = min(vHalf.x, vHalf.y);
+        float d = sdRoundBox(vLocal, vHalf * 0.8, m * 0.7);
+        alpha = 1.0 - smoothstep(-m * 0.35, m * 0.3, d);
+    } else if (vKind == 7 || vKind == 12) {
+        float d = sdRoundBox(vLocal, vHalf - vec2(0.04), 0.18);
+        if (vKind == 7) d = abs(d + 0.06) - 0.06;
+        float aa = max(fwidth(d), 1e-4);
+        alpha = 1.0 - smoothstep(-aa, aa, d);
+    } else {
+        float d = symbolDistance(vUnit, vKind);
+        float aa = max(fwidth(d), 1e-4);
+        alpha = 1.0 - smoothstep(-aa, aa, d);
+    }
+    if (alpha <= 0.002) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)GLSL";
+
+std::string Defines() {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "#define HIP %.4f\n#define SHOULDER %.4f\n#define DOORTOP %.4f\n",
+                  static_cast<double>(kFigureHipHeight), static_cast<double>(kFigureShoulderHeight),
+                  static_cast<double>(-1.0f + 0.02f + kGarageDoorHeight));
+    return buf;
+}
+
+glm::vec3 G(Vec3 v) { return {v.x, v.y, v.z}; }
+
+glm::mat4 ModelOf(const SceneObject& o) {
+    glm::vec3 p = G(o.TransformPoint({0, 0, 0}));
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(G(o.TransformPoint({1, 0, 0})) - p, 0);
+    m[1] = glm::vec4(G(o.TransformPoint({0, 1, 0})) - p, 0);
+    m[2] = glm::vec4(G(o.TransformPoint({0, 0, 1})) - p, 0);
+    m[3] = glm::vec4(p, 1);
+    return m;
+}
+
+Instance MakeInstance(const glm::mat4& model, Srgb color, float alpha = 1, glm::vec4 params = glm::vec4(0.0f)) {
+    Instance in{};
+    std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+    in.color[0] = color.r, in.color[1] = color.g, in.color[2] = color.b, in.color[3] = alpha;
+    in.params[0] = params.x, in.params[1] = params.y, in.params[2] = params.z, in.params[3] = params.w;
+    return in;
+}
+
+// A stable per-object number, so that passengers do not walk in step.
+float PhaseOffset(const SceneObject& o) {
+    std::size_t h = std::hash<std::string>{}(o.name) ^ (reinterpret_cast<std::uintptr_t>(&o) >> 4);
+    return static_cast<float>(h % 1000) * 0.00628f;
+}
+
+Srgb Shade(Srgb c, float f) { return {c.r * f, c.g * f, c.b * f}; }
+
+}  // namespace
+
+WorldRenderer::~WorldRenderer() {
+    for (GpuMesh& m : meshes_) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        GLuint buffers[3] = {m.vbo, m.ibo, m.instanceVbo};
+        glDeleteBuffers(3, buffers);
+    }
+    if (markVao_) glDeleteVertexArrays(1, &markVao_);
+    GLuint buffers[2] = {markVbo_, markInstanceVbo_};
+    if (markVbo_) glDeleteBuffers(2, buffers);
+    if (litProgram_) glDeleteProgram(litProgram_);
+    if (markProgram_) glDeleteProgram(markProgram_);
+}
+
+void WorldRenderer::SetUpInstanceAttributes(GLuint instanceVbo, GLuint first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint i = 0; i < 6; ++i) {
+        glEnableVertexAttribArray(first + i);
+        glVertexAttribPointer(first + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
+        glVertexAttribDivisor(first + i, 1);
+    }
+}
+
+bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
+    es_ = es;
+    palette_ = &palette;
+    litProgram_ = BuildProgram("lit", es, Defines() + kLitVertex, kLitFragment, error);
+    if (!litProgram_) return false;
+    markProgram_ = BuildProgram("marks", es, kMarkVertex, std::string(kSymbolGlsl) + kMarkFragment, error);
+    if (!markProgram_) return false;
+    litViewProj_ = glGetUniformLocation(litProgram_, "uViewProj");
+    litLight_ = glGetUniformLocation(litProgram_, "uLight");
+    litCamera_ = glGetUniformLocation(litProgram_, "uCamera");
+    litFog_ = glGetUniformLocation(litProgram_, "uFog");
+    litFogRange_ = glGetUniformLocation(litProgram_, "uFogRange");
+    markViewProj_ = glGetUniformLocation(markProgram_, "uViewProj");
+
+    MeshColors colors;
+    colors.glass = palette.Named("Glass", colors.glass);
+    colors.tyre = palette.Named("Tyre", colors.tyre);
+    colors.skin = palette.Named("Skin", colors.skin);
+    colors.garageRoof = palette.Named("GarageRoof", colors.garageRoof);
+    colors.garageDoor = palette.Named("GarageDoor", colors.garageDoor);
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        MeshData data = BuildMesh(static_cast<MeshKind>(k), colors);
+        GpuMesh& m = meshes_[k];
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glGenBuffers(1, &m.instanceVbo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        auto attr = [](GLuint loc, GLint n, std::size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
+        };
+        attr(0, 3, offsetof(MeshVertex, position));
+        attr(1, 3, offsetof(MeshVertex, normal));
+        attr(2, 3, offsetof(MeshVertex, color));
+        attr(3, 1, offsetof(MeshVertex, tint));
+        attr(4, 1, offsetof(MeshVertex, part));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        SetUpInstanceAttributes(m.instanceVbo, 5);
+        glBindVertexArray(0);
+    }
+    const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &markVao_);
+    glGenBuffers(1, &markVbo_);
+    glGenBuffers(1, &markInstanceVbo_);
+    glBindVertexArray(markVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, markVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    SetUpInstanceAttributes(markInstanceVbo_, 5);
+    glBindVertexArray(0);
+    return true;
+}
+
+double WorldRenderer::Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now) {
+    // A new object, or a new event on a known one, starts its clock now.
+    auto it = table.find(&o);
+    if (it != table.end() && it->second.object.get() == &o && it->second.seen == seen) return it->second.since;
+    table[&o] = Timed{Handle<SceneObject>(&o), now, seen};
+    return now;
+}
+
+void WorldRenderer::AddMark(const glm::mat4& model, Srgb color, float alpha, Symbol symbol, float halfWidth,
+                            float halfDepth) {
+    marks_.push_back(MakeInstance(model, color, alpha,
+                                  {static_cast<float>(static_cast<int>(symbol)), 0, halfWidth, halfDepth}));
+}
+
+void WorldRenderer::AddBadge(const glm::vec3& at, float size, Symbol symbol) {
+    // Faces the camera, so it reads the same wherever the passenger stands.
+    auto model = [&](float s) {
+        glm::mat4 m(1.0f);
+        m[0] = glm::vec4(cameraRight_ * s, 0);
+        m[1] = glm::vec4(-cameraForward_, 0);
+        m[2] = glm::vec4(cameraUp_ * s, 0);
+        m[3] = glm::vec4(at, 1);
+        return m;
+    };
+    Instance disc = MakeInstance(model(size), palette_->Named("Panel", {1, 1, 1}), 0.95f,
+                                 {static_cast<float>(static_cast<int>(Symbol::Circle)), 0, size, size});
+    // A circle fills 0.72 of the quad; the disc is drawn larger to frame the symbol.
+    std::memcpy(disc.model, glm::value_ptr(model(size * 1.32f)), sizeof disc.model);
+    overlays_.push_back(disc);
+    overlays_.push_back(MakeInstance(model(size * 0.78f), palette_->Named("Symbol", {0.13f, 0.14f, 0.16f}), 1,
+                                     {static_cast<float>(static_cast<int>(symbol)), 0, size, size}));
+}
+
+void WorldRenderer::AddShadow(const glm::vec3& center, const glm::vec3& right, const glm::vec3& forward,
+                              float halfWidth, float halfDepth, float alpha) {
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(glm::normalize(right) * halfWidth, 0);
+    m[1] = glm::vec4(0, 1, 0, 0);
+    m[2] = glm::vec4(glm::normalize(forward) * halfDepth, 0);
+    m[3] = glm::vec4(center, 1);
+    AddMark(m, {0.08f, 0.1f, 0.14f}, alpha, Symbol::SoftDisc, halfWidth, halfDepth);
+}
+
+void WorldRenderer::AddPlane(float x0, float z0, float x1, float z1, float y, Srgb color) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), {(x0 + x1) * 0.5f, y, (z0 + z1) * 0.5f});
+    m = glm::scale(m, {std::fabs(x1 - x0), 1, std::fabs(z1 - z0)});
+    instances_[static_cast<int>(MeshKind::Plane)].push_back(MakeInstance(m, color));
+}
+
+void WorldRenderer::AddBox(const glm::vec3& center, const glm::vec3& size, Srgb color) {
+    glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.0f), center), size);
+    instances_[static_cast<int>(MeshKind::Box)].push_back(MakeInstance(m, color));
+}
+
+void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid) {
+    ++frame_;
+    for (auto& list : instances_) list.clear();
+    marks_.clear();
+    overlays_.clear();
+    layout_ = Layout{};
+    gameTime_ = engine.clock().gameTime;
+    realTime_ = engine.clock().realTime;
+
+    float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
+    float fov = 60, nearClip = 0.3f, farClip = 1000;
+    if (Camera* cam = Camera::Main(engine)) {
+        const SceneObject& o = cam->object();
+        cameraPos_ = G(o.position());
+        cameraRight_ = G(o.right());
+        cameraUp_ = G(o.up());
+        cameraForward_ = G(o.forward());
+        fov = cam->fieldOfView;
+        nearClip = cam->nearClip;
+        farClip = cam->farClip;
+    } else {
+        cameraPos_ = {0, 20, -20};
+        cameraForward_ = glm::normalize(glm::vec3(0, -1, 1));
+        cameraRight_ = {1, 0, 0};
+        cameraUp_ = glm::cross(cameraForward_, cameraRight_);
+    }
+    // Rows are the camera's axes: the same camera space as Camera::WorldToScreenPoint.
+    glm::mat4 view(1.0f);
+    for (int c = 0; c < 3; ++c) {
+        view[c][0] = cameraRight_[c];
+        view[c][1] = cameraUp_[c];
+        view[c][2] = cameraForward_[c];
+    }
+    view[3][0] = -glm::dot(cameraRight_, cameraPos_);
+    view[3][1] = -glm::dot(cameraUp_, cameraPos_);
+    view[3][2] = -glm::dot(cameraForward_, cameraPos_);
+    glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, std::max(nearClip, 0.01f),
+                                           std::max(farClip, nearClip + 1.0f));
+    viewProj_ = proj * view;
+
+    std::vector<SceneObject*> stack;
+    for (SceneObject* root : engine.RootObjects()) {
+        if (!root->activeSelf()) continue;
+        stack.push_back(root);
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            GatherObject(engine, *o, colorAid);
+            const auto& kids = o->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                if ((*it)->activeSelf()) stack.push_back(*it);
+        }
+    }
+    AddEnvironment();
+
+    // Forget effects whose objects are gone.
+    for (auto* table : {&doorOpened_, &burstBorn_})
+        for (auto it = table->begin(); it != table->end();)
+            it = it->second.object ? std::next(it) : table->erase(it);
+}
+
+void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) {
+    (void)engine;
+    if (o.tag == "Border") {
+        float x = o.position().x;
+        if (x < 0) layout_.hasBorderLeft = true, layout_.borderLeft = x;
+        else layout_.hasBorderRight = true, layout_.borderRight = x;
+    } else if (o.tag == "Upborder") {
+        layout_.hasUp = true, layout_.up = o.position().z;
+    } else if (o.tag == "Down") {
+        layout_.hasDown = true, layout_.down = o.position().z;
+    }
+    if (o.name == "Road" && o.components().empty()) layout_.hasRoad = true, layout_.roadZ = o.position().z;
+    if (SceneObject* p = o.parent(); p && p->name == "Queue") {
+        if (o.name == "Pick") layout_.hasPick = true, layout_.pick = G(o.position());
+        if (o.name == "Spawn") layout_.hasSpawn = true, layout_.spawn = G(o.position());
+    }
+
+    for (auto& c : o.components()) {
+        auto* r = dynamic_cast<Renderer*>(c.get());
+        if (!r || !r->enabled()) continue;
+        MeshKind kind = MeshKindFromName(r->mesh);
+        Srgb color = palette_->Color(r->material);
+        glm::mat4 model = ModelOf(o);
+        glm::vec4 params(0.0f);
+        switch (kind) {
+            case MeshKind::Plane:
+                if (r->material == "SlotNormal" || r->material == "SlotLocked") {
+                    // Parking bays are painted on the ground, not drawn as slabs.
+                    const float hw = 0.92f, hd = 1.42f;
+                    glm::mat4 m = model;
+                    m[0] *= hw;
+                    m[2] *= hd;
+                    m[3] += glm::vec4(0, 0.004f, 0, 0);
+                    bool locked = r->material == "SlotLocked";
+                    AddMark(m, locked ? color : palette_->Named("SlotNormal", {1, 1, 1}), locked ? 0.92f : 0.95f,
+                            locked ? Symbol(12) : Symbol::SlotFrame, hw, hd);
+                    if (locked) {
+                        AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
+                        glm::mat4 lock = model;
+                        lock[0] *= 0.5f;
+                        lock[2] *= 0.5f;
+                        lock[3] += glm::vec4(0, 0.008f, 0, 0);
+                        overlays_.push_back(MakeInstance(lock, {1, 1, 1}, 0.95f,
+                                                         {static_cast<float>(static_cast<int>(Symbol::Lock)), 0, 1, 1}));
+                    }
+                    const float sx = o.position().x;
+                    layout_.hasSlots = true;
+                    layout_.slotMinX = std::min(layout_.slotMinX, sx);
+                    layout_.slotMaxX = std::max(layout_.slotMaxX, sx);
+                    layout_.slotZ = o.position().z;
+                    continue;
+                }
+                break;
+            case MeshKind::Car:
+            case MeshKind::Van:
+            case MeshKind::Bus: {
+                VehicleSize size = VehicleFootprint(kind);
+                glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
+                AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), size.width * 0.5f + 0.12f,
+                          size.length * 0.5f + 0.1f, 0.32f);
+                auto play = Palette::PlayColorOf(r->material);
+                if (colorAid && play) {
+                    SceneObject* vehicle = o.parent();
+                    SceneObject* roof = vehicle ? vehicle->FindChild("Roof") : nullptr;
+                    Symbol symbol = palette_->SymbolOf(*play);
+                    if (roof && roof->activeSelf()) {
+                        // Flat on the roof, pointing the way the vehicle faces.
+                        float s = size.width * 0.34f;
+                        glm::mat4 m(1.0f);
+                        m[0] = glm::vec4(glm::normalize(G(roof->right())) * s, 0);
+                        m[1] = glm::vec4(G(roof->up()), 0);
+                        m[2] = glm::vec4(glm::normalize(G(roof->forward())) * s, 0);
+                        m[3] = glm::vec4(G(roof->TransformPoint({0, 0.5f, 0})) + glm::vec3(0, 0.006f, 0), 1);
+                        overlays_.push_back(MakeInstance(m, palette_->Named("Symbol", {0.13f, 0.14f, 0.16f}), 1,
+                                                         {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
+                    } else {
+                        AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.75f, 0})), 0.3f, symbol);
+                    }
+                }
+                break;
+            }
+            case MeshKind::Figure: {
+                const Animator* anim = o.GetComponent<Animator>();
+                bool walking = anim && anim->GetBool("Walk");
+                bool sitting = anim && anim->GetBool("Sit");
+                params.x = static_cast<float>(gameTime_) * 11.0f + PhaseOffset(o);
+                params.y = walking ? 1.0f : 0.0f;
+                params.z = sitting ? 1.0f : 0.0f;
+                if (!sitting) {
+                    glm::vec3 feet = G(o.TransformPoint({0, 0, 0}));
+                    AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
+                    auto play = Palette::PlayColorOf(r->material);
+                    if (colorAid && play)
+                        AddBadge(G(o.TransformPoint({0, kFigureHeight + 0.3f, 0})), 0.17f, palette_->SymbolOf(*play));
+                }
+                break;
+            }
+            case MeshKind::Garage: {
+                const Animator* anim = o.GetComponent<Animator>();
+                std::size_t opens = 0;
+                if (anim)
+                    for (const std::string& h : anim->history)
+                        if (h == "trigger Open") ++opens;
+                float open = 0;
+                if (opens > 0) {
+                    double since = Since(doorOpened_, o, opens, gameTime_);
+                    open = static_cast<float>(std::clamp((gameTime_ - since) / 0.5, 0.0, 1.0));
+                }
+                params.w = open;
+                if (r->material.empty()) color = palette_->Named("Garage", color);
+                glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
+                AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), 1.45f, 1.45f, 0.3f);
+                break;
+            }
+            case MeshKind::Helicopter: {
+                const Animator* anim = o.GetComponent<Animator>();
+                bool hovering = anim && anim->GetBool("Howering");
+                params.w = static_cast<float>(std::fmod(realTime_ * (hovering ? 28.0 : 4.0), 6.283185307));
+                if (r->material.empty()) color = palette_->Named("Helicopter", color);
+                break;
+            }
+            case MeshKind::Burst: {
+                double born = Since(burstBorn_, o, 1, gameTime_);
+                double age = gameTime_ - born;
+                if (age > 0.45) continue;
+                float grow = static_cast<float>(0.5 + age * 3.2);
+                model = glm::scale(model, glm::vec3(grow));
+                break;
+            }
+            default: break;
+        }
+        instances_[static_cast<int>(kind)].push_back(MakeInstance(model, color, 1, params));
+    }
+}
+
+void WorldRenderer::AddEnvironment() {
+    const Palette& p = *palette_;
+    AddPlane(-200, -200, 200, 200, -0.02f, p.Named("Ground", {0.66f, 0.83f, 0.64f}));
+    bool lot = layout_.hasBorderLeft && layout_.hasBorderRight && layout_.hasUp && layout_.hasDown;
+    if (lot) {
+        float x0 = layout_.borderLeft + 0.5f, x1 = layout_.borderRight - 0.5f;
+        float z0 = layout_.down + 0.5f, z1 = layout_.up - 0.5f;
+        Srgb asphalt = p.Named("Lot", {0.49f, 0.53f, 0.58f});
+        Srgb edge = p.Named("LotEdge", {0.91f, 0.93f, 0.94f});
+        AddPlane(x0, z0, x1, z1, 0.0f, asphalt);
+        // Kerbs around three sides; the side toward the road stays open.
+        const float k = 0.22f, h = 0.12f;
+        AddBox({(x0 + x1) * 0.5f, h * 0.5f, z0 - k * 0.5f}, {x1 - x0 + 2 * k, h, k}, edge);
+        AddBox({x0 - k * 0.5f, h * 0.5f, (z0 + z1) * 0.5f}, {k, h, z1 - z0}, edge);
+        AddBox({x1 + k * 0.5f, h * 0.5f, (z0 + z1) * 0.5f}, {k, h, z1 - z0}, edge);
+        // Faint lane lines give the lot its scale.
+        Srgb line = Shade(asphalt, 1.12f);
+        for (float x = x0 + 2; x < x1 - 1; x += 2) AddPlane(x - 0.03f, z0 + 0.4f, x + 0.03f, z1 - 0.4f, 0.003f, line);
+        if (layout_.hasRoad) AddPlane(x0, z1, x1, layout_.roadZ - 1.6f, 0.0f, Shade(asphalt, 1.05f));
+    }
+    if (layout_.hasRoad) {
+        float z = layout_.roadZ;
+        AddPlane(-60, z - 1.6f, 60, z + 1.6f, 0.004f, p.Named("Road", {0.36f, 0.39f, 0.44f}));
+        Srgb line = p.Named("RoadLine", {0.96f, 0.95f, 0.9f});
+        for (float x = -40; x < 40; x += 2.4f) AddPlane(x, z - 0.06f, x + 1.2f, z + 0.06f, 0.008f, line);
+        AddPlane(-60, z + 1.6f, 60, z + 1.72f, 0.008f, line);
+    }
+    if (layout_.hasSlots) {
+        float z = layout_.slotZ;
+        Srgb pavement = p.Named("Pavement", {0.56f, 0.59f, 0.64f});
+        AddPlane(layout_.slotMinX - 1.4f, z - 1.5f - 0.5f, layout_.slotMaxX + 1.4f, z + 1.5f - 0.5f, 0.003f, pavement);
+    }
+    if (layout_.hasPick && layout_.hasSpawn) {
+        // The passengers' pavement: from the head of the queue to the corner, then back to where they appear.
+        Srgb walk = p.Named("Sidewalk", {0.85f, 0.83f, 0.78f});
+        glm::vec3 a = layout_.pick, s = layout_.spawn;
+        const float w = 0.85f;
+        AddPlane(std::min(a.x, s.x) - w - 1.0f, a.z - w, std::max(a.x, s.x) + w, a.z + w, 0.006f, walk);
+        AddPlane(s.x - w, std::min(a.z, s.z) - w, s.x + w, std::max(a.z, s.z) + w + 2.0f, 0.006f, walk);
+        AddBox({(std::min(a.x, s.x) + std::max(a.x, s.x)) * 0.5f - 0.5f, 0.06f, a.z - w - 0.08f},
+               {std::fabs(s.x - a.x) + 2 * w + 1.0f, 0.12f, 0.16f}, p.Named("LotEdge", {0.9f, 0.9f, 0.9f}));
+    }
+}
+
+void WorldRenderer::Draw(FrameCounters& counters) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(litProgram_);
+    glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glm::vec3 light = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
+    glUniform3f(litLight_, light.x, light.y, light.z);
+    glUniform3f(litCamera_, cameraPos_.x, cameraPos_.y, cameraPos_.z);
+    Srgb fog = palette_->Named("SkyHorizon", {0.92f, 0.96f, 0.98f});
+    glUniform3f(litFog_, fog.r, fog.g, fog.b);
+    glUniform2f(litFogRange_, 55.0f, 160.0f);
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        const auto& list = instances_[k];
+        if (list.empty()) continue;
+        GpuMesh& m = meshes_[k];
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(),
+                     GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
+        ++counters.drawCalls;
+        counters.instances += static_cast<int>(list.size());
+    }
+    // Marks lie on surfaces: blended, tested against depth, never writing it.
+    marks_.insert(marks_.end(), overlays_.begin(), overlays_.end());
+    if (!marks_.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        glUseProgram(markProgram_);
+        glUniformMatrix4fv(markViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+        glBindVertexArray(markVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, markInstanceVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(marks_.size() * sizeof(Instance)), marks_.data(),
+                     GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(marks_.size()));
+        ++counters.drawCalls;
+        counters.instances += static_cast<int>(marks_.size());
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+    }
+    glBindVertexArray(0);
+}
+
+}  // namespace clearlot::desktop

@@ -1,0 +1,109 @@
+#pragma once
+// Draws the scene's renderers with one instanced draw call per shape, plus one
+// for every flat mark (slot lines, blob shadows, colour symbols), whatever
+// the number of vehicles and passengers.
+//
+// Gather() walks the scene and fills the instance lists on the CPU; Draw()
+// uploads them and issues the calls. They are apart so that the CPU cost of
+// each can be measured on its own.
+#include <epoxy/gl.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "core/Handle.h"
+#include "engine/SceneObject.h"
+#include "frontends/desktop/Meshes.h"
+#include "frontends/desktop/Palette.h"
+
+namespace clearlot {
+class Engine;
+}
+
+namespace clearlot::desktop {
+
+struct Instance {
+    float model[16];
+    float color[4];
+    float params[4];  // per shape: walk phase, walk, sit, door or rotor; for marks: symbol, -, half width, half depth
+};
+
+struct FrameCounters {
+    int drawCalls = 0;
+    int instances = 0;
+};
+
+class WorldRenderer {
+public:
+    WorldRenderer() = default;
+    ~WorldRenderer();
+    WorldRenderer(const WorldRenderer&) = delete;
+    WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+    // Needs a current GL context. False with one line on a shader failure.
+    bool Init(bool es, const Palette& palette, std::string* error);
+
+    void Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid);
+    void Draw(FrameCounters& counters);
+
+    const glm::mat4& viewProjection() const { return viewProj_; }
+    std::size_t InstanceCount(MeshKind kind) const { return instances_[static_cast<int>(kind)].size(); }
+    std::size_t MarkCount() const { return marks_.size(); }
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0, instanceVbo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct Timed {
+        Handle<SceneObject> object;
+        double since = 0;
+        std::size_t seen = 0;
+    };
+
+    void SetUpInstanceAttributes(GLuint instanceVbo, GLuint firstLocation);
+    void GatherObject(Engine& engine, SceneObject& o, bool colorAid);
+    void AddEnvironment();
+    void AddMark(const glm::mat4& model, Srgb color, float alpha, Symbol symbol, float halfWidth, float halfDepth);
+    void AddBadge(const glm::vec3& at, float size, Symbol symbol);
+    void AddShadow(const glm::vec3& center, const glm::vec3& right, const glm::vec3& forward, float halfWidth,
+                   float halfDepth, float alpha);
+    void AddPlane(float x0, float z0, float x1, float z1, float y, Srgb color);
+    void AddBox(const glm::vec3& center, const glm::vec3& size, Srgb color);
+    double Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now);
+
+    bool es_ = false;
+    const Palette* palette_ = nullptr;
+    GLuint litProgram_ = 0, markProgram_ = 0;
+    GLint litViewProj_ = -1, litLight_ = -1, litCamera_ = -1, litFog_ = -1, litFogRange_ = -1;
+    GLint markViewProj_ = -1;
+    std::array<GpuMesh, kMeshKindCount> meshes_{};
+    GLuint markVao_ = 0, markVbo_ = 0, markInstanceVbo_ = 0;
+
+    std::array<std::vector<Instance>, kMeshKindCount> instances_;
+    std::vector<Instance> marks_;
+    std::vector<Instance> overlays_;  // marks drawn after the shapes' own marks (badges over shadows)
+    glm::mat4 viewProj_{1.0f};
+    glm::vec3 cameraPos_{0.0f}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0}, cameraForward_{0, 0, 1};
+    double gameTime_ = 0, realTime_ = 0;
+
+    // What the level's layout objects told this frame's walk.
+    struct Layout {
+        bool hasBorderLeft = false, hasBorderRight = false, hasUp = false, hasDown = false, hasRoad = false;
+        float borderLeft = 0, borderRight = 0, up = 0, down = 0, roadZ = 0;
+        bool hasPick = false, hasSpawn = false;
+        glm::vec3 pick{0.0f}, spawn{0.0f};
+        float slotMinX = 1e9f, slotMaxX = -1e9f, slotZ = 0;
+        bool hasSlots = false;
+    } layout_;
+
+    std::map<const SceneObject*, Timed> doorOpened_;
+    std::map<const SceneObject*, Timed> burstBorn_;
+    std::size_t frame_ = 0;
+};
+
+}  // namespace clearlot::desktop
