@@ -384,7 +384,9 @@ std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& 
 
 bool BoardAtRest(Engine& engine) {
     if (Vehicle::isMovingStraight) return false;
-    if (PlayerManager* pm = PlayerManager::instance.get(); pm && pm->isColormatched) return false;
+    // A loss test still waiting out its three seconds would judge the lot
+    // while a full vehicle is about to leave; a patient player lets it end.
+    if (PlayerManager* pm = PlayerManager::instance.get(); pm && (pm->isColormatched || pm->_rout.IsRunning())) return false;
     for (Garage* g : engine.FindObjectsOfType<Garage>(true))
         if (!g->canMoveNext) return false;
     ParkingManager* lot = ParkingManager::Instance();

@@ -91,7 +91,8 @@ struct ModelOutcome {
 };
 ModelOutcome PlayInModel(const Model& model, const std::vector<int>& taps);
 
-// The board has come to rest: nothing drives, boards, departs or leaves a garage.
+// The board has come to rest: nothing drives, boards, departs or leaves a
+// garage, and no loss test is waiting.
 bool BoardAtRest(Engine& engine);
 
 struct ReplayResult {

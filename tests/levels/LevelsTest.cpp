@@ -1,0 +1,168 @@
+// The shipped levels build, load and can be won; the solver's lines win in the
+// game itself; broken level files are refused with their line and what is wrong.
+#include <gtest/gtest.h>
+
+#include "frontends/common/HeadlessRunner.h"
+#include "levels/Assets.h"
+#include "levels/LevelFile.h"
+#include "levels/LevelSet.h"
+#include "levels/SceneBuilder.h"
+#include "levels/Solver.h"
+
+using namespace clearlot;
+using namespace clearlot::levels;
+
+namespace {
+
+struct Loaded {
+    LevelEntry entry;
+    LevelDef def;
+    std::string scene;
+};
+
+std::vector<Loaded> Shipped() {
+    std::vector<Loaded> out;
+    for (const LevelEntry& e : ShippedLevels(CLEARLOT_ASSET_DIR)) {
+        ParseResult r = ReadLevelFile(e.file);
+        EXPECT_TRUE(r.ok()) << (r.errors.empty() ? e.file : r.errors.front());
+        if (r.ok()) out.push_back({e, *r.level, BuildSceneText(*r.level)});
+    }
+    return out;
+}
+
+TEST(ShippedLevels, FiftyLevelsBuildLoadAndMatchTheirScenes) {
+    auto levels = Shipped();
+    ASSERT_EQ(levels.size(), 50u);
+    OverlayAssets assets;
+    for (const Loaded& l : levels) {
+        EXPECT_EQ(l.entry.number, &l - levels.data() + 1);
+        // The scene on disk is the builder's output for the level file.
+        auto onDisk = assets.ReadText(l.entry.scene);
+        ASSERT_TRUE(onDisk) << l.entry.scene << " missing: run clearlot-levels build";
+        EXPECT_EQ(*onDisk, l.scene) << l.entry.scene << " is stale: run clearlot-levels build";
+        HeadlessRunner runner(1);
+        std::string error;
+        ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
+        auto model = ReadModel(runner.engine(), &error);
+        ASSERT_TRUE(model) << error;
+        EXPECT_EQ(model->capacity, l.def.slots) << l.entry.file;
+        std::size_t seats = 0;
+        for (auto& v : model->vehicles) seats += static_cast<std::size_t>(v.seats);
+        EXPECT_EQ(model->queue.size(), seats) << l.entry.file;
+    }
+    // Level L plays build index L + 1.
+    auto list = assets.ReadText("build.json");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(*list, BuildListText(ShippedLevels(CLEARLOT_ASSET_DIR)));
+}
+
+TEST(ShippedLevels, SolverLinesWinInTheGameWithTheInvariantsHeld) {
+    OverlayAssets assets;
+    for (const Loaded& l : Shipped()) {
+        for (std::uint64_t seed : {3u, 11u}) {
+            SeedRun run = SolveSeed(assets, l.scene, l.entry.file, seed);
+            ASSERT_TRUE(run.ok) << run.error;
+            if (!run.solution.won) continue;
+            EXPECT_TRUE(PlayInModel(run.model, run.solution.taps).won);
+            HeadlessRunner runner(seed);
+            std::string error;
+            ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
+            ReplayOptions o;
+            o.checkInvariants = true;
+            ReplayResult rr = Replay(runner, TapTargets(run.model, run.solution.taps), o);
+            EXPECT_TRUE(rr.won) << l.entry.file << " seed " << seed;
+            EXPECT_FALSE(rr.brokenInvariant) << l.entry.file << " seed " << seed << ": " << *rr.brokenInvariant;
+            EXPECT_EQ(rr.tapsDelivered, static_cast<int>(run.solution.taps.size()));
+        }
+    }
+}
+
+TEST(ShippedLevels, ALineTheModelLosesAlsoLosesInTheGame) {
+    // Level 1 with one slot: a car whose colour waits behind another's fills it.
+    ParseResult r = ParseLevel("lot 6 4\nslots 1\ncar A 0 1 up\ncar B 2 1 up\n", "one_slot.txt");
+    ASSERT_TRUE(r.ok());
+    OverlayAssets assets;
+    std::string scene = BuildSceneText(*r.level);
+    SeedRun run = SolveSeed(assets, scene, "one_slot.txt", 5);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_TRUE(run.solution.won);
+    // The other order: the car whose passengers stand behind goes first.
+    std::vector<int> wrong(run.solution.taps.rbegin(), run.solution.taps.rend());
+    ModelOutcome m = PlayInModel(run.model, wrong);
+    HeadlessRunner runner(5);
+    std::string error;
+    ASSERT_TRUE(LoadLevelScene(runner, assets, scene, "one_slot.txt", &error)) << error;
+    ReplayResult rr = Replay(runner, TapTargets(run.model, wrong));
+    EXPECT_EQ(rr.won, m.won);
+    EXPECT_EQ(rr.lost, m.lost || !m.legal);
+}
+
+TEST(ShippedLevels, WinRateFloorsHoldOnASample) {
+    // The full 200-seed figures are in docs/levels.md; a sample keeps this quick.
+    OverlayAssets assets;
+    for (const Loaded& l : Shipped()) {
+        const int seeds = 40;
+        int won = 0;
+        for (int s = 1; s <= seeds; ++s) {
+            SeedRun run = SolveSeed(assets, l.scene, l.entry.file, static_cast<std::uint64_t>(s));
+            ASSERT_TRUE(run.ok) << run.error;
+            won += run.solution.won ? 1 : 0;
+        }
+        double rate = static_cast<double>(won) / seeds;
+        int n = l.entry.number;
+        double floor = n <= 5 ? 1.0 : n <= 20 ? 0.80 : 0.55;  // the sample's own noise below the 200-seed floors
+        EXPECT_GE(rate, floor) << l.entry.file;
+    }
+}
+
+struct BadCase {
+    const char* text;
+    const char* error;
+};
+
+TEST(LevelFile, BrokenFilesNameTheLineAndTheFault) {
+    const BadCase cases[] = {
+        {"slots 4\ncar A 0 0 up\n", "bad.txt:2: missing \"lot COLS ROWS\""},
+        {"lot 6 4\ncar A 0 0 up\n", "bad.txt:2: missing \"slots N\""},
+        {"lot 6 4\nslots 4\ntruck A 0 0 up\n", "bad.txt:3: unknown statement \"truck\""},
+        {"lot 6 4\nslots 4\ncar A 0 0 north\n", "bad.txt:3: car A: heading \"north\" is not up, down, left or right"},
+        {"lot 6 4\nslots 4\ncar A 5 0 right\n", "bad.txt:3: car A: cell (6, 0) is outside the 6x4 lot"},
+        {"lot 6 4\nslots 4\ncar A 0 0 up\nvan B 0 1 down\n", "bad.txt:4: van B overlaps car A at cell (0, 1)"},
+        {"lot 6 4\nslots 4\ncar A 0 0 up\ncar A 2 0 up\n", "bad.txt:4: car A: id used twice"},
+        {"lot 6 4\nslots 4\ncar A x 0 up\n", "bad.txt:3: car A: column and row must be whole numbers"},
+        {"lot 6 4\nslots 4\ncar A 0 0\n", "bad.txt:3: car takes: car ID COL ROW HEADING"},
+        {"lot 6 4\nslots 7\nlocked 2\ncar A 0 0 up\n", "bad.txt:3: 7 usable and 2 locked slots"},
+        {"lot 12 4\nslots 4\n", "bad.txt:1: lot: 12 columns"},
+        {"lot 6 4\nslots 4\nshuffle 2\ncar A 0 0 up\n", "bad.txt:3: shuffle: \"2\" is not an intensity"},
+        {"lot 6 4\nslots 4\ngarage G 0 0 up car\n", "bad.txt:3: garage G: its door span reaches cell (0, -2) outside the lot"},
+        {"lot 6 4\nslots 4\ngarage G 0 3 up plane\n", "bad.txt:3: garage G: unknown kind \"plane\""},
+        {"lot 6 4\nslots 4\n", "bad.txt:1: the level has no vehicle"},
+    };
+    for (const BadCase& c : cases) {
+        ParseResult r = ParseLevel(c.text, "bad.txt");
+        EXPECT_FALSE(r.ok()) << c.text;
+        ASSERT_FALSE(r.errors.empty()) << c.text;
+        EXPECT_EQ(r.errors.front().rfind(c.error, 0), 0u) << "got: " << r.errors.front() << "\nwanted: " << c.error;
+    }
+}
+
+TEST(LevelFile, ABlockerOnTheDoorSpanBecomesTheGaragesObstacle) {
+    ParseResult r = ParseLevel("lot 6 6\nslots 4\ngarage G 2 5 up car car\ncar A 2 2 up\ncar B 0 0 up\n", "g.txt");
+    ASSERT_TRUE(r.ok()) << r.errors.front();
+    EXPECT_EQ(DoorBlockers(*r.level, r.level->garages[0]), std::vector<std::string>{"A"});
+    OverlayAssets assets;
+    SeedRun run = SolveSeed(assets, BuildSceneText(*r.level), "g.txt", 2);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(run.model.garages.size(), 1u);
+    EXPECT_EQ(run.model.garages[0].obstacles.size(), 1u);
+    EXPECT_EQ(run.model.garages[0].queue.size(), 2u);
+    // The garage's cars stand where A stood: only after A has gone may they leave.
+    for (std::size_t i = 0; i < run.solution.taps.size(); ++i)
+        if (run.model.vehicles[run.solution.taps[i]].garage == 0) {
+            auto a = std::find_if(run.solution.taps.begin(), run.solution.taps.end(),
+                                  [&](int v) { return run.model.vehicles[v].path == "Level/Lot/A"; });
+            EXPECT_LT(a - run.solution.taps.begin(), static_cast<long>(i));
+        }
+}
+
+}  // namespace
