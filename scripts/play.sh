@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds clearlot in ./build and plays it headless, events on stdout.
-# Extra arguments go to the game: scripts/play.sh --taps my-taps.txt --until 10
+# Builds clearlot in ./build and opens its window at scene 0.
+# Extra arguments go to the game: scripts/play.sh --size 1280x720 --fps
+# With --headless it plays without a window, events on stdout:
+#   scripts/play.sh --headless --taps my-taps.txt --until 10
 # The build's own output goes to stderr, so stdout carries only events.
 set -euo pipefail
 
@@ -8,4 +10,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
 "$root/scripts/configure.sh" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release >&2
 ninja -C "$root/build" clearlot >&2
-exec "$root/build/clearlot" --headless --events --scene 0 "$@"
+for arg in "$@"; do
+  if [[ "$arg" == "--headless" ]]; then
+    exec "$root/build/clearlot" --events --scene 0 "$@"
+  fi
+done
+exec "$root/build/clearlot" --scene 0 "$@"

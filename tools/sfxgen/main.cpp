@@ -45,6 +45,9 @@ double Pluck(double t, double attack, double decay) {
 void AddTone(Samples& out, double start, double length, double freq, double gain, double attack, double decay,
              double brightness = 0.3, double freqEnd = -1) {
     std::size_t first = static_cast<std::size_t>(start * kRate);
+    if (first >= out.size()) return;
+    // A tone that would run past the clip ends with it, release and all.
+    length = std::min(length, static_cast<double>(out.size() - first) / kRate);
     std::size_t count = static_cast<std::size_t>(length * kRate);
     double phase = 0;
     for (std::size_t i = 0; i < count && first + i < out.size(); ++i) {

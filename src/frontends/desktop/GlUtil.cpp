@@ -110,7 +110,7 @@ float sdHeart(vec2 p) {
     return sqrt(min(dot(a, a), dot(b, b))) * sign(p.x - p.y) / 1.35;
 }
 // 0 circle, 1 triangle, 2 square, 3 diamond, 4 star, 5 cross, 6 ring, 8 lock,
-// 10 heart, 11 coin; the others are drawn by their callers.
+// 10 heart, 11 coin, 13 a close cross; the others are drawn by their callers.
 float symbolDistance(vec2 p, int kind) {
     if (kind == 0) return length(p) - 0.72;
     if (kind == 1) return sdTriangle(p * vec2(1.0, 1.0) + vec2(0.0, 0.12), 0.78);
@@ -129,6 +129,7 @@ float symbolDistance(vec2 p, int kind) {
     }
     if (kind == 10) return sdHeart(p);
     if (kind == 11) return max(length(p) - 0.85, -(abs(length(p) - 0.58) - 0.07));
+    if (kind == 13) return sdPlus(vec2(p.x + p.y, p.x - p.y) * 0.7071, 0.62, 0.13);
     return length(p) - 0.72;
 }
 )GLSL";

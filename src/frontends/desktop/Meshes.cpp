@@ -324,6 +324,35 @@ void BuildBurst(Builder& b) {
     b.Sphere({0, 0, 0}, {0.22f, 0.22f, 0.22f}, 5, 8, Fixed({1, 1, 0.95f}));
 }
 
+// A gloved hand pointing down at what to tap; the fingertip is the origin.
+void BuildHand(Builder& b) {
+    b.BevelBox({0, 0.32f, 0}, {0.16f, 0.64f, 0.16f}, 0.07f, Tinted());
+    b.BevelBox({0.08f, 0.86f, 0.02f}, {0.5f, 0.5f, 0.26f}, 0.1f, Tinted());
+    for (int i = 0; i < 3; ++i)
+        b.BevelBox({0.12f + 0.12f * i, 0.6f, 0.02f}, {0.13f, 0.22f, 0.15f}, 0.06f, Tinted(0.96f));
+    b.BevelBox({-0.2f, 0.82f, 0.04f}, {0.14f, 0.3f, 0.14f}, 0.06f, Tinted(0.96f));
+    b.BevelBox({0.08f, 1.17f, 0.02f}, {0.54f, 0.14f, 0.3f}, 0.05f, Tinted(0.85f));
+}
+
+// A flat arrow pointing along +z, lying on the ground.
+void BuildArrow(Builder& b) {
+    b.BevelBox({0, 0, -0.35f}, {0.36f, 0.16f, 0.9f}, 0.05f, Tinted());
+    const float y0 = -0.08f, y1 = 0.08f;
+    V3 tip{0, 0, 0.75f}, l{-0.6f, 0, 0.05f}, r{0.6f, 0, 0.05f};
+    for (float y : {y0, y1}) {
+        V3 n{0, y > 0 ? 1.f : -1.f, 0};
+        Paint p = Tinted();
+        b.Triangle(b.Vertex(tip + V3{0, y, 0}, n, p), b.Vertex(l + V3{0, y, 0}, n, p), b.Vertex(r + V3{0, y, 0}, n, p), n);
+    }
+    V3 edges[3][2] = {{tip, l}, {l, r}, {r, tip}};
+    for (auto& e : edges) {
+        V3 d = e[1] - e[0];
+        V3 n = Normalize(Cross(d, {0, 1, 0}));
+        if (Dot(n, (e[0] + e[1]) * 0.5f - V3{0, 0, 0.28f}) < 0) n = n * -1;
+        b.Quad(e[0] + V3{0, y0, 0}, e[1] + V3{0, y0, 0}, e[1] + V3{0, y1, 0}, e[0] + V3{0, y1, 0}, n, Tinted(0.9f));
+    }
+}
+
 }  // namespace
 
 MeshKind MeshKindFromName(std::string_view name) {
@@ -346,6 +375,8 @@ const char* MeshKindName(MeshKind kind) {
         case MeshKind::Garage: return "garage";
         case MeshKind::Helicopter: return "helicopter";
         case MeshKind::Burst: return "burst";
+        case MeshKind::Hand: return "hand";
+        case MeshKind::Arrow: return "arrow";
         case MeshKind::Count: break;
     }
     return "box";
@@ -374,6 +405,8 @@ MeshData BuildMesh(MeshKind kind, const MeshColors& colors) {
         case MeshKind::Garage: BuildGarage(b, colors); break;
         case MeshKind::Helicopter: BuildHelicopter(b, colors); break;
         case MeshKind::Burst: BuildBurst(b); break;
+        case MeshKind::Hand: BuildHand(b); break;
+        case MeshKind::Arrow: BuildArrow(b); break;
         case MeshKind::Count: break;
     }
     return b.Finish();

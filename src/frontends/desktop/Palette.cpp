@@ -1,5 +1,7 @@
 #include "frontends/desktop/Palette.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Backends.h"
@@ -31,6 +33,23 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+Srgb RoofColor(Srgb body) {
+    const float k = 0.3f;
+    return {body.r + (1 - body.r) * k, body.g + (1 - body.g) * k, body.b + (1 - body.b) * k};
+}
+
+float RelativeLuminance(Srgb c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+Srgb MarkColorOn(Srgb background) {
+    const Srgb dark{0.13f, 0.14f, 0.16f}, white{1, 1, 1};
+    float l = RelativeLuminance(background);
+    float onDark = (l + 0.05f) / (RelativeLuminance(dark) + 0.05f), onWhite = 1.05f / (l + 0.05f);
+    return onDark >= onWhite ? dark : white;
+}
 
 std::optional<Symbol> SymbolFromName(std::string_view name) {
     for (auto& [n, s] : kSymbolNames)

@@ -36,6 +36,8 @@ enum class Symbol {
     SoftDisc = 9,   // a blurred disc: blob shadows
     Heart = 10,
     Coin = 11,
+    Bay = 12,  // a filled parking bay
+    Close = 13,
 };
 std::optional<Symbol> SymbolFromName(std::string_view name);
 
@@ -61,6 +63,12 @@ private:
     std::array<Symbol, 7> symbols_{};
     std::map<std::string, Srgb, std::less<>> materials_;
 };
+
+// A vehicle's roof: its body colour, lighter, so the colour reads from above.
+Srgb RoofColor(Srgb body);
+// Dark marks on light colours, white marks on dark ones.
+Srgb MarkColorOn(Srgb background);
+float RelativeLuminance(Srgb c);
 
 // "#RRGGBB" into 0..1 channels; false for anything else.
 bool ParseHexColor(std::string_view text, Srgb& out);

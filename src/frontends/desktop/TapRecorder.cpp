@@ -1,6 +1,7 @@
 #include "frontends/desktop/TapRecorder.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -26,10 +27,11 @@ bool TapRecorder::Open(const std::string& path, std::uint64_t seed, int scene, s
 }
 
 std::string TapRecorder::FormatTap(std::int64_t step, const std::string& target) {
-    // The step's end time, rounded to 0.1 ms: a replay lands in the same step,
-    // since steps are more than 8 ms apart.
+    // The step's end time cut (never rounded up) to 0.1 ms: it stays inside the
+    // step, so a replay queues the tap in the same step.
+    double tenths = std::floor(static_cast<double>(step) * Engine::kFixedStep * 10000.0 + 1e-6);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(step) * Engine::kFixedStep);
+    std::snprintf(buf, sizeof buf, "%.4f", tenths / 10000.0);
     return std::string(buf) + "  " + target;
 }
 

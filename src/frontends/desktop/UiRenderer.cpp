@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -74,6 +75,51 @@ Button* ButtonAtOrAbove(SceneObject* o) {
     for (; o; o = o->parent())
         if (Button* b = o->GetComponent<Button>()) return b;
     return nullptr;
+}
+
+// How a named sprite is drawn: a rounded shape in a colour, maybe with an
+// icon on it. A white image takes the sprite's own colour; any other colour
+// the designer set wins.
+struct SpriteLook {
+    Rgba fill;
+    float roundness = 0.2f;  // of the shorter side
+    bool raised = false;     // a darker lip below, like a key
+    bool shadow = false;
+    std::optional<Symbol> icon;
+    Rgba iconColor{1, 1, 1, 1};
+};
+
+bool IsWhite(const Rgba& c) { return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f; }
+
+Rgba Hex(const char* hex, float a = 1) {
+    Srgb c;
+    ParseHexColor(hex, c);
+    return {c.r, c.g, c.b, a};
+}
+
+SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& palette) {
+    SpriteLook l;
+    auto base = [&](Rgba def) { return IsWhite(color) ? Rgba{def.r, def.g, def.b, def.a * color.a} : color; };
+    Srgb button = palette.Named("Button", {0.24f, 0.55f, 0.99f});
+    if (sprite == "button") l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.3f, l.raised = true;
+    else if (sprite == "button_green") l.fill = base(Hex("#3CB371")), l.roundness = 0.3f, l.raised = true;
+    else if (sprite == "button_yellow") l.fill = base(Hex("#F2A531")), l.roundness = 0.3f, l.raised = true;
+    else if (sprite == "panel" || sprite == "popup" || sprite == "level" || sprite == "map")
+        l.fill = base(Hex("#FFFFFF")), l.roundness = 0.08f, l.shadow = true;
+    else if (sprite == "badge") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f;
+    else if (sprite == "close") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f, l.icon = Symbol::Close;
+    else if (sprite == "coin_box") l.fill = base(Hex("#1B2430", 0.55f)), l.roundness = 0.5f;
+    else if (sprite == "gift") l.fill = base(Hex("#F472B6")), l.roundness = 0.18f, l.raised = true, l.icon = Symbol::Cross;
+    else if (sprite == "hint") l.fill = base(Hex("#FFC83D")), l.roundness = 0.5f, l.icon = Symbol::Star;
+    else if (sprite == "powerup_shuffle")
+        l.fill = base(Hex("#8B5CF6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Ring;
+    else if (sprite == "powerup_sort")
+        l.fill = base(Hex("#14B8A6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Triangle;
+    else if (sprite == "powerup_vip")
+        l.fill = base(Hex("#F5B301")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Star;
+    else if (sprite == "road") l.fill = base(Hex("#5F6B7B")), l.roundness = 0.15f;
+    else l.fill = color;
+    return l;
 }
 
 struct StyledChar {
@@ -230,15 +276,15 @@ void UiRenderer::TextBlock(const std::vector<TextRun>& runs, const PixelRect& re
         else if (align == TextAlignment::Right) x += rect.w - w;
         for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
             float pen = x;
-            float dy = pass == 0 ? std::max(1.0f, sizePx * 0.06f) : 0;
+            float dy = pass == 0 ? std::max(1.0f, sizePx * 0.07f) : 0;
             for (std::size_t i = from; i < to; ++i) {
                 if (i > from) pen += font_.Kerning(face, chars[i - 1].cp, chars[i].cp) * scale;
                 const Glyph* g = font_.Find(face, chars[i].cp);
                 if (!g) continue;
                 if (chars[i].cp != ' ') {
-                    Rgba c = pass == 0 ? Rgba{0.05f, 0.08f, 0.12f, 0.45f * chars[i].color.a} : chars[i].color;
-                    // The shadow pass draws a little fatter and softer under the letters.
-                    float threshold = pass == 0 ? 0.36f : 0.5f;
+                    Rgba c = pass == 0 ? Rgba{0.04f, 0.06f, 0.1f, 0.7f * chars[i].color.a} : chars[i].color;
+                    // The shadow pass draws fatter under the letters, so light text reads on any ground.
+                    float threshold = pass == 0 ? 0.3f : 0.5f;
                     Quad(pen + g->x0 * scale, y + g->y0 * scale + dy, pen + g->x1 * scale, y + g->y1 * scale + dy,
                          g->u0, g->v0, g->u1, g->v1, c, kText, threshold, spreadPx);
                 }
@@ -284,8 +330,14 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
                     Vec3 s = camera->WorldToScreenPoint(o->position());
                     if (s.z <= 0) continue;
                     float px = std::max(12.0f, text->fontSize * worldTextScale * 1.4f) * ppp_;
-                    PixelRect r{s.x * ppp_ - px * 3, s.y * ppp_ - px * 0.7f, px * 6, px * 1.4f};
                     float w = font_.Measure(Face::Bold, text->PlainText()) * px / font_.bakePixels();
+                    // One line that fits the screen: long ones get smaller, not wrapped.
+                    float room = static_cast<float>(pixelWidth_) * 0.9f - px;
+                    if (w > room && w > 0) {
+                        px *= room / w;
+                        w = room;
+                    }
+                    PixelRect r{s.x * ppp_ - w * 0.5f - 2, s.y * ppp_ - px * 0.7f, w + 4, px * 1.4f};
                     PixelRect pill{r.x + r.w * 0.5f - w * 0.5f - px * 0.45f, r.y, w + px * 0.9f, r.h};
                     RoundRect(pill, r.h * 0.5f, {0.1f, 0.12f, 0.16f, 0.72f});
                     TextBlock(text->ParseMarkup(), r, px, TextAlignment::Center, Face::Bold, false);
@@ -320,12 +372,21 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
                 fill.w *= image->ClampedFill();
                 if (symbol) {
                     SymbolQuad(fill, *symbol, look(image->color));
+                } else if (image->sprite == "coin_burst") {
+                    SymbolQuad(fill, Symbol::Coin, look(Hex("#FFD54A", image->color.a)));
                 } else {
-                    float radius = std::min(r.w, r.h) * 0.2f;
-                    if (r.w > 80 * ppp_ && r.h > 80 * ppp_)
-                        RoundRect({r.x, r.y + 4 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.22f * image->color.a},
-                                  10 * unit);
-                    RoundRect(fill, radius, look(image->color));
+                    SpriteLook l = LookFor(image->sprite, image->color, *palette_);
+                    float radius = std::min(r.w, r.h) * l.roundness;
+                    if (l.shadow)
+                        RoundRect({r.x, r.y + 6 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.25f * l.fill.a},
+                                  14 * unit);
+                    if (l.raised && !down) RoundRect({fill.x, fill.y + 6 * unit, fill.w, fill.h}, radius, Darker(look(l.fill), 0.72f));
+                    RoundRect(fill, radius, look(l.fill));
+                    if (l.icon) {
+                        float side = std::min(r.w, r.h) * 0.56f;
+                        SymbolQuad({r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side}, *l.icon,
+                                   look(l.iconColor));
+                    }
                 }
             } else if (button) {
                 float radius = std::min(r.w, r.h) * 0.3f;

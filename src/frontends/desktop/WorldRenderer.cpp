@@ -416,6 +416,22 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
         glm::vec4 params(0.0f);
         switch (kind) {
             case MeshKind::Plane:
+                if (r->material == "SlotVip") {
+                    const float hw = 0.92f, hd = 1.42f;
+                    glm::mat4 m = model;
+                    m[0] *= hw;
+                    m[2] *= hd;
+                    m[3] += glm::vec4(0, 0.004f, 0, 0);
+                    AddMark(m, color, 0.35f, Symbol::Bay, hw, hd);
+                    AddMark(m, color, 1, Symbol::SlotFrame, hw, hd);
+                    glm::mat4 star = model;
+                    star[0] *= 0.55f;
+                    star[2] *= 0.55f;
+                    star[3] += glm::vec4(0, 0.008f, 0, 0);
+                    overlays_.push_back(MakeInstance(star, color, 1,
+                                                     {static_cast<float>(static_cast<int>(Symbol::Star)), 0, 1, 1}));
+                    continue;
+                }
                 if (r->material == "SlotNormal" || r->material == "SlotLocked") {
                     // Parking bays are painted on the ground, not drawn as slabs.
                     const float hw = 0.92f, hd = 1.42f;
@@ -425,7 +441,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     m[3] += glm::vec4(0, 0.004f, 0, 0);
                     bool locked = r->material == "SlotLocked";
                     AddMark(m, locked ? color : palette_->Named("SlotNormal", {1, 1, 1}), locked ? 0.92f : 0.95f,
-                            locked ? Symbol(12) : Symbol::SlotFrame, hw, hd);
+                            locked ? Symbol::Bay : Symbol::SlotFrame, hw, hd);
                     if (locked) {
                         AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
                         glm::mat4 lock = model;
@@ -441,6 +457,16 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     layout_.slotMaxX = std::max(layout_.slotMaxX, sx);
                     layout_.slotZ = o.position().z;
                     continue;
+                }
+                break;
+            case MeshKind::Box:
+                if (r->material == "Roof") {
+                    // A roof takes its vehicle's colour, lightened.
+                    SceneObject* vehicle = o.parent();
+                    SceneObject* body = vehicle ? vehicle->FindChild("Body") : nullptr;
+                    Renderer* bodyRenderer = body ? body->GetComponent<Renderer>() : nullptr;
+                    if (bodyRenderer && Palette::PlayColorOf(bodyRenderer->material))
+                        color = RoofColor(palette_->Color(bodyRenderer->material));
                 }
                 break;
             case MeshKind::Car:
@@ -463,7 +489,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                         m[1] = glm::vec4(G(roof->up()), 0);
                         m[2] = glm::vec4(glm::normalize(G(roof->forward())) * s, 0);
                         m[3] = glm::vec4(G(roof->TransformPoint({0, 0.5f, 0})) + glm::vec3(0, 0.006f, 0), 1);
-                        overlays_.push_back(MakeInstance(m, palette_->Named("Symbol", {0.13f, 0.14f, 0.16f}), 1,
+                        overlays_.push_back(MakeInstance(m, MarkColorOn(RoofColor(color)), 1,
                                                          {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
                     } else {
                         AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.75f, 0})), 0.3f, symbol);
@@ -509,6 +535,13 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 bool hovering = anim && anim->GetBool("Howering");
                 params.w = static_cast<float>(std::fmod(realTime_ * (hovering ? 28.0 : 4.0), 6.283185307));
                 if (r->material.empty()) color = palette_->Named("Helicopter", color);
+                break;
+            }
+            case MeshKind::Hand:
+            case MeshKind::Arrow: {
+                // Bob gently, so the pointer is seen.
+                float bob = 0.18f * static_cast<float>(std::sin(realTime_ * 5.0));
+                model = glm::translate(glm::mat4(1.0f), glm::vec3(0, kind == MeshKind::Hand ? bob : bob * 0.5f, 0)) * model;
                 break;
             }
             case MeshKind::Burst: {
@@ -575,6 +608,9 @@ void WorldRenderer::Draw(FrameCounters& counters) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    // Shapes are wound with outward faces clockwise on screen (the projection
+    // keeps the world's left-handedness), so those are the front faces.
+    glFrontFace(GL_CW);
     glUseProgram(litProgram_);
     glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glm::vec3 light = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
