@@ -137,6 +137,10 @@ TEST(LevelFile, BrokenFilesNameTheLineAndTheFault) {
         {"lot 6 4\nslots 4\ngarage G 0 0 up car\n", "bad.txt:3: garage G: its door span reaches cell (0, -2) outside the lot"},
         {"lot 6 4\nslots 4\ngarage G 0 3 up plane\n", "bad.txt:3: garage G: unknown kind \"plane\""},
         {"lot 6 4\nslots 4\n", "bad.txt:1: the level has no vehicle"},
+        {"lot 6 6\nslots 4\ngarage G 2 3 up car\ncar A 2 4 up\n",
+         "bad.txt:3: garage G: cell (2, 4) behind its building must stay empty, but car A stands there"},
+        {"lot 6 6\nslots 4\ngarage G 2 5 up car car\ncar A 2 2 down\n",
+         "bad.txt:4: car A: it stands on the door span of garage G and must not head into the building"},
     };
     for (const BadCase& c : cases) {
         ParseResult r = ParseLevel(c.text, "bad.txt");

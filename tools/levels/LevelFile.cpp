@@ -264,6 +264,35 @@ ParseResult ParseLevel(const std::string& text, const std::string& file) {
                     err(g.line, "garage " + g.id + ": its door span overlaps the span of garage " + it->second);
             }
         for (const VehicleDef& v : level.vehicles) claim(Footprint(v), std::string(KindName(v.kind)) + " " + v.id, v.line);
+        // A released vehicle appears on the building's cell and is longer than
+        // it, so it reaches into the cell behind. Whatever stands there touches
+        // it at once, and the touch knocks it back onto the building's cell,
+        // where it stays across the lanes through that cell instead of
+        // standing on its door span.
+        for (const GarageDef& g : level.garages) {
+            Cell s = Step(g.heading);
+            Cell behind{g.cell.col - s.col, g.cell.row - s.row};
+            auto it = owner.find({behind.col, behind.row});
+            std::string who = it != owner.end() ? it->second : "";
+            if (who.empty())
+                if (auto sp = spans.find({behind.col, behind.row}); sp != spans.end()) who = "the door span of garage " + sp->second;
+            if (!who.empty())
+                err(g.line, "garage " + g.id + ": cell " + CellText(behind) + " behind its building must stay empty, but " + who +
+                                " stands there");
+        }
+        // The building does not stop a vehicle, so one leaving the door span
+        // towards it drives through the building just as the next vehicle
+        // comes out, and the two knock each other back.
+        for (const GarageDef& g : level.garages) {
+            Cell s = Step(g.heading);
+            for (const std::string& id : DoorBlockers(level, g))
+                for (const VehicleDef& v : level.vehicles) {
+                    Cell f = Step(v.heading);
+                    if (v.id == id && f.col == -s.col && f.row == -s.row)
+                        err(v.line, std::string(KindName(v.kind)) + " " + v.id + ": it stands on the door span of garage " + g.id +
+                                        " and must not head into the building");
+                }
+        }
     }
     if (out.errors.empty()) out.level = std::move(level);
     return out;
