@@ -137,6 +137,9 @@ TEST(LevelFile, BrokenFilesNameTheLineAndTheFault) {
         {"lot 6 4\nslots 4\ngarage G 0 0 up car\n", "bad.txt:3: garage G: its door span reaches cell (0, -2) outside the lot"},
         {"lot 6 4\nslots 4\ngarage G 0 3 up plane\n", "bad.txt:3: garage G: unknown kind \"plane\""},
         {"lot 6 4\nslots 4\n", "bad.txt:1: the level has no vehicle"},
+        {"lot 6 4\nslots 4\ncar A 0 0 up\ncar B 0 2 up\ntutorial B A\n",
+         "bad.txt:5: tutorial: A comes after B but stands in its lane at cell (0, 1)"},
+        {"lot 6 4\nslots 4\ncar A 0 0 up\ntutorial A Z\n", "bad.txt:4: tutorial: \"Z\" is no lot vehicle"},
         {"lot 6 6\nslots 4\ngarage G 2 3 up car\ncar A 2 4 up\n",
          "bad.txt:3: garage G: cell (2, 4) behind its building must stay empty, but car A stands there"},
         {"lot 6 6\nslots 4\ngarage G 2 5 up car car\ncar A 2 2 down\n",
@@ -148,6 +151,34 @@ TEST(LevelFile, BrokenFilesNameTheLineAndTheFault) {
         ASSERT_FALSE(r.errors.empty()) << c.text;
         EXPECT_EQ(r.errors.front().rfind(c.error, 0), 0u) << "got: " << r.errors.front() << "\nwanted: " << c.error;
     }
+}
+
+TEST(ShippedLevels, TheTutorialLevelIsSolvedInTheHandsOrder) {
+    // Only the vehicle under the hand has its collider on, so the line must
+    // follow the hand, and the replay must still win with the others switched off.
+    std::vector<Loaded> levels = Shipped();
+    ASSERT_FALSE(levels.empty());
+    const Loaded& first = levels.front();
+    ASSERT_FALSE(first.def.tutorial.empty());
+    OverlayAssets assets;
+    SeedRun run = SolveSeed(assets, first.scene, first.entry.file, 7);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(run.model.tutorial.size(), first.def.tutorial.size());
+    ASSERT_TRUE(run.solution.won);
+    std::vector<std::string> targets = TapTargets(run.model, run.solution.taps);
+    for (std::size_t i = 0; i < first.def.tutorial.size(); ++i) EXPECT_EQ(targets.at(i), VehiclePath(first.def.tutorial[i]));
+    // Out of the hand's order the model refuses the line.
+    std::vector<int> swapped = run.solution.taps;
+    std::swap(swapped[0], swapped[1]);
+    EXPECT_FALSE(PlayInModel(run.model, swapped).legal);
+    HeadlessRunner runner(7);
+    std::string error;
+    ASSERT_TRUE(LoadLevelScene(runner, assets, first.scene, first.entry.file, &error)) << error;
+    ReplayOptions o;
+    o.checkInvariants = true;
+    ReplayResult rr = Replay(runner, targets, o);
+    EXPECT_TRUE(rr.won);
+    EXPECT_FALSE(rr.brokenInvariant) << *rr.brokenInvariant;
 }
 
 TEST(LevelFile, ABlockerOnTheDoorSpanBecomesTheGaragesObstacle) {

@@ -123,7 +123,7 @@ ParseResult ParseLevel(const std::string& text, const std::string& file) {
     auto err = [&](int line, const std::string& what) {
         out.errors.push_back(file + ":" + std::to_string(line) + ": " + what);
     };
-    int lotLine = 0, slotsLine = 0, lockedLine = 0, shuffleLine = 0;
+    int lotLine = 0, slotsLine = 0, lockedLine = 0, shuffleLine = 0, tutorialLine = 0;
     std::set<std::string> ids;
 
     std::istringstream in(text);
@@ -205,8 +205,12 @@ ParseResult ParseLevel(const std::string& text, const std::string& file) {
             } else {
                 level.vehicles.push_back({*KindOf(key), id, {*c, *r}, *h, lineNo});
             }
+        } else if (key == "tutorial") {
+            if (!once(tutorialLine, "tutorial")) continue;
+            if (w.size() < 2) { err(lineNo, "tutorial takes: tutorial ID... (lot vehicles in tap order)"); continue; }
+            level.tutorial.assign(w.begin() + 1, w.end());
         } else {
-            err(lineNo, "unknown statement \"" + key + "\" (lot, slots, locked, shuffle, car, van, bus, garage)");
+            err(lineNo, "unknown statement \"" + key + "\" (lot, slots, locked, shuffle, car, van, bus, garage, tutorial)");
         }
     }
     if (!lotLine) err(lineNo ? lineNo : 1, "missing \"lot COLS ROWS\"");
@@ -291,6 +295,38 @@ ParseResult ParseLevel(const std::string& text, const std::string& file) {
                     if (v.id == id && f.col == -s.col && f.row == -s.row)
                         err(v.line, std::string(KindName(v.kind)) + " " + v.id + ": it stands on the door span of garage " + g.id +
                                         " and must not head into the building");
+                }
+        }
+    }
+    if (tutorialLine && out.errors.empty()) {
+        // The hand switches each vehicle's collider on only when its turn
+        // comes, and a switched-off collider is invisible to the obstacle ray:
+        // a later vehicle in an earlier one's lane would be driven through.
+        std::map<std::string, const VehicleDef*> byId;
+        for (const VehicleDef& v : level.vehicles) byId[v.id] = &v;
+        std::map<std::string, std::size_t> order;
+        for (std::size_t i = 0; i < level.tutorial.size(); ++i) {
+            const std::string& id = level.tutorial[i];
+            if (!byId.count(id)) { err(tutorialLine, "tutorial: \"" + id + "\" is no lot vehicle"); break; }
+            if (!order.emplace(id, i).second) { err(tutorialLine, "tutorial: " + id + " named twice"); break; }
+        }
+        for (std::size_t i = 0; out.errors.empty() && i < level.tutorial.size(); ++i) {
+            const VehicleDef& v = *byId[level.tutorial[i]];
+            std::vector<Cell> cells = Footprint(v);
+            Cell s = Step(v.heading);
+            Cell front = (s.col > 0 || s.row > 0) ? cells.back() : cells.front();
+            bool hit = false;
+            for (Cell c{front.col + s.col, front.row + s.row};
+                 !hit && c.col >= 0 && c.col < level.cols && c.row >= 0 && c.row < level.rows; c = {c.col + s.col, c.row + s.row})
+                for (const VehicleDef& o : level.vehicles) {
+                    auto later = order.find(o.id);
+                    if (later == order.end() || later->second <= i) continue;
+                    std::vector<Cell> oc = Footprint(o);
+                    if (std::find(oc.begin(), oc.end(), c) != oc.end()) {
+                        err(tutorialLine, "tutorial: " + o.id + " comes after " + v.id + " but stands in its lane at cell " + CellText(c));
+                        hit = true;
+                        break;
+                    }
                 }
         }
     }

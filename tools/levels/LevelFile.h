@@ -8,6 +8,7 @@
 //   shuffle 0.5             the queue's shuffleIntensity (optional, default 0.5); "shuffle off" keeps it ordered
 //   car A 0 2 up            kind, id, column, row of the vehicle's lowest cell, heading
 //   garage G 3 5 up car van the building's cell, the side its door faces, the queued kinds front first
+//   tutorial A B C          the tutorial hand's lot vehicles in tap order (optional)
 //
 // Cars and vans cover two cells along their heading, buses three; a vehicle
 // covers one cell across. A garage covers its building cell, and its door
@@ -55,6 +56,8 @@ struct LevelDef {
     float shuffleIntensity = 0.5f;
     std::vector<VehicleDef> vehicles;
     std::vector<GarageDef> garages;
+    // Lot vehicle ids the tutorial hand points at, in tap order; empty: no tutorial.
+    std::vector<std::string> tutorial;
 };
 
 constexpr float kCell = 1.6f;

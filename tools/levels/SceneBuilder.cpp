@@ -160,6 +160,11 @@ Json BuildScene(const LevelDef& level) {
            Json::array({{{"type", "PlayerManager"}, {"canShuffle", level.canShuffle}, {"shuffleIntensity", level.shuffleIntensity}}})}}},
         {"Slots", {{"children", slots}}},
         {"Lot", {{"children", lotChildren}}}};
+    if (!level.tutorial.empty()) {
+        Json names = Json::array();
+        for (const std::string& id : level.tutorial) names.push_back(VehiclePath(id));
+        ov["Tutorial"] = {{"components", Json::array({{{"type", "TutorialSetup"}, {"vehicleNames", names}}})}};
+    }
     Json objects = Json::array();
     objects.push_back({{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}});
     // Where the VIP slot and the helicopter's rest go once the power-up parts join the shared prefab.

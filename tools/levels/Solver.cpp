@@ -19,6 +19,7 @@
 #include "frontends/common/HeadlessRunner.h"
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
+#include "presentation/Helper.h"
 
 namespace clearlot::levels {
 
@@ -146,6 +147,14 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error) {
         }
     }
 
+    if (Helper* hand = Helper::instance.get(); hand && hand->object().activeInHierarchy())
+        for (auto& c : hand->vehicleColliders) {
+            Vehicle* v = c ? c->object().GetComponent<Vehicle>() : nullptr;
+            int i = v ? indexOf(v) : -1;
+            if (i < 0) return fail("the tutorial hand points at an object outside the vehicle set");
+            m.tutorial.push_back(i);
+        }
+
     for (auto& h : pm->playersInScene)
         if (Player* p = h.get()) m.queue.push_back(p->color);
     return m;
@@ -232,7 +241,11 @@ public:
             if (DoorOccupied(s, d)) return false;
         return true;
     }
-    bool CanTap(const State& s, int v) const { return s.parkedCount < m_.capacity && Free(s, v); }
+    bool CanTap(const State& s, int v) const {
+        if (s.parkedCount >= m_.capacity || !Free(s, v)) return false;
+        auto done = static_cast<std::size_t>(std::popcount(s.gone));
+        return done >= m_.tutorial.size() || m_.tutorial[done] == v;
+    }
 
     // The vehicle drives into the first free slot; then the head passengers
     // board the earliest parked vehicle of their colour, one by one, and full

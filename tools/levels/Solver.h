@@ -52,6 +52,9 @@ struct Model {
     std::vector<ModelVehicle> vehicles;
     std::vector<ModelGarage> garages;
     std::vector<ColorEnum> queue;  // passengers, head first
+    // The tutorial hand's vehicles in its order: the first taps must follow it,
+    // since only the vehicle under the hand has its collider on.
+    std::vector<int> tutorial;
 };
 
 // Reads the model from a level scene whose queue has been laid out (one frame
