@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/ClipLengths.h"
 #include "frontends/desktop/SdlServices.h"
 
 namespace clearlot::desktop {
@@ -112,6 +113,17 @@ TEST(ClipsTest, AudioServiceKnowsClipLengthsWithOrWithoutADevice) {
         }
         ::unsetenv("SDL_AUDIODRIVER");
     }
+}
+
+// What the headless front end installs: no sound, the same lengths.
+TEST(ClipsTest, MutedAudioReportsTheLengthsTheDeviceWould) {
+    std::vector<std::string> skipped;
+    MutedAudio muted(ReadClipLengths(CLEARLOT_SOUND_DIR, &skipped));
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(muted.clipCount(), std::size(kClips));
+    for (const Clip& c : kClips) EXPECT_NEAR(muted.ClipLength(c.name), c.seconds, 0.001) << c.name;
+    EXPECT_EQ(muted.ClipLength("missing"), 0.0f);
+    EXPECT_NE(muted.StartVoice("engine", 1, true), muted.StartVoice("engine", 1, true));
 }
 
 TEST(HapticsTest, WithoutADeviceEveryPulseIsStillCounted) {

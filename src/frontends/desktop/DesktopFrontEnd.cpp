@@ -55,14 +55,6 @@ std::filesystem::path AssetFile(const std::string& assetDir, const std::string& 
     return std::filesystem::path(CLEARLOT_ASSET_DIR) / rel;
 }
 
-std::string SoundDir(const std::string& assetDir) {
-    if (std::string env = Getenv("CLEARLOT_SOUNDS"); !env.empty()) return env;
-    std::error_code ec;
-    std::filesystem::path beside = std::filesystem::path(assetDir) / "sounds";
-    if (std::filesystem::is_directory(beside, ec)) return beside.string();
-    return CLEARLOT_SOUND_DIR;
-}
-
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -296,7 +288,7 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     if (!s->world->Init(s->es, s->palette, &line)) return fail(line);
     if (!s->ui->Init(s->es, s->palette, regular, bold, &line)) return fail("fonts: " + line);
 
-    s->audioNote = s->audio.Open(SoundDir(assetDir));
+    s->audioNote = s->audio.Open(SoundFolder(assetDir, CLEARLOT_SOUND_DIR));
     return std::unique_ptr<DesktopFrontEnd>(new DesktopFrontEnd(std::move(s)));
 }
 

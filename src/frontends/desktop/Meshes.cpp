@@ -117,38 +117,42 @@ public:
                 }
     }
 
-    // Along axis 0 (x), 1 (y) or 2 (z), with both caps.
+    // Along axis 0 (x), 1 (y) or 2 (z), with both caps as fans around one centre each.
     void Cylinder(V3 center, float radius, float length, int axis, int segments, const Paint& paint) {
         int u = (axis + 1) % 3, w = (axis + 2) % 3;
         float half = length * 0.5f;
+        auto ring = [&](float ang, float along) {
+            V3 p{};
+            p[axis] = along;
+            p[u] = std::cos(ang) * radius;
+            p[w] = std::sin(ang) * radius;
+            return center + p;
+        };
+        auto radial = [&](float ang) {
+            V3 n{};
+            n[u] = std::cos(ang);
+            n[w] = std::sin(ang);
+            return n;
+        };
         for (int i = 0; i < segments; ++i) {
             float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
-            auto ring = [&](float ang, float along) {
-                V3 p{};
-                p[axis] = along;
-                p[u] = std::cos(ang) * radius;
-                p[w] = std::sin(ang) * radius;
-                return center + p;
-            };
-            auto radial = [&](float ang) {
-                V3 n{};
-                n[u] = std::cos(ang);
-                n[w] = std::sin(ang);
-                return n;
-            };
             std::uint32_t a = Vertex(ring(a0, -half), radial(a0), paint), b = Vertex(ring(a1, -half), radial(a1), paint),
                           c = Vertex(ring(a1, half), radial(a1), paint), d = Vertex(ring(a0, half), radial(a0), paint);
             V3 mid = radial((a0 + a1) * 0.5f);
             Triangle(a, b, c, mid);
             Triangle(a, c, d, mid);
-            for (float s : {-1.f, 1.f}) {
-                V3 n{};
-                n[axis] = s;
-                V3 cc = center;
-                cc[axis] += s * half;
-                std::uint32_t o = Vertex(cc, n, paint), p0 = Vertex(ring(a0, s * half), n, paint),
-                              p1 = Vertex(ring(a1, s * half), n, paint);
-                Triangle(o, p0, p1, n);
+        }
+        for (float s : {-1.f, 1.f}) {
+            V3 n{};
+            n[axis] = s;
+            V3 cc = center;
+            cc[axis] += s * half;
+            std::uint32_t o = Vertex(cc, n, paint);
+            std::uint32_t first = Vertex(ring(0, s * half), n, paint), prev = first;
+            for (int i = 1; i <= segments; ++i) {
+                std::uint32_t next = i == segments ? first : Vertex(ring(2 * kPi * i / segments, s * half), n, paint);
+                Triangle(o, prev, next, n);
+                prev = next;
             }
         }
     }
@@ -226,37 +230,37 @@ void BuildVehicle(Builder& b, MeshKind kind, const MeshColors& colors) {
     float ch = cabinTop - cabinBottom, cy = (cabinTop + cabinBottom) * 0.5f;
     const float wall = 0.05f;
     Paint glass = Fixed(colors.glass);
-    b.BevelBox({-(cw - wall) * 0.5f, cy, 0}, {wall, ch, cl - 0.1f}, 0.01f, glass);
-    b.BevelBox({(cw - wall) * 0.5f, cy, 0}, {wall, ch, cl - 0.1f}, 0.01f, glass);
-    b.BevelBox({0, cy, (cl - wall) * 0.5f}, {cw - 0.1f, ch, wall}, 0.01f, glass);
-    b.BevelBox({0, cy, -(cl - wall) * 0.5f}, {cw - 0.1f, ch, wall}, 0.01f, glass);
+    b.BevelBox({-(cw - wall) * 0.5f, cy, 0}, {wall, ch, cl - 0.1f}, 0, glass);
+    b.BevelBox({(cw - wall) * 0.5f, cy, 0}, {wall, ch, cl - 0.1f}, 0, glass);
+    b.BevelBox({0, cy, (cl - wall) * 0.5f}, {cw - 0.1f, ch, wall}, 0, glass);
+    b.BevelBox({0, cy, -(cl - wall) * 0.5f}, {cw - 0.1f, ch, wall}, 0, glass);
     for (float sx : {-1.f, 1.f})
         for (float sz : {-1.f, 1.f})
-            b.BevelBox({sx * (cw * 0.5f - 0.05f), cy, sz * (cl * 0.5f - 0.05f)}, {0.1f, ch, 0.1f}, 0.02f, Tinted());
+            b.BevelBox({sx * (cw * 0.5f - 0.05f), cy, sz * (cl * 0.5f - 0.05f)}, {0.1f, ch, 0.1f}, 0, Tinted());
     if (kind != MeshKind::Car) {
         // Window pillars along the sides of the longer kinds.
         int pillars = kind == MeshKind::Bus ? 3 : 1;
         for (int i = 1; i <= pillars; ++i) {
             float z = -cl * 0.5f + cl * i / (pillars + 1);
-            for (float sx : {-1.f, 1.f}) b.BevelBox({sx * (cw * 0.5f - 0.03f), cy, z}, {0.07f, ch, 0.08f}, 0.01f, Tinted());
+            for (float sx : {-1.f, 1.f}) b.BevelBox({sx * (cw * 0.5f - 0.03f), cy, z}, {0.07f, ch, 0.08f}, 0, Tinted());
         }
     }
     // Seats: a darker floor inside the cabin.
-    b.BevelBox({0, chassisTop + 0.01f, 0}, {cw - 0.1f, 0.03f, cl - 0.1f}, 0.005f, Tinted(0.7f));
+    b.BevelBox({0, chassisTop + 0.01f, 0}, {cw - 0.1f, 0.03f, cl - 0.1f}, 0, Tinted(0.7f));
     // Wheels, with light hubs.
     std::vector<float> axles = {l * 0.5f - 0.42f, -(l * 0.5f - 0.42f)};
     if (kind == MeshKind::Bus) axles.push_back(-(l * 0.5f - 1.05f));
     for (float z : axles)
         for (float sx : {-1.f, 1.f}) {
-            b.Cylinder({sx * (w * 0.5f - 0.1f), ground + wheelR, z}, wheelR, 0.22f, 0, 14, Fixed(colors.tyre));
-            b.Cylinder({sx * (w * 0.5f - 0.0f), ground + wheelR, z}, wheelR * 0.5f, 0.04f, 0, 10,
+            b.Cylinder({sx * (w * 0.5f - 0.1f), ground + wheelR, z}, wheelR, 0.22f, 0, 12, Fixed(colors.tyre));
+            b.Cylinder({sx * (w * 0.5f - 0.0f), ground + wheelR, z}, wheelR * 0.5f, 0.04f, 0, 8,
                        Fixed({0.82f, 0.84f, 0.86f}));
         }
     // Lights and bumpers.
     float lightY = chassisTop - 0.22f;
     for (float sx : {-1.f, 1.f}) {
-        b.BevelBox({sx * (w * 0.5f - 0.2f), lightY, l * 0.5f}, {0.2f, 0.12f, 0.04f}, 0.02f, Fixed({1, 0.97f, 0.82f}));
-        b.BevelBox({sx * (w * 0.5f - 0.2f), lightY, -l * 0.5f}, {0.2f, 0.1f, 0.04f}, 0.02f, Fixed({0.86f, 0.2f, 0.2f}));
+        b.BevelBox({sx * (w * 0.5f - 0.2f), lightY, l * 0.5f}, {0.2f, 0.12f, 0.04f}, 0, Fixed({1, 0.97f, 0.82f}));
+        b.BevelBox({sx * (w * 0.5f - 0.2f), lightY, -l * 0.5f}, {0.2f, 0.1f, 0.04f}, 0, Fixed({0.86f, 0.2f, 0.2f}));
     }
     for (float sz : {-1.f, 1.f})
         b.BevelBox({0, chassisBottom + 0.1f, sz * (l * 0.5f + 0.01f)}, {w * 0.96f, 0.14f, 0.08f}, 0.03f,

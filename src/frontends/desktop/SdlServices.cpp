@@ -7,44 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace clearlot::desktop {
 
 namespace {
-
-std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t U16(const std::vector<unsigned char>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
 constexpr int kMixChannels = 32;
-
 }  // namespace
-
-double WavSeconds(const std::vector<unsigned char>& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return -1;
-    std::uint32_t rate = 0, blockAlign = 0;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        std::uint32_t size = U32(b, at + 4);
-        const unsigned char* id = b.data() + at;
-        if (std::memcmp(id, "fmt ", 4) == 0 && at + 8 + 16 <= b.size()) {
-            rate = U32(b, at + 12);
-            blockAlign = U16(b, at + 20);
-        } else if (std::memcmp(id, "data", 4) == 0) {
-            if (rate == 0 || blockAlign == 0) return -1;
-            std::size_t available = b.size() - (at + 8);
-            std::size_t bytes = std::min<std::size_t>(size, available);
-            return static_cast<double>(bytes / blockAlign) / rate;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return -1;
-}
 
 SdlAudio::~SdlAudio() {
     if (deviceOpen_) {
@@ -57,23 +25,10 @@ SdlAudio::~SdlAudio() {
 
 std::string SdlAudio::Open(const std::string& soundDir) {
     std::string note;
-    std::error_code ec;
-    std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
-    for (auto it = std::filesystem::directory_iterator(soundDir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        const auto& path = it->path();
-        if (path.extension() != ".wav") continue;
-        std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        double seconds = WavSeconds(bytes);
-        if (seconds < 0) {
-            note = "sound " + path.string() + ": not a PCM WAV file, left out";
-            continue;
-        }
-        lengths_[path.stem().string()] = static_cast<float>(seconds);
-        files.emplace_back(path.stem().string(), std::move(bytes));
-    }
-    if (ec || lengths_.empty()) return "sounds " + soundDir + ": no clips found; playing muted";
+    std::vector<std::string> skipped;
+    lengths_ = ReadClipLengths(soundDir, &skipped);
+    if (!skipped.empty()) note = "sound " + skipped.front() + ": not a PCM WAV file, left out";
+    if (lengths_.empty()) return "sounds " + soundDir + ": no clips found; playing muted";
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no sound: ") + SDL_GetError() + "; playing muted";
     // Asking a driver with no devices to open one only fills stderr with its complaints.
@@ -91,9 +46,9 @@ std::string SdlAudio::Open(const std::string& soundDir) {
     deviceOpen_ = true;
     Mix_AllocateChannels(kMixChannels);
     channelVoice_.assign(kMixChannels, 0);
-    for (auto& [name, bytes] : files) {
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    for (auto& [name, length] : lengths_) {
+        std::string path = (std::filesystem::path(soundDir) / (name + ".wav")).string();
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
         if (!chunk) {
             note = "sound " + name + ".wav: " + Mix_GetError();
             continue;

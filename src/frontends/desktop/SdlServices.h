@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/ClipLengths.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/Haptics.h"
 
 namespace clearlot::desktop {
 
-// Seconds of sound in a RIFF/WAVE PCM file's bytes; negative when they are not one.
-double WavSeconds(const std::vector<unsigned char>& bytes);
+using clearlot::WavSeconds;
 
 class SdlAudio final : public IAudio {
 public:

@@ -130,8 +130,10 @@ struct StyledChar {
 }  // namespace
 
 UiRenderer::~UiRenderer() {
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
+    for (GLuint* vao : {&vao_, &skyVao_})
+        if (*vao) glDeleteVertexArrays(1, vao);
+    for (GLuint* vbo : {&vbo_, &skyVbo_})
+        if (*vbo) glDeleteBuffers(1, vbo);
     if (texture_) glDeleteTextures(1, &texture_);
     if (program_) glDeleteProgram(program_);
 }
@@ -156,20 +158,24 @@ bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigne
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     auto attr = [](GLuint loc, GLint n, std::size_t offset) {
         glEnableVertexAttribArray(loc);
         glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
     };
-    attr(0, 2, offsetof(UiVertex, x));
-    attr(1, 2, offsetof(UiVertex, u));
-    attr(2, 4, offsetof(UiVertex, r));
-    attr(3, 4, offsetof(UiVertex, p0));
-    attr(4, 1, offsetof(UiVertex, mode));
+    // The sky has a buffer of its own: refilling one buffer twice a frame makes
+    // some drivers finish the drawing that still reads it first.
+    for (auto [vao, vbo] : {std::pair<GLuint*, GLuint*>{&vao_, &vbo_}, {&skyVao_, &skyVbo_}}) {
+        glGenVertexArrays(1, vao);
+        glGenBuffers(1, vbo);
+        glBindVertexArray(*vao);
+        glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+        attr(0, 2, offsetof(UiVertex, x));
+        attr(1, 2, offsetof(UiVertex, u));
+        attr(2, 4, offsetof(UiVertex, r));
+        attr(3, 4, offsetof(UiVertex, p0));
+        attr(4, 1, offsetof(UiVertex, mode));
+    }
     glBindVertexArray(0);
     return true;
 }
@@ -411,8 +417,8 @@ void UiRenderer::DrawSky(FrameCounters& counters) {
     glDisable(GL_BLEND);
     glUseProgram(program_);
     glUniform2f(screenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindVertexArray(skyVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_.size()));
     ++counters.drawCalls;

@@ -68,7 +68,7 @@ private:
     bool es_ = false;
     const Palette* palette_ = nullptr;
     FontAtlas font_;
-    GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0;
+    GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0, skyVao_ = 0, skyVbo_ = 0;
     GLint screenLoc_ = -1, fontLoc_ = -1;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float ppp_ = 1;

@@ -66,7 +66,10 @@ void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(p, 1.0);
     vWorld = world.xyz;
-    vNormal = transpose(inverse(mat3(model))) * n;
+    // Exact for rotation times scale, the placements scene objects have, and
+    // far cheaper per vertex than inverting the matrix.
+    vec3 scale2 = vec3(dot(iModel0.xyz, iModel0.xyz), dot(iModel1.xyz, iModel1.xyz), dot(iModel2.xyz, iModel2.xyz));
+    vNormal = mat3(model) * (n / max(scale2, vec3(1e-8)));
     vColor = mix(aColor, iColor.rgb * aColor, aTint);
     gl_Position = uViewProj * world;
 }

@@ -16,6 +16,8 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Services.h"
+#include "frontends/common/ClipLengths.h"
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
@@ -88,8 +90,13 @@ int main(int argc, char** argv) {
     FileAssetSource assets(assetDir);
     FilePrefsBackend prefs(prefsPath);
 
+    // Muted, but with the clips' real lengths: the game's sound guards time
+    // out as they do with sound, so headless and windowed games stay the same.
+    MutedAudio mutedAudio(ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
+
     HeadlessRunner runner(options.seed);
     Engine& engine = runner.engine();
+    if (!window) engine.services().audio = &mutedAudio;
     engine.log().SetSink(&logSink);
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
