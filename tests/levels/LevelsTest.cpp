@@ -57,12 +57,17 @@ TEST(ShippedLevels, FiftyLevelsBuildLoadAndMatchTheirScenes) {
 }
 
 TEST(ShippedLevels, SolverLinesWinInTheGameWithTheInvariantsHeld) {
+    // One won seed a level, alternating between seed sequences so that
+    // neighbouring levels differ; a replay costs far more than a search.
     OverlayAssets assets;
     for (const Loaded& l : Shipped()) {
-        for (std::uint64_t seed : {3u, 11u}) {
+        const std::uint64_t first = l.entry.number % 2 ? 3 : 11;
+        bool replayed = false;
+        for (std::uint64_t seed = first; seed < first + 40 && !replayed; seed += 2) {
             SeedRun run = SolveSeed(assets, l.scene, l.entry.file, seed);
             ASSERT_TRUE(run.ok) << run.error;
             if (!run.solution.won) continue;
+            replayed = true;
             EXPECT_TRUE(PlayInModel(run.model, run.solution.taps).won);
             HeadlessRunner runner(seed);
             std::string error;
@@ -74,6 +79,7 @@ TEST(ShippedLevels, SolverLinesWinInTheGameWithTheInvariantsHeld) {
             EXPECT_FALSE(rr.brokenInvariant) << l.entry.file << " seed " << seed << ": " << *rr.brokenInvariant;
             EXPECT_EQ(rr.tapsDelivered, static_cast<int>(run.solution.taps.size()));
         }
+        EXPECT_TRUE(replayed) << l.entry.file << ": no won seed to replay";
     }
 }
 
