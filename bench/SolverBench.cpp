@@ -1,0 +1,58 @@
+// The solver deciding one seed of the last shipped level (the largest lot,
+// two garages). "Solve" is the search alone on a model read once; "SolveSeed"
+// adds loading the scene, the set-up frames and reading the model, which is
+// what one seed of `clearlot-levels solve` costs.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "levels/Assets.h"
+#include "levels/Solver.h"
+
+namespace clearlot::levels {
+namespace {
+
+const char* kScene = "scenes/levels/level_50.json";
+constexpr std::uint64_t kSeed = 7;
+// Seeds 7 (a quick win), 32 (the hardest won seed of 1-200) and 125 (the
+// largest search of 1-200, lost) via the benchmark argument.
+
+void BM_SolveLevel50(benchmark::State& state) {
+    OverlayAssets assets;
+    auto scene = assets.ReadText(kScene);
+    if (!scene) {
+        state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
+        return;
+    }
+    SeedRun run = SolveSeed(assets, *scene, kScene, static_cast<std::uint64_t>(state.range(0)));
+    if (!run.ok) {
+        state.SkipWithError(run.error.c_str());
+        return;
+    }
+    Solution s;
+    for (auto _ : state) {
+        s = Solve(run.model);
+        benchmark::DoNotOptimize(s.nodes);
+    }
+    state.counters["vehicles"] = static_cast<double>(run.model.vehicles.size());
+    state.counters["states"] = static_cast<double>(s.nodes);
+    state.counters["won"] = s.won ? 1 : 0;
+}
+BENCHMARK(BM_SolveLevel50)->Arg(7)->Arg(32)->Arg(125)->Unit(benchmark::kMillisecond);
+
+void BM_SolveSeedLevel50(benchmark::State& state) {
+    OverlayAssets assets;
+    auto scene = assets.ReadText(kScene);
+    if (!scene) {
+        state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
+        return;
+    }
+    for (auto _ : state) {
+        SeedRun run = SolveSeed(assets, *scene, kScene, kSeed);
+        benchmark::DoNotOptimize(run.solution.won);
+    }
+}
+BENCHMARK(BM_SolveSeedLevel50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace clearlot::levels
