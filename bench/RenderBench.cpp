@@ -1,11 +1,12 @@
 // The CPU cost of drawing one frame of a level in the window front end, off
 // screen (SDL's offscreen driver), and how many draw calls it takes.
 //
-// "Gather" walks the scene and fills the instance lists; "Frame" is
-// everything the window does per frame on the CPU: sky, world, UI, the GL
-// calls. The GPU's work is waited for outside the timed part (glFinish while
-// the clock is paused), so a software rasteriser's time is not counted as the
-// drawing code's. Levels: the fixture with three vehicles, forty generated
+// "Gather" walks the scene and fills the instance lists, "UiGather" lays out
+// the UI: together, the drawing code's own CPU work. "Frame" is everything
+// the window does per frame on the CPU: sky, world, UI and the GL calls. The
+// GPU's work is waited for outside the timed part (glFinish while the clock is
+// paused); with a software renderer (llvmpipe) the GL calls still run the
+// vertex stage on this thread, so "Frame" there counts GPU work as CPU time. Levels: the fixture with three vehicles, forty generated
 // vehicles, and the largest shipped level.
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -176,6 +177,27 @@ void BM_Gather(benchmark::State& state) {
     state.counters["passengers"] = scene.Passengers();
 }
 
+// The UI's share: walking the canvases, laying out text, filling the vertex list.
+void BM_UiGather(benchmark::State& state) {
+    Gl& gl = TheGl();
+    if (!gl.ok()) {
+        state.SkipWithError(("no GL context: " + gl.error).c_str());
+        return;
+    }
+    Scene scene(kScenes[state.range(0)]);
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    PointerState pointer;
+    for (auto _ : state) {
+        gl.ui->BeginFrame(kWidth, kHeight, 1);
+        gl.ui->GatherScene(scene.runner.engine(), pointer);
+    }
+    state.SetLabel(kScenes[state.range(0)]);
+    state.counters["quads"] = static_cast<double>(gl.ui->QuadCount());
+}
+
 void BM_Frame(benchmark::State& state) {
     Gl& gl = TheGl();
     if (!gl.ok()) {
@@ -212,6 +234,7 @@ void BM_Frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Gather)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiGather)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

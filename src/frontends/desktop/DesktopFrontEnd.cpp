@@ -138,7 +138,8 @@ struct DesktopFrontEnd::State {
     // Figures for --stats and --fps.
     std::int64_t frames = 0;
     int drawCallsMax = 0;
-    std::vector<double> drawCpuMs;
+    std::vector<double> drawCpuMs;    // the whole frame's drawing, GL calls included
+    std::vector<double> gatherCpuMs;  // the drawing code's own part of it
     std::vector<double> frameSeconds;
     double fpsShown = 0;
     double fpsWindowStart = 0;
@@ -168,18 +169,21 @@ struct DesktopFrontEnd::State {
         glViewport(0, 0, pixelW, pixelH);
         glClearColor(0.8f, 0.9f, 0.96f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Our own work first (walking the scene, laying out the UI), then the GL calls.
         ui->BeginFrame(pixelW, pixelH, ppp);
-        ui->DrawSky(counters);
         world->Gather(e, pixelW, pixelH, colorAid());
-        world->Draw(counters);
         ui->GatherScene(e, router.pointer());
         if (showFps) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "FPS: %.1f", fpsShown);
             ui->Label(buf, 8, 8, 15, {1, 1, 1, 1});
         }
+        auto gathered = std::chrono::steady_clock::now();
+        ui->DrawSky(counters);
+        world->Draw(counters);
         ui->Draw(counters);
         auto end = std::chrono::steady_clock::now();
+        gatherCpuMs.push_back(std::chrono::duration<double, std::milli>(gathered - start).count());
         if (cpuMs) *cpuMs = std::chrono::duration<double, std::milli>(end - start).count();
         return counters;
     }
@@ -193,10 +197,11 @@ struct DesktopFrontEnd::State {
     void PrintStats() {
         std::fprintf(stderr,
                      "{\"frames\":%lld,\"draw_calls_max\":%d,\"draw_cpu_ms_median\":%.4f,\"fps_median\":%.2f,"
+                     "\"gather_cpu_ms_median\":%.4f,"
                      "\"steps\":%lld,\"haptic_pulses\":%d,\"haptic_last_ms\":%d,\"sound_device\":%s,\"clips\":%zu,"
                      "\"gl\":\"%s\"}\n",
                      static_cast<long long>(frames), drawCallsMax, Median(drawCpuMs),
-                     frameSeconds.empty() ? 0.0 : 1.0 / std::max(1e-9, Median(frameSeconds)),
+                     frameSeconds.empty() ? 0.0 : 1.0 / std::max(1e-9, Median(frameSeconds)), Median(gatherCpuMs),
                      static_cast<long long>(engine().clock().frameCount), haptics.pulses(), haptics.lastPulseMs(),
                      audio.deviceOpen() ? "true" : "false", audio.clipCount(), es ? "gles3" : "gl33");
     }
@@ -264,6 +269,20 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
         if (!s->window) continue;
         s->context = SDL_GL_CreateContext(s->window);
         if (s->context) {
+            // A software rasteriser pays four times over for multisampling; a
+            // window drawn by one keeps its frame rate instead. Screenshots
+            // draw off-screen with their own multisampled target either way.
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            std::string name = renderer ? renderer : "";
+            bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                            name.find("SwiftShader") != std::string::npos;
+            if (software && attempt.samples > 0) {
+                SDL_GL_DeleteContext(s->context);
+                s->context = nullptr;
+                SDL_DestroyWindow(s->window);
+                s->window = nullptr;
+                continue;
+            }
             s->es = attempt.es;
             break;
         }

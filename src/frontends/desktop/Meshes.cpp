@@ -357,6 +357,13 @@ void BuildArrow(Builder& b) {
     }
 }
 
+// Scenery: a trunk under two blobs of leaves, in the instance's colour.
+void BuildTree(Builder& b) {
+    b.Cylinder({0, 0.45f, 0}, 0.12f, 0.9f, 1, 6, Fixed({0.45f, 0.32f, 0.22f}));
+    b.Sphere({0, 1.25f, 0}, {0.62f, 0.58f, 0.62f}, 5, 7, Tinted());
+    b.Sphere({0.12f, 1.7f, -0.05f}, {0.4f, 0.38f, 0.4f}, 4, 6, Tinted(1.1f));
+}
+
 }  // namespace
 
 MeshKind MeshKindFromName(std::string_view name) {
@@ -381,6 +388,7 @@ const char* MeshKindName(MeshKind kind) {
         case MeshKind::Burst: return "burst";
         case MeshKind::Hand: return "hand";
         case MeshKind::Arrow: return "arrow";
+        case MeshKind::Tree: return "tree";
         case MeshKind::Count: break;
     }
     return "box";
@@ -411,6 +419,7 @@ MeshData BuildMesh(MeshKind kind, const MeshColors& colors) {
         case MeshKind::Burst: BuildBurst(b); break;
         case MeshKind::Hand: BuildHand(b); break;
         case MeshKind::Arrow: BuildArrow(b); break;
+        case MeshKind::Tree: BuildTree(b); break;
         case MeshKind::Count: break;
     }
     return b.Finish();

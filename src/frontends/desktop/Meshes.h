@@ -36,7 +36,7 @@ struct MeshData {
     float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
 };
 
-enum class MeshKind { Plane, Box, Cylinder, Car, Van, Bus, Figure, Garage, Helicopter, Burst, Hand, Arrow, Count };
+enum class MeshKind { Plane, Box, Cylinder, Car, Van, Bus, Figure, Garage, Helicopter, Burst, Hand, Arrow, Tree, Count };
 inline constexpr int kMeshKindCount = static_cast<int>(MeshKind::Count);
 
 // The kind a renderer's mesh name asks for; unknown names draw as a box.

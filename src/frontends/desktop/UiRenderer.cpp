@@ -344,6 +344,9 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
                         w = room;
                     }
                     PixelRect r{s.x * ppp_ - w * 0.5f - 2, s.y * ppp_ - px * 0.7f, w + 4, px * 1.4f};
+                    // Kept whole on screen, even when its object stands near the edge.
+                    float margin = px * 0.5f;
+                    r.x = std::clamp(r.x, margin, std::max(margin, static_cast<float>(pixelWidth_) - margin - r.w));
                     PixelRect pill{r.x + r.w * 0.5f - w * 0.5f - px * 0.45f, r.y, w + px * 0.9f, r.h};
                     RoundRect(pill, r.h * 0.5f, {0.1f, 0.12f, 0.16f, 0.72f});
                     TextBlock(text->ParseMarkup(), r, px, TextAlignment::Center, Face::Bold, false);

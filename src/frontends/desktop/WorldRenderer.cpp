@@ -485,17 +485,22 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     SceneObject* roof = vehicle ? vehicle->FindChild("Roof") : nullptr;
                     Symbol symbol = palette_->SymbolOf(*play);
                     if (roof && roof->activeSelf()) {
-                        // Flat on the roof, pointing the way the vehicle faces.
+                        // Flat on the roof, upright on screen whichever way the vehicle faces:
+                        // a triangle must not read as a different symbol when the vehicle turns.
                         float s = size.width * 0.34f;
+                        glm::vec3 up = G(roof->up());
+                        glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
+                        if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
+                        screenUp = glm::normalize(screenUp);
                         glm::mat4 m(1.0f);
-                        m[0] = glm::vec4(glm::normalize(G(roof->right())) * s, 0);
-                        m[1] = glm::vec4(G(roof->up()), 0);
-                        m[2] = glm::vec4(glm::normalize(G(roof->forward())) * s, 0);
+                        m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * s, 0);
+                        m[1] = glm::vec4(up, 0);
+                        m[2] = glm::vec4(screenUp * s, 0);
                         m[3] = glm::vec4(G(roof->TransformPoint({0, 0.5f, 0})) + glm::vec3(0, 0.006f, 0), 1);
                         overlays_.push_back(MakeInstance(m, MarkColorOn(RoofColor(color)), 1,
                                                          {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
                     } else {
-                        AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.75f, 0})), 0.3f, symbol);
+                        AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.8f, 0})), 0.36f, symbol);
                     }
                 }
                 break;
@@ -512,7 +517,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
                     if (colorAid && play)
-                        AddBadge(G(o.TransformPoint({0, kFigureHeight + 0.3f, 0})), 0.17f, palette_->SymbolOf(*play));
+                        AddBadge(G(o.TransformPoint({0, kFigureHeight + 0.36f, 0})), 0.26f, palette_->SymbolOf(*play));
                 }
                 break;
             }
@@ -540,11 +545,22 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 if (r->material.empty()) color = palette_->Named("Helicopter", color);
                 break;
             }
-            case MeshKind::Hand:
-            case MeshKind::Arrow: {
-                // Bob gently, so the pointer is seen.
+            case MeshKind::Hand: {
+                // Upright on screen, pointing down at what to tap, bobbing so it is seen.
                 float bob = 0.18f * static_cast<float>(std::sin(realTime_ * 5.0));
-                model = glm::translate(glm::mat4(1.0f), glm::vec3(0, kind == MeshKind::Hand ? bob : bob * 0.5f, 0)) * model;
+                glm::vec3 at = G(o.position()) + glm::vec3(0, bob, 0);
+                float scale = o.lossyScale().y;
+                glm::mat4 m(1.0f);
+                m[0] = glm::vec4(cameraRight_ * scale, 0);
+                m[1] = glm::vec4(cameraUp_ * scale, 0);
+                m[2] = glm::vec4(cameraForward_ * scale, 0);
+                m[3] = glm::vec4(at, 1);
+                model = m;
+                break;
+            }
+            case MeshKind::Arrow: {
+                float bob = 0.09f * static_cast<float>(std::sin(realTime_ * 5.0));
+                model = glm::translate(glm::mat4(1.0f), glm::vec3(0, bob, 0)) * model;
                 break;
             }
             case MeshKind::Burst: {
@@ -561,9 +577,49 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
     }
 }
 
+void WorldRenderer::AddTrees() {
+    // A fixed scatter of trees on the grass, kept off the lot, the road, the
+    // bays and the pavement. Drawing only: the game's random streams are not touched.
+    auto clear = [&](float x, float z) {
+        auto inside = [&](float x0, float z0, float x1, float z1) { return x > x0 && x < x1 && z > z0 && z < z1; };
+        if (layout_.hasBorderLeft && inside(layout_.borderLeft - 2.5f, layout_.down - 2.5f, layout_.borderRight + 2.5f,
+                                            layout_.up + 1.0f))
+            return false;
+        if (layout_.hasRoad && std::fabs(z - layout_.roadZ) < 3.2f) return false;
+        if (layout_.hasSlots && inside(layout_.slotMinX - 2.6f, layout_.slotZ - 3.2f, layout_.slotMaxX + 2.6f,
+                                       layout_.slotZ + 2.4f))
+            return false;
+        if (layout_.hasPick && layout_.hasSpawn) {
+            glm::vec3 a = layout_.pick, s = layout_.spawn;
+            if (inside(std::min(a.x, s.x) - 3.0f, a.z - 2.2f, std::max(a.x, s.x) + 2.2f, a.z + 2.2f)) return false;
+            if (inside(s.x - 2.2f, std::min(a.z, s.z) - 2.2f, s.x + 2.2f, std::max(a.z, s.z) + 4.0f)) return false;
+        }
+        // Not right in front of the camera, where a tree would hide the game.
+        glm::vec3 toTree = glm::vec3(x, 0, z) - cameraPos_;
+        return glm::dot(glm::normalize(toTree), cameraForward_) < 0.985f;
+    };
+    const Srgb leaves[3] = {{0.42f, 0.7f, 0.38f}, {0.36f, 0.62f, 0.34f}, {0.5f, 0.76f, 0.42f}};
+    std::uint32_t h = 2166136261u;
+    auto next = [&]() {
+        h ^= h << 13, h ^= h >> 17, h ^= h << 5;
+        return static_cast<float>(h % 10000) / 10000.0f;
+    };
+    auto& trees = instances_[static_cast<int>(MeshKind::Tree)];
+    for (int i = 0; i < 90; ++i) {
+        float x = -36 + next() * 72, z = -30 + next() * 70;
+        float size = 0.8f + next() * 0.7f;
+        Srgb c = leaves[i % 3];
+        if (!clear(x, z)) continue;
+        glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.0f), {x, 0, z}), glm::vec3(size));
+        trees.push_back(MakeInstance(m, c));
+        AddShadow({x + 0.2f, 0.01f, z + 0.1f}, {1, 0, 0}, {0, 0, 1}, 0.75f * size, 0.75f * size, 0.22f);
+    }
+}
+
 void WorldRenderer::AddEnvironment() {
     const Palette& p = *palette_;
     AddPlane(-200, -200, 200, 200, -0.02f, p.Named("Ground", {0.66f, 0.83f, 0.64f}));
+    if (layout_.hasRoad) AddTrees();
     bool lot = layout_.hasBorderLeft && layout_.hasBorderRight && layout_.hasUp && layout_.hasDown;
     if (lot) {
         float x0 = layout_.borderLeft + 0.5f, x1 = layout_.borderRight - 0.5f;

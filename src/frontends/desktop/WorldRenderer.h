@@ -68,6 +68,7 @@ private:
     void SetUpInstanceAttributes(GLuint instanceVbo, GLuint firstLocation);
     void GatherObject(Engine& engine, SceneObject& o, bool colorAid);
     void AddEnvironment();
+    void AddTrees();
     void AddMark(const glm::mat4& model, Srgb color, float alpha, Symbol symbol, float halfWidth, float halfDepth);
     void AddBadge(const glm::vec3& at, float size, Symbol symbol);
     void AddShadow(const glm::vec3& center, const glm::vec3& right, const glm::vec3& forward, float halfWidth,
