@@ -530,7 +530,9 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 float open = 0;
                 if (opens > 0) {
                     double since = Since(doorOpened_, o, opens, gameTime_);
-                    open = static_cast<float>(std::clamp((gameTime_ - since) / 0.5, 0.0, 1.0));
+                    // Rolls up, lets the vehicle out, rolls down again.
+                    double t = gameTime_ - since;
+                    open = static_cast<float>(std::clamp(t / 0.4, 0.0, 1.0) * (1.0 - std::clamp((t - 1.6) / 0.4, 0.0, 1.0)));
                 }
                 params.w = open;
                 if (r->material.empty()) color = palette_->Named("Garage", color);
