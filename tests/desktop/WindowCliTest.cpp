@@ -308,10 +308,14 @@ TEST_F(WindowCliTest, WithoutADisplayItSaysSoInOneLineAndStartsNothing) {
     EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(dir_ / "prefs.json"));
-    // The window's own options make no sense headless.
+    // The window's own options make no sense headless, nor the headless ones in the window.
     RunResult h = Clearlot(With(Common(0), {"--headless", "--fps"}), dir_, Display::None);
     EXPECT_EQ(h.exitCode, 2);
     EXPECT_NE(h.err.find("--fps"), std::string::npos) << h.err;
+    RunResult w = Clearlot(With(Common(0), {"--autoplay"}), dir_);
+    EXPECT_EQ(w.exitCode, 2);
+    EXPECT_NE(w.err.find("--headless"), std::string::npos) << w.err;
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.json"));
 }
 
 }  // namespace

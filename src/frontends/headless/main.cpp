@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     if (prefsPath.empty()) return Fail("no place for the preference file: set HOME or pass --prefs FILE");
     if (options.headless && !options.FirstWindowOption().empty())
         return Fail(options.FirstWindowOption() + ": only for the window; drop --headless");
+    if (!options.headless && (options.autoplay || options.checkInvariants))
+        return Fail(std::string(options.autoplay ? "--autoplay" : "--check-invariants") +
+                    ": only for a headless run; add --headless");
 
     // The window comes first: without a display nothing else should start.
     std::unique_ptr<desktop::DesktopFrontEnd> window;
