@@ -25,6 +25,7 @@
 #include <stb_image.h>
 
 #include "board/PuzzleHarness.h"
+#include "support/RunClearlot.h"
 #include "engine/Camera.h"
 #include "engine/Prefs.h"
 #include "engine/Renderer.h"
@@ -38,17 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadAll;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out, err;
-};
+using test_support::RunResult;
 
 enum class Display { Offscreen, None };
 
@@ -56,48 +49,13 @@ enum class Display { Offscreen, None };
 // display at all), no sound card, HOME inside the test's folder, and leak
 // checks off for the GL libraries' own leaks at exit.
 RunResult Clearlot(const std::vector<std::string>& args, const fs::path& dir, Display display = Display::Offscreen) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=",
-                                 "XDG_DATA_HOME=", "ASAN_OPTIONS=", "CLEARLOT_ASSETS="})
-            if (kv.rfind(drop, 0) == 0) kv.clear();
-        if (!kv.empty()) env.push_back(kv);
-    }
-    if (display == Display::Offscreen) env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("HOME=" + dir.string());
-    env.push_back("XDG_DATA_HOME=" + (dir / "data").string());
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<std::string> argvStore{CLEARLOT_BINARY};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    static int runs = 0;
-    fs::path out = dir / ("out" + std::to_string(runs)), err = dir / ("err" + std::to_string(runs++));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    RunResult r;
-    int rc = posix_spawn(&pid, CLEARLOT_BINARY, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        r.err = std::string("posix_spawn: ") + std::strerror(rc);
-        return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    return r;
+    std::vector<std::string> set{"SDL_AUDIODRIVER=dummy", "HOME=" + dir.string(),
+                                 "XDG_DATA_HOME=" + (dir / "data").string(), "ASAN_OPTIONS=detect_leaks=0"};
+    if (display == Display::Offscreen) set.push_back("SDL_VIDEODRIVER=offscreen");
+    return test_support::RunClearlot(args,
+                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=",
+                                      "XDG_DATA_HOME=", "ASAN_OPTIONS=", "CLEARLOT_ASSETS="},
+                                     set, dir / "runs");
 }
 
 // The --stats line among stderr's lines.

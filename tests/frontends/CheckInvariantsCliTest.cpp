@@ -1,34 +1,25 @@
 // The headless front end checks the board's invariants after every step when asked.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "support/RunClearlot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult RunClearlot(const std::string& args) {
-    std::string cmd = std::string(CLEARLOT_BINARY) + " " + args + " 2>/dev/null";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+test_support::RunResult RunClearlot(const std::string& args, const fs::path& dir) {
+    std::vector<std::string> argv;
+    std::istringstream in(args);
+    for (std::string word; in >> word;) argv.push_back(word);
+    return test_support::RunClearlot(argv, {}, {}, dir / "runs");
 }
 
 // An asset folder with the shipped prefabs and materials and one puzzle fixture as scene 1.
@@ -49,9 +40,9 @@ TEST(CheckInvariantsCli, AWholeLevelPlaysThroughWithTheChecksOn) {
     std::string common = "--headless --assets " + dir.string() + " --scene 1 --seed 3 --until 20 --events --taps " +
                          (fs::path(CLEARLOT_FIXTURE_DIR) / "puzzle" / "win.taps").string();
     // Each run starts from a fresh install: a win stores the next level.
-    RunResult checked = RunClearlot(common + " --check-invariants --prefs " + (dir / "a.json").string());
-    RunResult plain = RunClearlot(common + " --prefs " + (dir / "b.json").string());
-    EXPECT_EQ(checked.status, 0);
+    auto checked = RunClearlot(common + " --check-invariants --prefs " + (dir / "a.json").string(), dir);
+    auto plain = RunClearlot(common + " --prefs " + (dir / "b.json").string(), dir);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err;
     EXPECT_NE(checked.out.find("\"event\":\"level_won\""), std::string::npos);
     // Checking observes; it changes nothing in the game.
     EXPECT_EQ(checked.out, plain.out);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "support/RunClearlot.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -37,10 +38,7 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(CLEARLOT_FIXTURE_DIR) + "/cli";
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test_support::ReadAll;
 
 void WriteAll(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -73,56 +71,13 @@ private:
     fs::path path_;
 };
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test_support::RunResult;
 
 // Runs the clearlot binary with HOME and XDG_DATA_HOME inside `home`, so that
 // even a default preference path stays in the test's folder.
 RunResult RunClearlot(const std::vector<std::string>& args, const fs::path& home, const fs::path& outputDir) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        if (kv.rfind("HOME=", 0) == 0 || kv.rfind("XDG_DATA_HOME=", 0) == 0 || kv.rfind("CLEARLOT_ASSETS=", 0) == 0)
-            continue;
-        env.push_back(kv);
-    }
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
-
-    std::vector<std::string> argvStore{CLEARLOT_BINARY};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    fs::create_directories(outputDir);
-    std::string outPath = (outputDir / "stdout").string();
-    std::string errPath = (outputDir / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    RunResult r;
-    int rc = posix_spawn(&pid, CLEARLOT_BINARY, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        r.err = std::string("posix_spawn failed: ") + std::strerror(rc);
-        return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadAll(outPath);
-    r.err = ReadAll(errPath);
-    return r;
+    return test_support::RunClearlot(args, {"HOME=", "XDG_DATA_HOME=", "CLEARLOT_ASSETS="},
+                                     {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string()}, outputDir);
 }
 
 class HeadlessCliTest : public ::testing::Test {
