@@ -113,7 +113,7 @@ void Engine::Activate(SceneObject& root) {
 }
 
 void Engine::ComponentAttached(Component& c) {
-    MarkStructureChanged();
+    ++structureVersion_;  // not started yet, so not a frame-list candidate until it is
     SceneObject& o = c.object();
     if (IsDeferred(o) || !o.activeInHierarchy()) return;
     c.created_ = true;
@@ -172,7 +172,7 @@ void Engine::OnHidden(SceneObject& o) {
 }
 
 void Engine::ActivityChanged(SceneObject& o, bool was) {
-    MarkStructureChanged();
+    MarkSubtreeChanged(o);
     if (IsDeferred(o)) return;
     bool now = o.activeInHierarchy();
     if (!was && now) OnShown(o);
@@ -283,6 +283,7 @@ void Engine::TearDownSubtree(SceneObject& o) {
     if (o.isRoot_) {
         o.children_.clear();
         o.RebuildChildView();
+        MarkStructureChanged();
     }
 }
 
@@ -296,6 +297,7 @@ void Engine::ClearScene() {
     for (SceneObject* t : tops) TearDownSubtree(*t);
     sceneRoot_->children_.clear();
     sceneRoot_->RebuildChildView();
+    MarkStructureChanged();
     pendingFirstFrame_.erase(std::remove_if(pendingFirstFrame_.begin(), pendingFirstFrame_.end(),
                                             [](const Handle<Component>& h) { return !h; }),
                              pendingFirstFrame_.end());
@@ -523,8 +525,21 @@ void Engine::RunFirstFrameHooks() {
     }
 }
 
+void Engine::MarkSubtreeChanged(const SceneObject& root) {
+    ++structureVersion_;
+    if (frameListDirty_) return;
+    auto mayBeListed = [&](auto&& self, const SceneObject& o) -> bool {
+        for (auto& c : o.components_)
+            if (c->started_ && !c->noFrameHook_) return true;
+        for (auto& ch : o.children_)
+            if (self(self, *ch)) return true;
+        return false;
+    };
+    if (mayBeListed(mayBeListed, root)) frameListDirty_ = true;
+}
+
 void Engine::RunFrameHooks() {
-    if (frameListVersion_ != structureVersion_) {
+    if (frameListDirty_) {
         frameList_.clear();
         auto collect = [&](auto&& self, SceneObject& o) -> void {
             if (!o.activeSelf_) return;
@@ -534,9 +549,9 @@ void Engine::RunFrameHooks() {
         };
         for (auto& t : sceneRoot_->children_) collect(collect, *t);
         for (auto& t : persistentRoot_->children_) collect(collect, *t);
-        frameListVersion_ = structureVersion_;
+        frameListDirty_ = false;
     }
-    const std::uint64_t builtFor = frameListVersion_;
+    const std::uint64_t builtFor = structureVersion_;
     bool dropSome = false;
     for (std::size_t i = 0; i < frameList_.size(); ++i) {
         Component* c = frameList_[i];
@@ -545,7 +560,7 @@ void Engine::RunFrameHooks() {
         c->OnFrame();
         if (c->noFrameHook_) dropSome = true;
     }
-    if (dropSome) MarkStructureChanged();
+    if (dropSome) frameListDirty_ = true;
 }
 
 void Engine::FinishFrame() {

@@ -202,8 +202,16 @@ private:
     void MoveToSurvivors(SceneObject& o);
     void ComponentAttached(Component& c);
     bool IsDeferred(const SceneObject& o) const;
-    // The set or order of active components changed: the frame pass rebuilds its list.
-    void MarkStructureChanged() { ++structureVersion_; }
+    // Activity or parentage changed somewhere: cached activity is stale, and the
+    // frame pass rebuilds its list.
+    void MarkStructureChanged() {
+        ++structureVersion_;
+        frameListDirty_ = true;
+    }
+    // The same for one subtree; the frame list is rebuilt only if the subtree
+    // holds a component that may be in it (started, and not known to lack a
+    // frame hook). Passengers changing seats leave it alone that way.
+    void MarkSubtreeChanged(const SceneObject& root);
 
     void CreateSubtree(SceneObject& root);
     void RunCreateHooks(SceneObject& o);
@@ -237,7 +245,7 @@ private:
     std::vector<Handle<Component>> pendingFirstFrame_;
     std::vector<Component*> frameList_;
     std::uint64_t structureVersion_ = 1;
-    std::uint64_t frameListVersion_ = 0;
+    bool frameListDirty_ = true;
     std::vector<Handle<SceneObject>> destroyQueue_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;

@@ -24,13 +24,13 @@ int SceneObject::siblingIndex() const {
 }
 
 void SceneObject::RebuildChildView() {
-    engine_->MarkStructureChanged();
     childView_.clear();
     childView_.reserve(children_.size());
     for (auto& c : children_) childView_.push_back(c.get());
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child, int index) {
+    SceneObject* adopted = child.get();
     child->parent_ = this;
     child->worldDirty_ = false;  // force the walk: the new parent may differ in every way
     child->MarkPlacementChanged();
@@ -39,6 +39,7 @@ void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child, int index) {
     else
         children_.insert(children_.begin() + index, std::move(child));
     RebuildChildView();
+    engine_->MarkSubtreeChanged(*adopted);
 }
 
 std::unique_ptr<SceneObject> SceneObject::ReleaseChild(SceneObject* child) {
@@ -47,6 +48,7 @@ std::unique_ptr<SceneObject> SceneObject::ReleaseChild(SceneObject* child) {
             auto out = std::move(*it);
             children_.erase(it);
             RebuildChildView();
+            engine_->MarkSubtreeChanged(*out);
             out->parent_ = nullptr;
             out->worldDirty_ = false;
             out->MarkPlacementChanged();
