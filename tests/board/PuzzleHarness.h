@@ -22,26 +22,17 @@
 #include "game/GameRegistry.h"
 #include "engine/ComponentRegistry.h"
 #include "platform/testing/Recording.h"
+#include "support/FolderAssets.h"
 
 namespace puzzle_test {
 
 using namespace clearlot;
 using Json = nlohmann::json;
 
-class FixtureAssets final : public IAssetSource {
+// Puzzle fixtures first, then the shipped prefabs and materials.
+class FixtureAssets final : public test_support::FolderAssets {
 public:
-    std::map<std::string, std::string> files;  // served before anything on disk
-    std::optional<std::string> ReadText(const std::string& path) override {
-        if (auto it = files.find(path); it != files.end()) return it->second;
-        for (const std::string& root : {std::string(CLEARLOT_FIXTURE_DIR) + "/puzzle/", std::string(CLEARLOT_ASSET_DIR) + "/"}) {
-            std::ifstream in(root + path, std::ios::binary);
-            if (!in) continue;
-            std::stringstream ss;
-            ss << in.rdbuf();
-            return ss.str();
-        }
-        return std::nullopt;
-    }
+    FixtureAssets() : FolderAssets({std::string(CLEARLOT_FIXTURE_DIR) + "/puzzle/", std::string(CLEARLOT_ASSET_DIR) + "/"}) {}
 };
 
 // Scene documents in the shape of the fixtures: the shared level structure

@@ -23,27 +23,17 @@
 #include "engine/Services.h"
 #include "game/GameRegistry.h"
 #include "platform/testing/Recording.h"
+#include "support/FolderAssets.h"
 
 namespace progression_test {
 
 using namespace clearlot;
 using Json = nlohmann::json;
 
-class Assets final : public IAssetSource {
+// The shipped assets first, then the puzzle fixtures.
+class Assets final : public test_support::FolderAssets {
 public:
-    std::map<std::string, std::string> files;
-    std::optional<std::string> ReadText(const std::string& path) override {
-        if (auto it = files.find(path); it != files.end()) return it->second;
-        for (const std::string& root :
-             {std::string(CLEARLOT_ASSET_DIR) + "/", std::string(CLEARLOT_FIXTURE_DIR) + "/puzzle/"}) {
-            std::ifstream in(root + path, std::ios::binary);
-            if (!in) continue;
-            std::stringstream ss;
-            ss << in.rdbuf();
-            return ss.str();
-        }
-        return std::nullopt;
-    }
+    Assets() : FolderAssets({std::string(CLEARLOT_ASSET_DIR) + "/", std::string(CLEARLOT_FIXTURE_DIR) + "/puzzle/"}) {}
 };
 
 inline constexpr const char* kEmptyScene = R"({"objects": []})";
