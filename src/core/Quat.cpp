@@ -105,8 +105,6 @@ float AngleBetween(const Quat& a0, const Quat& b0) {
     return 2.0f * std::atan2(diff, sum) * 2.0f * kRadToDeg;
 }
 
-Quat SlerpUnclamped(const Quat& a, const Quat& b, float t) { return SlerpPath(a, b).At(t); }
-
 SlerpPath::SlerpPath(const Quat& a, const Quat& b0) : a_(a), b_(b0) {
     float cosom = Dot(a_, b_);
     if (cosom < 0) {

@@ -44,10 +44,9 @@ struct Quat {
 
 float Dot(const Quat& a, const Quat& b);
 float AngleBetween(const Quat& a, const Quat& b);  // degrees, 0..180
-// Spherical interpolation the shortest way; t is not clamped, so eases that overshoot work.
-Quat SlerpUnclamped(const Quat& a, const Quat& b, float t);
-// A slerp between two fixed rotations with its set-up done once, for animations
-// that evaluate the same pair every frame.
+// Spherical interpolation between two fixed rotations, the shortest way, with its
+// set-up done once for animations that evaluate the same pair every frame; t is
+// not clamped, so eases that overshoot work.
 class SlerpPath {
 public:
     SlerpPath() = default;
