@@ -108,5 +108,22 @@ void BM_PuzzleLevelToTheWin(benchmark::State& state) {
 }
 BENCHMARK(BM_PuzzleLevelToTheWin)->Unit(benchmark::kMillisecond);
 
+// The share of the figure above that goes to loading the level and placing its passengers.
+void BM_PuzzleLevelLoad(benchmark::State& state) {
+    BenchAssets assets;
+    assets.files["build.json"] = R"({"scenes": ["bench/level30.json"]})";
+    assets.files["bench/level30.json"] = BenchLevel();
+    for (auto _ : state) {
+        HeadlessRunner runner(1);
+        std::string error;
+        if (!runner.Start(assets, nullptr, 0, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        runner.StepOnce();
+    }
+}
+BENCHMARK(BM_PuzzleLevelLoad)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace clearlot

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/Handle.h"
 #include "engine/Routine.h"
@@ -12,12 +13,16 @@ class Engine;
 class Collider;
 class FieldVisitor;
 
-// Declares a component kind's name, used by scene files, copies and dumps.
-#define CLEARLOT_COMPONENT(TypeName_)                                \
-public:                                                              \
-    static constexpr const char* kTypeName = #TypeName_;             \
-    const char* TypeName() const override { return kTypeName; }      \
-                                                                     \
+// Declares a component kind's name, used by scene files, copies and dumps,
+// and tells the engine whether the kind has a frame hook of its own.
+#define CLEARLOT_COMPONENT(TypeName_)                                                    \
+public:                                                                                  \
+    static constexpr const char* kTypeName = #TypeName_;                                 \
+    const char* TypeName() const override { return kTypeName; }                          \
+    bool HasFrameHook() const override {                                                 \
+        return !std::is_same_v<decltype(&TypeName_::OnFrame), void (Component::*)()>;    \
+    }                                                                                    \
+                                                                                         \
 private:
 
 // A piece of behaviour on a scene object. The engine calls the hooks below in
@@ -37,6 +42,9 @@ public:
     virtual void OnFirstFrame() {}
     // Components that keep this default are left out of the frame pass after their first frame.
     virtual void OnFrame() { noFrameHook_ = true; }
+    // False when the kind keeps the empty OnFrame; such components never enter the
+    // frame pass, so starting or showing them leaves its list alone.
+    virtual bool HasFrameHook() const { return true; }
     virtual void OnTapped() {}
     virtual void OnTriggerEntered(Collider& /*other*/) {}
     virtual void OnDestroyed() {}

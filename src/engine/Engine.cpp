@@ -125,7 +125,10 @@ void Engine::ComponentAttached(Component& c) {
     }
 }
 
-void Engine::ComponentCreated(Component& c) { pendingFirstFrame_.push_back(Handle<Component>(&c)); }
+void Engine::ComponentCreated(Component& c) {
+    pendingFirstFrame_.push_back(Handle<Component>(&c));
+    firstFrameAdded_ = true;
+}
 
 void Engine::RunCreateHooks(SceneObject& o) {
     // Indexes, not iterators: a hook may add components or children.
@@ -509,20 +512,26 @@ void Engine::RunDelayedCalls() {
 // --- the frame ------------------------------------------------------------------
 
 void Engine::RunFirstFrameHooks() {
-    if (pendingFirstFrame_.empty()) return;
-    std::vector<Handle<Component>> pending;
-    pending.swap(pendingFirstFrame_);
-    for (auto& h : pending) {
+    // Components that wait hidden or disabled can only become ready through a
+    // change of activity, which bumps the structure version.
+    if (pendingFirstFrame_.empty() || (!firstFrameAdded_ && firstFrameCheckedAt_ == structureVersion_)) return;
+    firstFrameAdded_ = false;
+    firstFrameCheckedAt_ = structureVersion_;
+    // Components made by a first-frame hook land in the emptied list and start next frame.
+    firstFrameScratch_.swap(pendingFirstFrame_);
+    for (auto& h : firstFrameScratch_) {
         Component* c = h.get();
         if (!c || c->started_) continue;
         if (!c->isActiveAndEnabled()) {
-            pendingFirstFrame_.push_back(h);  // starts once it is shown and enabled
+            pendingFirstFrame_.push_back(std::move(h));  // starts once it is shown and enabled
             continue;
         }
         c->started_ = true;
-        MarkStructureChanged();
+        if (c->HasFrameHook()) frameListDirty_ = true;
+        else c->noFrameHook_ = true;
         c->OnFirstFrame();
     }
+    firstFrameScratch_.clear();
 }
 
 void Engine::MarkSubtreeChanged(const SceneObject& root) {

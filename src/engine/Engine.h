@@ -243,6 +243,9 @@ private:
     std::unique_ptr<SceneObject> persistentRoot_;
 
     std::vector<Handle<Component>> pendingFirstFrame_;
+    std::vector<Handle<Component>> firstFrameScratch_;
+    std::uint64_t firstFrameCheckedAt_ = 0;
+    bool firstFrameAdded_ = false;
     std::vector<Component*> frameList_;
     std::uint64_t structureVersion_ = 1;
     bool frameListDirty_ = true;

@@ -37,6 +37,13 @@ public:
     void OnDestroyed() override { Add("destroyed"); }
 };
 
+// Keeps the empty frame hook, so it never enters the frame pass.
+struct Quiet : Component {
+    CLEARLOT_COMPONENT(Quiet)
+public:
+    void OnFirstFrame() override { gLog.push_back(object().name + ".quiet-first"); }
+};
+
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override { gLog.clear(); }
@@ -96,6 +103,21 @@ TEST_F(LifecycleTest, HiddenObjectIsCreatedOnlyWhenFirstShown) {
     // Shown during a frame: the first-frame hook waits for the next frame, then precedes the first frame hook.
     engine.Step();
     EXPECT_EQ(Take(), (Log{"hidden.first", "inner.first", "root.frame", "hidden.frame", "inner.frame"}));
+}
+
+TEST_F(LifecycleTest, ComponentHiddenBeforeItsFirstFrameStartsTheFrameAfterItIsShown) {
+    SceneObject& root = Build("root");
+    SceneObject& waiter = Build("waiter", &root);
+    waiter.AddComponent<Quiet>();
+    engine.Activate(root);
+    waiter.SetActive(false);
+    for (int i = 0; i < 3; ++i) engine.Step();
+    EXPECT_EQ(Take(), (Log{"root.create", "root.enable", "waiter.create", "waiter.enable", "waiter.disable",
+                           "root.first", "root.frame", "root.frame", "root.frame"}));
+    waiter.SetActive(true);
+    engine.Step();
+    EXPECT_EQ(Take(), (Log{"waiter.enable", "waiter.first", "waiter.quiet-first", "root.frame", "waiter.frame"}));
+    EXPECT_TRUE(waiter.GetComponent<Quiet>()->started());
 }
 
 TEST_F(LifecycleTest, ObjectCreatedDuringAFrameStartsOnTheNextFrame) {
