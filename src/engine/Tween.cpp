@@ -34,7 +34,7 @@ struct TweenKind {
 
 struct TweenState {
     Handle<SceneObject> target;
-    std::unique_ptr<TweenKind> kind;
+    TweenKind* kind = nullptr;  // lives in the same allocation, see TweenWith
     double durationArg = 0;  // seconds, or units per second when speed-based
     double duration = 0;     // fixed at start
     double delay = 0;
@@ -54,6 +54,15 @@ struct TweenState {
     std::vector<float> waypointProgress;
     std::size_t nextWaypoint = 0;
 };
+
+namespace {
+// A tween and its kind in one allocation: thousands are made per level.
+template <class K>
+struct TweenWith final : TweenState {
+    K kindStorage;
+    explicit TweenWith(K k) : kindStorage(std::move(k)) { kind = &kindStorage; }
+};
+}  // namespace
 
 // --- Tween handle ----------------------------------------------------------------
 
@@ -150,24 +159,33 @@ SceneObject* StillRunning(TweenState& s) {
     return obj;
 }
 
+// A callback that may run again (OnUpdate, OnWaypoint) is called through a
+// copy, so that it may replace itself safely.
 template <class F, class... Args>
-void Call(const F& f, Args... args) {
-    // A copy, so that a callback may replace itself safely.
-    if (f) {
-        F copy = f;
-        copy(args...);
-    }
+void CallCopy(const F& f, Args... args) {
+    F copy = f;
+    copy(args...);
+}
+
+// One that runs once (OnStart, OnComplete) is moved out and called.
+void CallOnce(std::function<void()>& f) {
+    if (!f) return;
+    std::function<void()> taken = std::move(f);
+    f = nullptr;
+    taken();
 }
 
 // Fires every waypoint reached up to `progress`, in order; false if a callback ended the tween.
 bool FireWaypoints(TweenState& s, float progress) {
     while (s.nextWaypoint < s.waypointProgress.size() && s.waypointProgress[s.nextWaypoint] <= progress + 1e-6f) {
         int index = static_cast<int>(s.nextWaypoint++);
-        Call(s.onWaypoint, index);
+        if (s.onWaypoint) CallCopy(s.onWaypoint, index);
         if (!StillRunning(s)) return false;
     }
     return true;
 }
+
+bool WaypointsPending(const TweenState& s) { return s.nextWaypoint < s.waypointProgress.size(); }
 
 void Begin(TweenState& s, SceneObject& obj) {
     s.started = true;
@@ -197,28 +215,32 @@ void Advance(TweenState& s, double dt) {
         if (s.delayElapsed + kTimeEpsilon < s.delay) return;
         dt = std::max(0.0, s.delayElapsed - s.delay);
         Begin(s, *obj);
-        Call(s.onStart);
+        CallOnce(s.onStart);
         if (!StillRunning(s)) return;
         // The start point is reached the moment the tween starts.
-        if (!FireWaypoints(s, 0.0f)) return;
+        if (WaypointsPending(s) && !FireWaypoints(s, 0.0f)) return;
         if (!(obj = StillRunning(s))) return;
     }
     s.elapsed += dt;
     if (s.elapsed + kTimeEpsilon >= s.duration) {
         s.elapsed = s.duration;
         s.kind->Finish(*obj);
-        Call(s.onUpdate);
-        if (!StillRunning(s)) return;
-        if (!FireWaypoints(s, 2.0f)) return;
+        if (s.onUpdate) {
+            CallCopy(s.onUpdate);
+            if (!StillRunning(s)) return;
+        }
+        if (WaypointsPending(s) && !FireWaypoints(s, 2.0f)) return;
         s.active = false;
-        Call(s.onComplete);
+        CallOnce(s.onComplete);
         return;
     }
     float eased = EvaluateEase(s.ease, static_cast<float>(s.elapsed / s.duration));
     s.kind->Apply(*obj, eased);
-    Call(s.onUpdate);
-    if (!StillRunning(s)) return;
-    FireWaypoints(s, eased);
+    if (s.onUpdate) {
+        CallCopy(s.onUpdate);
+        if (!StillRunning(s)) return;
+    }
+    if (WaypointsPending(s)) FireWaypoints(s, eased);
 }
 
 }  // namespace
@@ -253,10 +275,10 @@ double CheckedDuration(SceneObject& target, const char* factory, double duration
     return duration;
 }
 
-Tween Start(SceneObject& target, const char* factory, double duration, std::unique_ptr<TweenKind> kind) {
-    auto s = std::make_shared<TweenState>();
+template <class K>
+Tween Start(SceneObject& target, const char* factory, double duration, K kind) {
+    auto s = std::make_shared<TweenWith<K>>(std::move(kind));
     s->target = Handle<SceneObject>(&target);
-    s->kind = std::move(kind);
     s->durationArg = CheckedDuration(target, factory, duration);
     return target.engine().tweens().Add(std::move(s));
 }
@@ -307,7 +329,7 @@ struct VectorKind : TweenKind {
 };
 
 Tween VectorTween(SceneObject& target, const char* factory, VecProp prop, int axis, Vec3 end, double duration) {
-    return Start(target, factory, duration, std::make_unique<VectorKind>(prop, axis, end));
+    return Start(target, factory, duration, VectorKind(prop, axis, end));
 }
 
 Vec3 OnAxis(int axis, float value) {
@@ -339,9 +361,9 @@ struct RotationKind : TweenKind {
 };
 
 Tween RotationTween(SceneObject& target, const char* factory, bool local, Quat end, double duration) {
-    auto k = std::make_unique<RotationKind>();
-    k->local = local;
-    k->end = end.normalized();
+    RotationKind k;
+    k.local = local;
+    k.end = end.normalized();
     return Start(target, factory, duration, std::move(k));
 }
 
@@ -443,12 +465,12 @@ Tween ShakeTween(SceneObject& target, const char* factory, ShakeProp prop, doubl
         Complain(target, factory, "randomness " + std::to_string(randomness) + " is outside 0..180; clamping");
         randomness = std::isfinite(randomness) ? std::clamp(randomness, 0.0f, 180.0f) : 90.0f;
     }
-    auto k = std::make_unique<ShakeKind>();
-    k->prop = prop;
-    k->strength = strength;
-    k->vibrato = vibrato;
-    k->randomness = randomness;
-    k->fadeOut = fadeOut;
+    ShakeKind k;
+    k.prop = prop;
+    k.strength = strength;
+    k.vibrato = vibrato;
+    k.randomness = randomness;
+    k.fadeOut = fadeOut;
     return Start(target, factory, duration, std::move(k));
 }
 
@@ -529,11 +551,11 @@ Tween PathTween(SceneObject& target, const char* factory, bool local, std::vecto
         Complain(target, factory, "resolution " + std::to_string(resolution) + " is below 1; using 1");
         resolution = 1;
     }
-    auto k = std::make_unique<PathKind>();
-    k->local = local;
-    k->waypoints = std::move(waypoints);
-    k->type = type;
-    k->resolution = resolution;
+    PathKind k;
+    k.local = local;
+    k.waypoints = std::move(waypoints);
+    k.type = type;
+    k.resolution = resolution;
     return Start(target, factory, duration, std::move(k));
 }
 
@@ -590,10 +612,10 @@ Tween RotateTo(SceneObject& target, Quat rotation, double duration) {
     return RotationTween(target, "RotateTo", false, rotation, duration);
 }
 Tween LookAt(SceneObject& target, Vec3 worldPoint, double duration, Vec3 up) {
-    auto k = std::make_unique<RotationKind>();
-    k->lookAt = true;
-    k->lookPoint = worldPoint;
-    k->lookUp = up;
+    RotationKind k;
+    k.lookAt = true;
+    k.lookPoint = worldPoint;
+    k.lookUp = up;
     return Start(target, "LookAt", duration, std::move(k));
 }
 
@@ -625,10 +647,10 @@ Tween LocalPath(SceneObject& target, std::vector<Vec3> waypoints, double duratio
 
 Tween Value(SceneObject& owner, float from, float to, double duration, std::function<void(float)> setter) {
     if (!setter) Complain(owner, "Value", "no setter; the tween only keeps time");
-    auto k = std::make_unique<ValueKind>();
-    k->from = from;
-    k->to = to;
-    k->setter = std::move(setter);
+    ValueKind k;
+    k.from = from;
+    k.to = to;
+    k.setter = std::move(setter);
     return Start(owner, "Value", duration, std::move(k));
 }
 
