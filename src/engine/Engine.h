@@ -189,6 +189,12 @@ public:
 
     bool insideFrame() const { return insideFrame_; }
 
+    // Bumped by every change of activity, parentage or enabled state, and by
+    // every destruction: no object or component is freed without a bump. A
+    // service that saw its objects alive at some version may keep using plain
+    // pointers to them while the version stands.
+    std::uint64_t structureVersion() const { return structureVersion_; }
+
 private:
     friend class SceneObject;
     friend class Component;

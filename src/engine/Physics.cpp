@@ -186,6 +186,9 @@ struct Physics::Impl {
         bool trigger = false;
         std::uint64_t placementVersion = 0;  // of the collider's object when the box was taken
         Vec3 localCenter, localSize;
+        // What the handle and the collider's own checks said at the last change of structure.
+        Collider* collider = nullptr;
+        bool colliderLive = false;
     };
     // Sorted on the low x bound; kept between steps so that re-sorting a
     // nearly unchanged order is one linear pass.
@@ -202,6 +205,7 @@ struct Physics::Impl {
     std::vector<SweepItem> sweep;
     std::vector<SweepItem> active, idle, movingTriggers;  // views of `sweep` for one step
     bool sweepStale = true;
+    std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
     std::vector<Pair> kept, next;
     std::vector<Pair> found;
@@ -213,13 +217,19 @@ struct Physics::Impl {
                                 [](const Entry& e, std::uint64_t v) { return e.id < v; });
     }
 
-    // Refreshes every entry's world box; true when anything moved.
-    bool Refresh() {
+    // Refreshes every entry's world box; true when anything moved. With
+    // `sameStructure` no collider can have died, been shown, hidden, enabled or
+    // disabled since the last step, so what was asked then stands.
+    bool Refresh(bool sameStructure) {
         bool any = false;
         for (Entry& e : entries) {
-            Collider* c = e.handle.get();
+            if (!sameStructure) {
+                e.collider = e.handle.get();
+                e.colliderLive = e.collider && e.collider->IsLive();
+            }
+            Collider* c = e.collider;
             OrientedBox b;
-            bool live = c && c->IsLive();
+            bool live = e.colliderLive;
             if (live) {
                 // An object whose placement did not change keeps its box, unless its own fields did.
                 std::uint64_t version = c->object().placementVersion();
@@ -408,14 +418,22 @@ void Physics::Step() {
     Impl& m = *impl_;
     if (m.dispatching) return;  // a handler stepping the world again would report the same contacts twice
 
-    // Colliders freed without being unregistered leave empty handles behind.
-    auto dead = std::remove_if(m.entries.begin(), m.entries.end(), [](const Impl::Entry& e) { return !e.handle; });
-    if (dead != m.entries.end()) {
-        m.entries.erase(dead, m.entries.end());
-        m.sweepStale = true;
+    // Colliders come and go through Register and Unregister, which mark the
+    // sweep stale; they die, show, hide and switch only with a bump of the
+    // structure version.
+    const std::uint64_t version = engine_.structureVersion();
+    const bool sameStructure = version == m.structureSeen && !m.sweepStale;
+    m.structureSeen = version;
+    if (!sameStructure) {
+        // Colliders freed without being unregistered leave empty handles behind.
+        auto dead = std::remove_if(m.entries.begin(), m.entries.end(), [](const Impl::Entry& e) { return !e.handle; });
+        if (dead != m.entries.end()) {
+            m.entries.erase(dead, m.entries.end());
+            m.sweepStale = true;
+        }
     }
 
-    bool anyMoved = m.Refresh();
+    bool anyMoved = m.Refresh(sameStructure);
     if (!anyMoved && !m.sweepStale) return;  // nothing changed: every pair keeps its state
 
     // Pairs of two unchanged colliders keep their state without a new test.

@@ -203,8 +203,9 @@ void Begin(TweenState& s, SceneObject& obj) {
     }
 }
 
-void Advance(TweenState& s, double dt) {
-    SceneObject* obj = s.target.get();
+// `targetAlive`: the target is known to be alive, so its handle need not be asked.
+void Advance(TweenState& s, double dt, bool targetAlive) {
+    SceneObject* obj = targetAlive ? s.target.Raw() : s.target.get();
     if (!obj) {
         s.active = false;
         return;
@@ -246,17 +247,30 @@ void Advance(TweenState& s, double dt) {
 }  // namespace
 
 void TweenService::Update(double gameDelta, double realDelta) {
+    // No object is freed without a bump of the structure version. While it
+    // stands where the last pass left it, every target was alive then or was
+    // handed to its tween since, and is alive still.
+    const std::uint64_t version = engine_.structureVersion();
+    const bool targetsAlive = version == targetsCheckedAt_;
     // Tweens made during this pass (from callbacks) are beyond `count` and wait for the next one.
     const std::size_t count = tweens_.size();
     for (std::size_t i = 0; i < count; ++i) {
         // The list only drops tweens after the pass, so this one outlives its callbacks
         // even if they add tweens and the list moves.
         TweenState* s = tweens_[i].get();
-        if (s->active) Advance(*s, s->realTime ? realDelta : gameDelta);
+        if (s->active) Advance(*s, s->realTime ? realDelta : gameDelta, targetsAlive);
     }
+    // Every tween that went on through this pass found its target; when nothing
+    // changed meanwhile, the ones still active have theirs.
+    const bool unchanged = engine_.structureVersion() == version;
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                                 [](const std::shared_ptr<TweenState>& s) { return !s->active || !s->target; }),
+                                 [unchanged](const std::shared_ptr<TweenState>& s) {
+                                     return !s->active || (!unchanged && !s->target);
+                                 }),
                   tweens_.end());
+    // A callback that destroyed something at once (outside a frame) leaves the
+    // next pass to ask every handle again.
+    targetsCheckedAt_ = unchanged ? version : 0;
 }
 
 // --- kinds ---------------------------------------------------------------------------

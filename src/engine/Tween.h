@@ -110,6 +110,8 @@ public:
 private:
     Engine& engine_;
     std::vector<std::shared_ptr<TweenState>> tweens_;
+    // The engine's structure version after the last pass, when that pass saw no change of it.
+    std::uint64_t targetsCheckedAt_ = 0;
 };
 
 namespace tween {

@@ -515,6 +515,31 @@ TEST_F(TweenTest, DestroyedTargetEndsTheTweenWithoutCompletion) {
     EXPECT_EQ(engine.tweens().ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, TargetDestroyedAtOnceEndsItsTweensWhereverThatHappens) {
+    // Between frames, after many frames in which nothing changed.
+    SceneObject& first = engine.CreateObject("First");
+    Tween a = tween::MoveX(first, 5, 1.0);
+    Frames(20);
+    engine.Destroy(first);
+    Frames(1);
+    EXPECT_FALSE(a.IsActive());
+
+    // From a callback of the same pass, outside a frame: the tween made earlier
+    // steps first, the one on the doomed target after it.
+    SceneObject& killer = engine.CreateObject("Killer");
+    SceneObject& victim = engine.CreateObject("Victim");
+    int victimSteps = 0;
+    tween::Value(killer, 0, 1, 0.5, [&](float) {}).OnComplete([&] { engine.Destroy(victim); });
+    Tween b = tween::Value(victim, 0, 1, 1.0, [&](float) { ++victimSteps; });
+    Frames(20);
+    int before = victimSteps;
+    for (int i = 0; i < 60; ++i) engine.tweens().Update(1.0 / 120, 1.0 / 120);
+    EXPECT_FALSE(b.IsActive());
+    EXPECT_EQ(engine.FindObject("Victim"), nullptr);
+    EXPECT_LT(victimSteps, before + 60);
+    EXPECT_EQ(engine.tweens().ActiveCount(), 0u);
+}
+
 TEST_F(TweenTest, TimeScaleZeroFreezesGameTimeTweensButNotRealTimeOnes) {
     SceneObject& ui = engine.CreateObject("Panel");
     bool uiDone = false;
