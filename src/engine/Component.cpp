@@ -12,7 +12,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (object_) engine().MarkStructureChanged();
+    if (object_) engine().ComponentSwitched(*this);
     if (!created_ || !object_->activeInHierarchy()) return;
     if (on && !enableHookActive_) {
         enableHookActive_ = true;

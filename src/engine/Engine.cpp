@@ -534,6 +534,11 @@ void Engine::RunFirstFrameHooks() {
     firstFrameScratch_.clear();
 }
 
+void Engine::ComponentSwitched(const Component& c) {
+    ++structureVersion_;
+    if (c.started_ && !c.noFrameHook_) frameListDirty_ = true;
+}
+
 void Engine::MarkSubtreeChanged(const SceneObject& root) {
     ++structureVersion_;
     if (frameListDirty_) return;

@@ -218,6 +218,9 @@ private:
     // holds a component that may be in it (started, and not known to lack a
     // frame hook). Passengers changing seats leave it alone that way.
     void MarkSubtreeChanged(const SceneObject& root);
+    // A component was enabled or disabled: only one that may be in the frame
+    // list (started, and not known to lack a frame hook) makes it stale.
+    void ComponentSwitched(const Component& c);
 
     void CreateSubtree(SceneObject& root);
     void RunCreateHooks(SceneObject& o);

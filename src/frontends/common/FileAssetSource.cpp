@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace clearlot {
@@ -37,9 +36,15 @@ std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {
         lastError_ = full.string() + (std::filesystem::exists(full, ec) ? ": not a file" : ": no such file");
         return std::nullopt;
     }
-    std::ifstream in(full, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    std::ifstream in(full, std::ios::binary | std::ios::ate);
+    std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    std::string text;
+    if (size >= 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(text.data(), size);
+    }
+    if (size < 0 || !in || in.gcount() != size) {
         lastError_ = full.string() + ": could not be read";
         return std::nullopt;
     }
