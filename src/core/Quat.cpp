@@ -16,12 +16,6 @@ Quat Quat::Euler(Vec3 d) {
     return AngleAxis(d.y, Vec3::up()) * AngleAxis(d.x, Vec3::right()) * AngleAxis(d.z, Vec3::forward());
 }
 
-Vec3 Quat::operator*(Vec3 v) const {
-    Vec3 u{x, y, z};
-    Vec3 t = Cross(u, v) * 2.0f;
-    return v + t * w + Cross(u, t);
-}
-
 Quat Quat::NormalizedSlow(float sq) const {
     float l = std::sqrt(sq);
     if (l < 1e-12f) return {};

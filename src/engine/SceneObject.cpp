@@ -7,7 +7,8 @@
 
 namespace clearlot {
 
-SceneObject::SceneObject(Engine& engine, std::string name_) : name(std::move(name_)), engine_(&engine) {}
+SceneObject::SceneObject(Engine& engine, std::string name_)
+    : name(std::move(name_)), engine_(&engine), structureVersion_(&engine.structureVersion_) {}
 
 SceneObject::~SceneObject() {
     // Children first, then components, so that nothing outlives what it points to.
@@ -115,8 +116,7 @@ void SceneObject::MarkPlacementChanged() {
     for (auto& c : children_) c->MarkPlacementChanged();
 }
 
-void SceneObject::EnsureWorld() const {
-    if (!worldDirty_) return;
+void SceneObject::RecomputeWorld() const {
     const float* pm = nullptr;
     Quat parentRot{};
     Vec3 parentScale{1, 1, 1};
@@ -221,9 +221,7 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
 
 // --- activity --------------------------------------------------------------
 
-bool SceneObject::activeInHierarchy() const {
-    // Every change of activity or parentage bumps the engine's structure version.
-    if (activeCacheVersion_ == engine_->structureVersion_) return activeCache_;
+bool SceneObject::RecomputeActive() const {
     bool active = false;  // detached: not in the world
     for (const SceneObject* o = this; o; o = o->parent_) {
         if (!o->activeSelf_) break;

@@ -79,7 +79,10 @@ public:
 
     // --- activity --------------------------------------------------------
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        // Every change of activity or parentage bumps the engine's structure version.
+        return activeCacheVersion_ == *structureVersion_ ? activeCache_ : RecomputeActive();
+    }
     // Showing an object that was never active creates it (its components' OnCreate runs then).
     void SetActive(bool active);
     // Lives on across scene loads. Only top-level objects can survive; a child is moved to the top.
@@ -155,13 +158,18 @@ private:
     // and a read recomputes only what is marked. Anything marked has all its
     // descendants marked too, so marking can stop at a marked object.
     void MarkPlacementChanged();
-    void EnsureWorld() const;
+    void EnsureWorld() const {
+        if (worldDirty_) RecomputeWorld();
+    }
+    void RecomputeWorld() const;
+    bool RecomputeActive() const;
 
     void AdoptChild(std::unique_ptr<SceneObject> child, int index = -1);
     std::unique_ptr<SceneObject> ReleaseChild(SceneObject* child);
     void RebuildChildView();
 
     Engine* engine_;
+    const std::uint64_t* structureVersion_;  // the engine's
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<SceneObject*> childView_;
