@@ -175,20 +175,23 @@ struct Pair {
 struct Physics::Impl {
     // One registered collider and what the last step saw of it.
     struct Entry {
-        Handle<Collider> handle;
-        std::uint64_t id = 0;
-        Vec3 center, half;
-        Quat rotation;
-        Axes axes;
-        Vec3 lo, hi;  // world bounds
+        // What every step reads comes first, in one cache line. `collider` and
+        // `colliderLive` are what the handle and the collider's own checks said
+        // at the last change of structure.
+        Collider* collider = nullptr;
+        std::uint64_t placementVersion = 0;  // of the collider's object when the box was taken
+        Vec3 localCenter, localSize;
+        bool colliderLive = false;
         bool live = false;
         bool moved = false;  // placement, size, trigger flag or liveness changed this step
         bool trigger = false;
-        std::uint64_t placementVersion = 0;  // of the collider's object when the box was taken
-        Vec3 localCenter, localSize;
-        // What the handle and the collider's own checks said at the last change of structure.
-        Collider* collider = nullptr;
-        bool colliderLive = false;
+        // The box, read when something moved.
+        Vec3 lo, hi;  // world bounds
+        Vec3 center, half;
+        Quat rotation;
+        Axes axes;
+        Handle<Collider> handle;
+        std::uint64_t id = 0;
     };
     // Sorted on the low x bound; kept between steps so that re-sorting a
     // nearly unchanged order is one linear pass.

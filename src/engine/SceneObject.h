@@ -168,9 +168,23 @@ private:
     std::unique_ptr<SceneObject> ReleaseChild(SceneObject* child);
     void RebuildChildView();
 
+    // Members are grouped by use: what every placement or activity read checks
+    // comes first and shares a cache line with the links to parent and children.
     Engine* engine_;
     const std::uint64_t* structureVersion_;  // the engine's
     SceneObject* parent_ = nullptr;
+    mutable std::uint64_t placementVersion_ = 0;
+    mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at
+    mutable bool worldDirty_ = true;
+    mutable bool activeCache_ = false;
+    mutable bool inverseValid_ = false;
+    mutable bool inverseSingular_ = false;
+    bool activeSelf_ = true;
+    bool created_ = false;  // its components' OnCreate has run
+    bool survives_ = false;
+    bool destroyPending_ = false;
+    bool isRoot_ = false;   // one of the engine's invisible scene roots
+    bool deferred_ = false; // being built by a loader or a copy: no hooks yet
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<SceneObject*> childView_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -184,20 +198,7 @@ private:
     mutable float world_[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     mutable Quat worldRotation_{};
     mutable Vec3 worldScale_{1, 1, 1};
-    mutable bool worldDirty_ = true;
     mutable float inverse_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // rows of the inverse 3x3 part
-    mutable bool inverseValid_ = false;
-    mutable bool inverseSingular_ = false;
-    mutable std::uint64_t placementVersion_ = 0;
-    mutable bool activeCache_ = false;
-    mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at
-
-    bool activeSelf_ = true;
-    bool created_ = false;  // its components' OnCreate has run
-    bool survives_ = false;
-    bool destroyPending_ = false;
-    bool isRoot_ = false;   // one of the engine's invisible scene roots
-    bool deferred_ = false; // being built by a loader or a copy: no hooks yet
 };
 
 }  // namespace clearlot
