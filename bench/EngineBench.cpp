@@ -7,8 +7,9 @@
 // large level holds: 30 moving boxes, 30 triggers, 150 idle objects, 100
 // tweens. Scale 10 multiplies every count.
 //
-// This file holds the bench program's main: it prints both frame times and
-// their ratio after Google Benchmark's own table.
+// This file holds the bench program's main: after Google Benchmark's own
+// table it prints both frame times and their ratio, and how many times faster
+// than real time the puzzle level played.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -125,13 +126,17 @@ BENCHMARK(BM_EngineFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> microsPerFrame;
+    std::map<std::string, double> timesRealTime;  // simulated seconds per wall second
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                microsPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                                     benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
-                                                     benchmark::GetTimeUnitMultiplier(r.time_unit);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0) continue;
+            microsPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime() *
+                                                 benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                                                 benchmark::GetTimeUnitMultiplier(r.time_unit);
+            if (auto it = r.counters.find("sim_s_per_wall_s"); it != r.counters.end())
+                timesRealTime[r.benchmark_name()] = it->second.value;
+        }
     }
 };
 
@@ -149,6 +154,8 @@ int main(int argc, char** argv) {
     if (small != m.end() && large != m.end() && small->second > 0)
         std::printf("engine frame: %.2f us at scale 1, %.2f us at scale 10, ratio %.1f\n", small->second,
                     large->second, large->second / small->second);
+    if (auto level = reporter.timesRealTime.find("BM_PuzzleLevelToTheWin"); level != reporter.timesRealTime.end())
+        std::printf("puzzle level: %.0f times faster than real time\n", level->second);
     benchmark::Shutdown();
     return 0;
 }
