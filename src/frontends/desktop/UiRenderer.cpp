@@ -104,8 +104,12 @@ SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& 
     if (sprite == "button") l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.3f, l.raised = true;
     else if (sprite == "button_green") l.fill = base(Hex("#3CB371")), l.roundness = 0.3f, l.raised = true;
     else if (sprite == "button_yellow") l.fill = base(Hex("#F2A531")), l.roundness = 0.3f, l.raised = true;
-    else if (sprite == "panel" || sprite == "popup" || sprite == "level" || sprite == "map")
+    else if (sprite == "panel" || sprite == "popup" || sprite == "map")
         l.fill = base(Hex("#FFFFFF")), l.roundness = 0.08f, l.shadow = true;
+    // Level markers on the map: pills on the road, the current one in the button colour.
+    else if (sprite == "level") l.fill = base(Hex("#FFFFFF")), l.roundness = 0.5f, l.raised = true;
+    else if (sprite == "level_current")
+        l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.5f, l.raised = true, l.shadow = true;
     else if (sprite == "badge") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f;
     else if (sprite == "close") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f, l.icon = Symbol::Close;
     else if (sprite == "coin_box") l.fill = base(Hex("#1B2430", 0.55f)), l.roundness = 0.5f;
@@ -358,6 +362,8 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
             PixelRect r = ToPixels(rect->ScreenRect());
             if (r.w <= 0.5f || r.h <= 0.5f) continue;
             float unit = (rect->canvas() ? rect->canvas()->ScaleFactor() : 1.0f) * ppp_;
+            // Labels grow and shrink with their rect, so a popup scaling in brings its text along.
+            float scaled = rect->size.y > 0 ? r.h / (rect->size.y * unit) : 1.0f;
 
             Button* button = o->GetComponent<Button>();
             Button* owner = ButtonAtOrAbove(o);
@@ -403,8 +409,8 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
                 RoundRect({r.x, r.y + 3 * unit, r.w, r.h}, radius, Darker(look(base), 0.7f));
                 RoundRect(r, radius, look(base));
             }
-            if (text && text->enabled() && !text->text.empty()) {
-                float px = std::max(9.0f * ppp_, text->fontSize * unit);
+            if (text && text->enabled() && !text->text.empty() && scaled > 0.05f) {
+                float px = std::max(9.0f * ppp_, text->fontSize * unit) * scaled;
                 std::vector<TextRun> runs = text->ParseMarkup();
                 if (disabled)
                     for (TextRun& run : runs) run.color.a *= 0.6f;
