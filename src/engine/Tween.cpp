@@ -30,6 +30,9 @@ struct TweenKind {
     virtual void Finish(SceneObject& target) = 0;
     // Shakes have no distance to cover, so they always take their duration as given.
     virtual bool TakesSpeed() const { return true; }
+    // Writing the value runs outside code (a value tween's setter), which may
+    // kill the tween or destroy its target.
+    virtual bool CallsOut() const { return false; }
 };
 
 struct TweenState {
@@ -226,10 +229,8 @@ void Advance(TweenState& s, double dt, bool targetAlive) {
     if (s.elapsed + kTimeEpsilon >= s.duration) {
         s.elapsed = s.duration;
         s.kind->Finish(*obj);
-        if (s.onUpdate) {
-            CallCopy(s.onUpdate);
-            if (!StillRunning(s)) return;
-        }
+        if (s.onUpdate) CallCopy(s.onUpdate);
+        if ((s.onUpdate || s.kind->CallsOut()) && !StillRunning(s)) return;
         if (WaypointsPending(s) && !FireWaypoints(s, 2.0f)) return;
         s.active = false;
         CallOnce(s.onComplete);
@@ -237,10 +238,8 @@ void Advance(TweenState& s, double dt, bool targetAlive) {
     }
     float eased = EvaluateEase(s.ease, static_cast<float>(s.elapsed / s.duration));
     s.kind->Apply(*obj, eased);
-    if (s.onUpdate) {
-        CallCopy(s.onUpdate);
-        if (!StillRunning(s)) return;
-    }
+    if (s.onUpdate) CallCopy(s.onUpdate);
+    if ((s.onUpdate || s.kind->CallsOut()) && !StillRunning(s)) return;
     if (WaypointsPending(s)) FireWaypoints(s, eased);
 }
 
@@ -576,6 +575,7 @@ Tween PathTween(SceneObject& target, const char* factory, bool local, std::vecto
 struct ValueKind : TweenKind {
     float from = 0, to = 0;
     std::function<void(float)> setter;
+    bool CallsOut() const override { return true; }
     double Begin(SceneObject&, TweenState&) override { return std::fabs(to - from); }
     void Apply(SceneObject&, float t) override {
         if (setter) setter(from + (to - from) * t);

@@ -467,12 +467,21 @@ TEST_F(TweenTest, KillTweensOfKillsOnlyThatObjectsTweens) {
     EXPECT_EQ(child.localPosition().y, 1);
 }
 
-TEST_F(TweenTest, KillFromItsOwnUpdateStopsBeforeCompletion) {
+TEST_F(TweenTest, KillFromItsOwnUpdateOrSetterStopsBeforeCompletion) {
     bool completed = false;
     Tween t;
     t = tween::MoveX(obj, 1, 0.1).OnUpdate([&] { t.Kill(); }).OnComplete([&] { completed = true; });
     Frames(20);
     EXPECT_FALSE(completed);
+
+    // A value tween's setter ends it on the end value, with no update callback set.
+    bool valueCompleted = false;
+    Tween v;
+    v = tween::Value(obj, 0, 1, 0.1, [&](float x) {
+            if (x == 1) v.Kill();
+        }).OnComplete([&] { valueCompleted = true; });
+    Frames(20);
+    EXPECT_FALSE(valueCompleted);
 }
 
 TEST_F(TweenTest, PauseHoldsAndPlayResumes) {
