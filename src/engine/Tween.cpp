@@ -32,7 +32,7 @@ struct TweenKind {
     virtual bool TakesSpeed() const { return true; }
     // Writing the value runs outside code (a value tween's setter), which may
     // kill the tween or destroy its target.
-    virtual bool CallsOut() const { return false; }
+    static constexpr bool kCallsOut = false;
 };
 
 struct TweenState {
@@ -49,6 +49,7 @@ struct TweenState {
     bool paused = false;
     bool started = false;
     bool active = true;
+    bool kindCallsOut = false;  // the kind's kCallsOut
     std::function<void()> onStart;
     std::function<void()> onUpdate;
     std::function<void(int)> onWaypoint;
@@ -63,7 +64,10 @@ namespace {
 template <class K>
 struct TweenWith final : TweenState {
     K kindStorage;
-    explicit TweenWith(K k) : kindStorage(std::move(k)) { kind = &kindStorage; }
+    explicit TweenWith(K k) : kindStorage(std::move(k)) {
+        kind = &kindStorage;
+        kindCallsOut = K::kCallsOut;
+    }
 };
 }  // namespace
 
@@ -230,7 +234,7 @@ void Advance(TweenState& s, double dt, bool targetAlive) {
         s.elapsed = s.duration;
         s.kind->Finish(*obj);
         if (s.onUpdate) CallCopy(s.onUpdate);
-        if ((s.onUpdate || s.kind->CallsOut()) && !StillRunning(s)) return;
+        if ((s.onUpdate || s.kindCallsOut) && !StillRunning(s)) return;
         if (WaypointsPending(s) && !FireWaypoints(s, 2.0f)) return;
         s.active = false;
         CallOnce(s.onComplete);
@@ -239,7 +243,7 @@ void Advance(TweenState& s, double dt, bool targetAlive) {
     float eased = EvaluateEase(s.ease, static_cast<float>(s.elapsed / s.duration));
     s.kind->Apply(*obj, eased);
     if (s.onUpdate) CallCopy(s.onUpdate);
-    if ((s.onUpdate || s.kind->CallsOut()) && !StillRunning(s)) return;
+    if ((s.onUpdate || s.kindCallsOut) && !StillRunning(s)) return;
     if (WaypointsPending(s)) FireWaypoints(s, eased);
 }
 
@@ -575,7 +579,7 @@ Tween PathTween(SceneObject& target, const char* factory, bool local, std::vecto
 struct ValueKind : TweenKind {
     float from = 0, to = 0;
     std::function<void(float)> setter;
-    bool CallsOut() const override { return true; }
+    static constexpr bool kCallsOut = true;
     double Begin(SceneObject&, TweenState&) override { return std::fabs(to - from); }
     void Apply(SceneObject&, float t) override {
         if (setter) setter(from + (to - from) * t);
