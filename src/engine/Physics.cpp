@@ -231,16 +231,19 @@ struct Physics::Impl {
                 e.colliderLive = e.collider && e.collider->IsLive();
             }
             Collider* c = e.collider;
-            OrientedBox b;
-            bool live = e.colliderLive;
-            if (live) {
+            std::uint64_t version = 0;
+            if (e.colliderLive) {
                 // An object whose placement did not change keeps its box, unless its own fields did.
-                std::uint64_t version = c->object().placementVersion();
+                version = c->object().placementVersion();
                 if (e.live && version == e.placementVersion && e.trigger == c->isTrigger && c->center == e.localCenter &&
                     c->size == e.localSize) {
                     e.moved = false;
                     continue;
                 }
+            }
+            OrientedBox b;
+            bool live = e.colliderLive;
+            if (live) {
                 e.placementVersion = version;
                 e.localCenter = c->center;
                 e.localSize = c->size;

@@ -172,7 +172,6 @@ private:
     // comes first and shares a cache line with the links to parent and children.
     Engine* engine_;
     const std::uint64_t* structureVersion_;  // the engine's
-    SceneObject* parent_ = nullptr;
     mutable std::uint64_t placementVersion_ = 0;
     mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at
     mutable bool worldDirty_ = true;
@@ -185,6 +184,7 @@ private:
     bool destroyPending_ = false;
     bool isRoot_ = false;   // one of the engine's invisible scene roots
     bool deferred_ = false; // being built by a loader or a copy: no hooks yet
+    SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<SceneObject*> childView_;
     std::vector<std::unique_ptr<Component>> components_;
