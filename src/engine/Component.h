@@ -40,11 +40,11 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnFirstFrame() {}
-    // Components that keep this default are left out of the frame pass after their first frame.
-    virtual void OnFrame() { noFrameHook_ = true; }
-    // False when the kind keeps the empty OnFrame; such components never enter the
-    // frame pass, so starting or showing them leaves its list alone.
-    virtual bool HasFrameHook() const { return true; }
+    virtual void OnFrame() {}
+    // False when the kind keeps the empty OnFrame (declared by CLEARLOT_COMPONENT);
+    // such components never enter the frame pass, so starting, showing or
+    // switching them leaves its list alone.
+    virtual bool HasFrameHook() const = 0;
     virtual void OnTapped() {}
     virtual void OnTriggerEntered(Collider& /*other*/) {}
     virtual void OnDestroyed() {}
@@ -75,7 +75,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool enableHookActive_ = false;  // OnEnable ran and OnDisable has not
-    bool noFrameHook_ = false;       // OnFrame is the empty default
+    bool noFrameHook_ = false;       // !HasFrameHook(), kept from the start on for the frame pass
 };
 
 }  // namespace clearlot

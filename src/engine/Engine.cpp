@@ -566,15 +566,12 @@ void Engine::RunFrameHooks() {
         frameListDirty_ = false;
     }
     const std::uint64_t builtFor = structureVersion_;
-    bool dropSome = false;
     for (std::size_t i = 0; i < frameList_.size(); ++i) {
         Component* c = frameList_[i];
         // While nothing changed the list is exact; after a change, ask each component.
         if (structureVersion_ != builtFor && !(c->IsAlive() && c->isActiveAndEnabled())) continue;
         c->OnFrame();
-        if (c->noFrameHook_) dropSome = true;
     }
-    if (dropSome) frameListDirty_ = true;
 }
 
 void Engine::FinishFrame() {

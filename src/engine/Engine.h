@@ -215,11 +215,11 @@ private:
         frameListDirty_ = true;
     }
     // The same for one subtree; the frame list is rebuilt only if the subtree
-    // holds a component that may be in it (started, and not known to lack a
-    // frame hook). Passengers changing seats leave it alone that way.
+    // holds a component that may be in it (started, with a frame hook of its
+    // own). Passengers changing seats leave it alone that way.
     void MarkSubtreeChanged(const SceneObject& root);
     // A component was enabled or disabled: only one that may be in the frame
-    // list (started, and not known to lack a frame hook) makes it stale.
+    // list (started, with a frame hook of its own) makes it stale.
     void ComponentSwitched(const Component& c);
 
     void CreateSubtree(SceneObject& root);
