@@ -13,7 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "frontends/common/FileAssetSource.h"
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 #include "platform/Backends.h"
 
 namespace clearlot {
@@ -87,7 +87,7 @@ void BM_PuzzleLevelToTheWin(benchmark::State& state) {
     std::int64_t frames = 0;
     bool allWon = true;
     for (auto _ : state) {
-        HeadlessRunner runner(1);
+        FixedStepRunner runner(1);
         WinWatch watch;
         runner.engine().events().SetSink(&watch);
         runner.SetTaps(taps);
@@ -114,7 +114,7 @@ void BM_PuzzleLevelLoad(benchmark::State& state) {
     assets.files["build.json"] = R"({"scenes": ["bench/level30.json"]})";
     assets.files["bench/level30.json"] = BenchLevel();
     for (auto _ : state) {
-        HeadlessRunner runner(1);
+        FixedStepRunner runner(1);
         std::string error;
         if (!runner.Start(assets, nullptr, 0, &error)) {
             state.SkipWithError(error.c_str());

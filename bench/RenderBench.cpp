@@ -24,12 +24,12 @@
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "frontends/common/FileAssetSource.h"
-#include "frontends/common/HeadlessRunner.h"
-#include "frontends/desktop/Palette.h"
-#include "frontends/desktop/UiRenderer.h"
-#include "frontends/desktop/WorldRenderer.h"
+#include "game/FixedStepRunner.h"
+#include "render/Palette.h"
+#include "render/UiRenderer.h"
+#include "render/WorldRenderer.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
@@ -127,7 +127,7 @@ std::string CrowdedLevel() {
 // A level loaded and played for two seconds, so passengers walk.
 struct Scene {
     FileAssetSource assets{CLEARLOT_ASSET_DIR};
-    HeadlessRunner runner{3};
+    FixedStepRunner runner{3};
     std::string error;
     Scene(const std::string& which) {
         Engine& e = runner.engine();
@@ -238,4 +238,4 @@ BENCHMARK(BM_UiGather)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "levels/Assets.h"
+#include "frontends/common/OverlayAssets.h"
 #include "levels/Solver.h"
 
 namespace clearlot::levels {

@@ -1,7 +1,7 @@
 // Fixture levels played from start to end by tap scripts through the headless
 // runner, with every invariant checked at every frame boundary.
 #include "board/PuzzleHarness.h"
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 #include "frontends/common/TapScript.h"
 
 using namespace puzzle_test;
@@ -18,7 +18,7 @@ Played Play(const std::string& scene, const std::string& taps, double seconds, s
     Played out;
     FixtureAssets assets;
     assets.files["build.json"] = "{\"scenes\": [\"" + scene + "\"]}";
-    HeadlessRunner runner(seed);
+    FixedStepRunner runner(seed);
     clearlot::testing::RecordingEvents sink;
     runner.engine().events().SetSink(&sink);
     auto script = assets.ReadText(taps);

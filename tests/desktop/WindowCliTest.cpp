@@ -29,11 +29,12 @@
 #include "engine/Camera.h"
 #include "engine/Prefs.h"
 #include "engine/Renderer.h"
-#include "frontends/desktop/Palette.h"
+#include "render/Palette.h"
 
 extern char** environ;
 
 namespace clearlot::desktop {
+using namespace render;
 namespace {
 
 namespace fs = std::filesystem;

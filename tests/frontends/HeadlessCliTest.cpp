@@ -24,7 +24,7 @@
 #include "engine/Prefs.h"
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
 #include "platform/testing/Recording.h"
@@ -341,7 +341,7 @@ protected:
     testing::MemoryPrefsBackend prefs_;
     testing::RecordingEvents events_;
     testing::RecordingLog log_;
-    HeadlessRunner runner_{1};
+    FixedStepRunner runner_{1};
 };
 
 TEST_F(HeadlessRunnerTest, TapsFollowRealTimeWhileGameTimeIsStopped) {

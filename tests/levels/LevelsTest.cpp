@@ -2,8 +2,8 @@
 // game itself; broken level files are refused with their line and what is wrong.
 #include <gtest/gtest.h>
 
-#include "frontends/common/HeadlessRunner.h"
-#include "levels/Assets.h"
+#include "game/FixedStepRunner.h"
+#include "frontends/common/OverlayAssets.h"
 #include "levels/LevelFile.h"
 #include "levels/LevelSet.h"
 #include "levels/SceneBuilder.h"
@@ -40,7 +40,7 @@ TEST(ShippedLevels, FiftyLevelsBuildLoadAndMatchTheirScenes) {
         auto onDisk = assets.ReadText(l.entry.scene);
         ASSERT_TRUE(onDisk) << l.entry.scene << " missing: run clearlot-levels build";
         EXPECT_EQ(*onDisk, l.scene) << l.entry.scene << " is stale: run clearlot-levels build";
-        HeadlessRunner runner(1);
+        FixedStepRunner runner(1);
         std::string error;
         ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
         auto model = ReadModel(runner.engine(), &error);
@@ -69,7 +69,7 @@ TEST(ShippedLevels, SolverLinesWinInTheGameWithTheInvariantsHeld) {
             if (!run.solution.won) continue;
             replayed = true;
             EXPECT_TRUE(PlayInModel(run.model, run.solution.taps).won);
-            HeadlessRunner runner(seed);
+            FixedStepRunner runner(seed);
             std::string error;
             ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
             ReplayOptions o;
@@ -95,7 +95,7 @@ TEST(ShippedLevels, ALineTheModelLosesAlsoLosesInTheGame) {
     // The other order: the car whose passengers stand behind goes first.
     std::vector<int> wrong(run.solution.taps.rbegin(), run.solution.taps.rend());
     ModelOutcome m = PlayInModel(run.model, wrong);
-    HeadlessRunner runner(5);
+    FixedStepRunner runner(5);
     std::string error;
     ASSERT_TRUE(LoadLevelScene(runner, assets, scene, "one_slot.txt", &error)) << error;
     ReplayResult rr = Replay(runner, TapTargets(run.model, wrong));
@@ -177,7 +177,7 @@ TEST(ShippedLevels, TheTutorialLevelIsSolvedInTheHandsOrder) {
     std::vector<int> swapped = run.solution.taps;
     std::swap(swapped[0], swapped[1]);
     EXPECT_FALSE(PlayInModel(run.model, swapped).legal);
-    HeadlessRunner runner(7);
+    FixedStepRunner runner(7);
     std::string error;
     ASSERT_TRUE(LoadLevelScene(runner, assets, first.scene, first.entry.file, &error)) << error;
     ReplayOptions o;

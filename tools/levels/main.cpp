@@ -18,13 +18,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
-#include "levels/Assets.h"
+#include "frontends/common/OverlayAssets.h"
 #include "levels/LevelFile.h"
 #include "levels/LevelSet.h"
-#include "levels/Render.h"
+#include "levels/LevelPreview.h"
+#include "levels/Png.h"
 #include "levels/SceneBuilder.h"
 #include "levels/Solver.h"
 
@@ -103,7 +104,7 @@ int Validate(const Args& a) {
     bool ok = ParseAll(levels, defs);
     OverlayAssets assets(a.assets);
     for (const LevelDef& d : defs) {
-        HeadlessRunner runner(1);
+        FixedStepRunner runner(1);
         std::string error;
         if (!LoadLevelScene(runner, assets, BuildSceneText(d), d.file, &error) || !ReadModel(runner.engine(), &error)) {
             std::fprintf(stderr, "%s: %s\n", d.file.c_str(), error.c_str());
@@ -123,7 +124,7 @@ int Render(const Args& a) {
     if (a.seed >= 0) {
         // The drawn colours in file order: the lot's vehicles, then each garage's queue.
         OverlayAssets assets(a.assets);
-        HeadlessRunner runner(static_cast<std::uint64_t>(a.seed));
+        FixedStepRunner runner(static_cast<std::uint64_t>(a.seed));
         std::string error;
         if (!LoadLevelScene(runner, assets, BuildSceneText(*r.level), a.files[0], &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -193,7 +194,7 @@ int SolveOne(const Args& a, const std::vector<LevelEntry>& levels, const std::ve
                      run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"), run.solution.taps.size(),
                      static_cast<long long>(run.solution.nodes));
         // A replay in the game with the taps at their real times, as a tap script.
-        HeadlessRunner runner(static_cast<std::uint64_t>(a.seed));
+        FixedStepRunner runner(static_cast<std::uint64_t>(a.seed));
         StdoutEventSink events;
         if (a.events) runner.engine().events().SetSink(&events);
         std::string error;

@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace clearlot {
+#include "game/ScriptedTap.h"
 
-struct ScriptedTap {
-    double seconds = 0;
-    std::string target;
-    int line = 0;  // in the file, for messages
-};
+namespace clearlot {
 
 struct TapScriptResult {
     std::vector<ScriptedTap> taps;

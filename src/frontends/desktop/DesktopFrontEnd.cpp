@@ -21,15 +21,20 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Services.h"
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 #include "frontends/desktop/EventRouter.h"
-#include "frontends/desktop/Palette.h"
+#include "render/Palette.h"
 #include "frontends/desktop/SdlServices.h"
 #include "frontends/desktop/TapRecorder.h"
-#include "frontends/desktop/UiRenderer.h"
-#include "frontends/desktop/WorldRenderer.h"
+#include "render/UiRenderer.h"
+#include "render/WorldRenderer.h"
 
 namespace clearlot::desktop {
+
+using render::FrameCounters;
+using render::Palette;
+using render::UiRenderer;
+using render::WorldRenderer;
 
 namespace {
 
@@ -132,7 +137,7 @@ struct DesktopFrontEnd::State {
     SdlDevice device;
     std::string audioNote;
 
-    HeadlessRunner* runner = nullptr;
+    FixedStepRunner* runner = nullptr;
     std::unique_ptr<TapRecorder> recorder;
 
     // Figures for --stats and --fps.
@@ -311,7 +316,7 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     return std::unique_ptr<DesktopFrontEnd>(new DesktopFrontEnd(std::move(s)));
 }
 
-void DesktopFrontEnd::Attach(HeadlessRunner& runner, IEventSink* events) {
+void DesktopFrontEnd::Attach(FixedStepRunner& runner, IEventSink* events) {
     s_->runner = &runner;
     Engine& e = runner.engine();
     e.services().audio = &s_->audio;

@@ -14,7 +14,7 @@
 #include "platform/Backends.h"
 
 namespace clearlot {
-class HeadlessRunner;
+class FixedStepRunner;
 }
 
 namespace clearlot::desktop {
@@ -33,7 +33,7 @@ public:
     // Installs sound, haptics and device facts into the runner's engine and
     // takes its events (passing them on to `events` when not null). Call
     // before the runner starts, so that the first scene hears the sound.
-    void Attach(HeadlessRunner& runner, IEventSink* events);
+    void Attach(FixedStepRunner& runner, IEventSink* events);
     // Plays until the window closes, Esc, --until or the screenshot; returns
     // the exit status.
     int Run(const CommandLine& options);

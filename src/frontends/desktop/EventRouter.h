@@ -7,7 +7,7 @@
 // next step, and the press shows on the button while the finger stays down.
 #include <SDL.h>
 
-#include "frontends/desktop/UiRenderer.h"
+#include "render/UiRenderer.h"
 
 namespace clearlot {
 class Engine;
@@ -27,10 +27,10 @@ public:
     // and of the engine's screen; fingers come normalised and are scaled to it.
     RouterActions Handle(const SDL_Event& event, Engine& engine, int windowWidth, int windowHeight);
 
-    const PointerState& pointer() const { return pointer_; }
+    const render::PointerState& pointer() const { return pointer_; }
 
 private:
-    PointerState pointer_;
+    render::PointerState pointer_;
     SDL_FingerID finger_ = 0;
     bool fingerDown_ = false;
 };

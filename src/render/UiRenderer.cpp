@@ -1,4 +1,4 @@
-#include "frontends/desktop/UiRenderer.h"
+#include "render/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "frontends/desktop/GlUtil.h"
+#include "render/GlUtil.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 namespace {
 
@@ -462,4 +462,4 @@ void UiRenderer::Draw(FrameCounters& counters) {
     glDisable(GL_BLEND);
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

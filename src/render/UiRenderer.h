@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "engine/UI.h"
-#include "frontends/desktop/Font.h"
-#include "frontends/desktop/Palette.h"
-#include "frontends/desktop/WorldRenderer.h"
+#include "render/Font.h"
+#include "render/Palette.h"
+#include "render/WorldRenderer.h"
 
 namespace clearlot {
 class Engine;
 }
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 struct PointerState {
     float x = -1, y = -1;  // screen points
@@ -76,4 +76,4 @@ private:
     std::vector<UiVertex> sky_;
 };
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

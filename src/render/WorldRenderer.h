@@ -17,14 +17,14 @@
 
 #include "core/Handle.h"
 #include "engine/SceneObject.h"
-#include "frontends/desktop/Meshes.h"
-#include "frontends/desktop/Palette.h"
+#include "render/Meshes.h"
+#include "render/Palette.h"
 
 namespace clearlot {
 class Engine;
 }
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 struct Instance {
     float model[16];
@@ -107,4 +107,4 @@ private:
     std::size_t frame_ = 0;
 };
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "frontends/desktop/ColorVision.h"
-#include "frontends/desktop/Palette.h"
+#include "render/ColorVision.h"
+#include "render/Palette.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -173,4 +173,4 @@ TEST(ColorVisionTest, MarksOnRoofsPickTheReadableInk) {
 }
 
 }  // namespace
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "core/ColorEnum.h"
-#include "frontends/common/TapScript.h"
+#include "game/ScriptedTap.h"
 #include "platform/Backends.h"
 
 namespace clearlot {
 class Engine;
-class HeadlessRunner;
+class FixedStepRunner;
 }  // namespace clearlot
 
 namespace clearlot::levels {
@@ -64,10 +64,10 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error);
 
 // Loads `sceneText` into `runner`'s engine (prefabs and materials from
 // `assets`, which must outlive the run) and steps it until the queue is laid out.
-bool LoadLevelScene(HeadlessRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
+bool LoadLevelScene(FixedStepRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
                     std::string* error);
 // Steps until the queue is laid out (at most a second).
-bool WaitForLayout(HeadlessRunner& runner);
+bool WaitForLayout(FixedStepRunner& runner);
 
 struct SolveOptions {
     std::int64_t maxNodes = 3'000'000;  // states expanded before giving up
@@ -115,7 +115,7 @@ struct ReplayOptions {
 // Taps `targets` one by one into the running level, each once the board has
 // been at rest for `settleSeconds`, then runs until the level ends or the
 // board rests with nothing left to tap.
-ReplayResult Replay(HeadlessRunner& runner, const std::vector<std::string>& targets, const ReplayOptions& options = {});
+ReplayResult Replay(FixedStepRunner& runner, const std::vector<std::string>& targets, const ReplayOptions& options = {});
 
 std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& taps);
 

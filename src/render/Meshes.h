@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/desktop/ColorVision.h"
+#include "render/ColorVision.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 enum class Part : std::uint8_t { Fixed = 0, LeftLeg = 1, RightLeg = 2, LeftArm = 3, RightArm = 4, Door = 5, Rotor = 6 };
 
@@ -68,4 +68,4 @@ struct MeshColors {
 
 MeshData BuildMesh(MeshKind kind, const MeshColors& colors = {});
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

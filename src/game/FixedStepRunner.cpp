@@ -1,4 +1,4 @@
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,14 +17,14 @@ namespace {
 constexpr double kTimeEpsilon = 1e-7;
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(std::uint64_t seed) : engine_(seed) { RegisterGameComponents(engine_.registry()); }
+FixedStepRunner::FixedStepRunner(std::uint64_t seed) : engine_(seed) { RegisterGameComponents(engine_.registry()); }
 
-void HeadlessRunner::SetTaps(std::vector<ScriptedTap> taps) {
+void FixedStepRunner::SetTaps(std::vector<ScriptedTap> taps) {
     taps_ = std::move(taps);
     nextTap_ = 0;
 }
 
-bool HeadlessRunner::Start(IAssetSource& assets, IPrefsBackend* prefs, int scene, std::string* error) {
+bool FixedStepRunner::Start(IAssetSource& assets, IPrefsBackend* prefs, int scene, std::string* error) {
     engine_.SetAssetSource(&assets);
     if (!engine_.LoadBuildList(error)) return false;
     if (scene < 0 || scene >= engine_.sceneCount()) {
@@ -40,7 +40,7 @@ bool HeadlessRunner::Start(IAssetSource& assets, IPrefsBackend* prefs, int scene
     return true;
 }
 
-void HeadlessRunner::StepOnce() {
+void FixedStepRunner::StepOnce() {
     double reached = engine_.clock().realTime + Engine::kFixedStep + kTimeEpsilon;
     while (nextTap_ < taps_.size() && taps_[nextTap_].seconds <= reached) {
         const ScriptedTap& tap = taps_[nextTap_++];
@@ -51,9 +51,9 @@ void HeadlessRunner::StepOnce() {
     engine_.Step(Engine::kFixedStep);
 }
 
-void HeadlessRunner::RunUntil(double realSeconds) { RunUntil(realSeconds, nullptr); }
+void FixedStepRunner::RunUntil(double realSeconds) { RunUntil(realSeconds, nullptr); }
 
-void HeadlessRunner::RunUntil(double realSeconds, const std::function<bool()>& afterStep) {
+void FixedStepRunner::RunUntil(double realSeconds, const std::function<bool()>& afterStep) {
     // Counting steps, not summing seconds, keeps their number exact: every
     // step of this runner is one kFixedStep, so step N ends at N / 120 s.
     double steps = std::ceil(realSeconds / Engine::kFixedStep - 1e-6);
@@ -66,7 +66,7 @@ void HeadlessRunner::RunUntil(double realSeconds, const std::function<bool()>& a
     }
 }
 
-int HeadlessRunner::Advance(double wallSeconds, int maxSteps) {
+int FixedStepRunner::Advance(double wallSeconds, int maxSteps) {
     if (wallSeconds > 0) accumulated_ += wallSeconds;
     int run = 0;
     while (accumulated_ + kTimeEpsilon >= Engine::kFixedStep && run < maxSteps) {

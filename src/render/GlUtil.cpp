@@ -1,8 +1,8 @@
-#include "frontends/desktop/GlUtil.h"
+#include "render/GlUtil.h"
 
 #include <vector>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 std::string ShaderHeader(bool es) {
     if (es) return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision mediump sampler2D;\n";
@@ -134,4 +134,4 @@ float symbolDistance(vec2 p, int kind) {
 }
 )GLSL";
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -1,4 +1,4 @@
-#include "frontends/desktop/WorldRenderer.h"
+#include "render/WorldRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
-#include "frontends/desktop/GlUtil.h"
+#include "render/GlUtil.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 namespace {
 
@@ -717,4 +717,4 @@ void WorldRenderer::Draw(FrameCounters& counters) {
     glBindVertexArray(0);
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

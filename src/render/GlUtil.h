@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 // "#version 330 core" or "#version 300 es" with the precisions ES needs.
 std::string ShaderHeader(bool es);
@@ -17,4 +17,4 @@ GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, co
 // The distance functions of the symbols, shared by the world and the UI.
 extern const char* const kSymbolGlsl;
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -8,7 +8,7 @@
 #include "frontends/common/FileAssetSource.h"
 #include "platform/Backends.h"
 
-namespace clearlot::levels {
+namespace clearlot {
 
 class OverlayAssets final : public IAssetSource {
 public:
@@ -24,4 +24,4 @@ private:
     FileAssetSource disk_;
 };
 
-}  // namespace clearlot::levels
+}  // namespace clearlot

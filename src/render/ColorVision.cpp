@@ -1,9 +1,9 @@
-#include "frontends/desktop/ColorVision.h"
+#include "render/ColorVision.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 namespace {
 
@@ -139,4 +139,4 @@ ClosestPair SmallestDistance(const std::vector<Srgb>& colors) {
     return best;
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

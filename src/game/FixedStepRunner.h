@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "frontends/common/TapScript.h"
+#include "game/ScriptedTap.h"
 #include "platform/Backends.h"
 
 namespace clearlot {
 
-class HeadlessRunner {
+class FixedStepRunner {
 public:
     // Registers the game's component kinds, so that scene files can name them.
-    explicit HeadlessRunner(std::uint64_t seed);
+    explicit FixedStepRunner(std::uint64_t seed);
 
     Engine& engine() { return engine_; }
 

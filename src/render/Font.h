@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 struct Glyph {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in the atlas, 0..1
@@ -63,4 +63,4 @@ public:
 // Decodes one UTF-8 character at `i` and moves past it; malformed bytes read as '?'.
 std::uint32_t NextCodepoint(std::string_view text, std::size_t& i);
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "frontends/desktop/Meshes.h"
+#include "render/Meshes.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 namespace {
 
 TEST(MeshTest, VehiclesStandOnTheGroundInsideTheirFootprintBelowTheRoof) {
@@ -93,4 +93,4 @@ TEST(MeshTest, RendererMeshNamesPickTheirShapesAndUnknownOnesDrawAsBoxes) {
 }
 
 }  // namespace
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -1,11 +1,11 @@
-#include "frontends/desktop/Font.h"
+#include "render/Font.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <stb_truetype.h>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 namespace {
 
@@ -147,4 +147,4 @@ float FontAtlas::Measure(Face face, std::string_view text) const {
     return w;
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -16,7 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
-#include "frontends/common/HeadlessRunner.h"
+#include "game/FixedStepRunner.h"
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
 #include "presentation/Helper.h"
@@ -160,7 +160,7 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error) {
     return m;
 }
 
-bool WaitForLayout(HeadlessRunner& runner) {
+bool WaitForLayout(FixedStepRunner& runner) {
     for (int i = 0; i < 120; ++i) {
         PlayerManager* pm = PlayerManager::instance.get();
         if (pm && pm->LayoutStarted()) return true;
@@ -169,7 +169,7 @@ bool WaitForLayout(HeadlessRunner& runner) {
     return false;
 }
 
-bool LoadLevelScene(HeadlessRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
+bool LoadLevelScene(FixedStepRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
                     std::string* error) {
     runner.engine().SetAssetSource(&assets);
     if (!runner.engine().LoadSceneFromText(sceneText, label, error)) return false;
@@ -422,7 +422,7 @@ bool LevelLost() {
 }
 }  // namespace
 
-ReplayResult Replay(HeadlessRunner& runner, const std::vector<std::string>& targets, const ReplayOptions& options) {
+ReplayResult Replay(FixedStepRunner& runner, const std::vector<std::string>& targets, const ReplayOptions& options) {
     ReplayResult out;
     Engine& engine = runner.engine();
     const int settleSteps = std::max(1, static_cast<int>(std::lround(options.settleSeconds / Engine::kFixedStep)));
@@ -480,7 +480,7 @@ namespace clearlot::levels {
 SeedRun SolveSeed(IAssetSource& assets, const std::string& sceneText, const std::string& label, std::uint64_t seed,
                   const SolveOptions& options) {
     SeedRun out;
-    HeadlessRunner runner(seed);
+    FixedStepRunner runner(seed);
     if (!LoadLevelScene(runner, assets, sceneText, label, &out.error)) return out;
     auto model = ReadModel(runner.engine(), &out.error);
     if (!model) return out;

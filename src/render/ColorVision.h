@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 struct Srgb {
     float r = 0, g = 0, b = 0;  // 0..1, gamma-encoded as shown on screen
@@ -42,4 +42,4 @@ ClosestPair SmallestDistance(const std::vector<Srgb>& colors);
 // The same for one vision.
 ClosestPair SmallestDistance(const std::vector<Srgb>& colors, Vision v);
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

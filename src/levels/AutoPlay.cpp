@@ -10,7 +10,7 @@
 
 namespace clearlot::levels {
 
-int AutoPlay(HeadlessRunner& runner, double untilSeconds, bool checkInvariants) {
+int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants) {
     Engine& engine = runner.engine();
     int status = 0;
     auto check = [&] {

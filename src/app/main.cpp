@@ -1,6 +1,7 @@
-// The game's entry point. By default it opens the window front end; with
-// --headless it runs on a virtual clock with a fixed step, scripted taps,
-// game events as JSON lines on stdout, the developer log on stderr.
+// The game's entry point: reads the command line, picks the front end (the
+// window by default, --headless for a virtual clock), and steps the game
+// through the one fixed-step runner. Events go as JSON lines to stdout, the
+// developer log to stderr.
 //
 // Start-up problems (arguments, taps file, build list, scene file) end the
 // run with one line on stderr and exit status 2, before anything is written
@@ -12,7 +13,6 @@
 #include <string>
 #include <system_error>
 
-#include "board/Invariants.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -21,17 +21,16 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
-#include "frontends/common/HeadlessRunner.h"
-#include "levels/AutoPlay.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
 #include "frontends/desktop/DesktopFrontEnd.h"
+#include "frontends/headless/HeadlessFrontEnd.h"
+#include "game/FixedStepRunner.h"
 
 namespace {
 
 constexpr int kBadInput = 2;
-constexpr int kBrokenInvariant = 3;
 constexpr int kNoWindow = 4;
 
 int Fail(const std::string& line) {
@@ -93,13 +92,14 @@ int main(int argc, char** argv) {
     FileAssetSource assets(assetDir);
     FilePrefsBackend prefs(prefsPath);
 
-    // Muted, but with the clips' real lengths: the game's sound guards time
-    // out as they do with sound, so headless and windowed games stay the same.
-    MutedAudio mutedAudio(ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
+    std::unique_ptr<headless::HeadlessFrontEnd> headlessRun;
+    if (!window)
+        headlessRun = std::make_unique<headless::HeadlessFrontEnd>(
+            ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
 
-    HeadlessRunner runner(options.seed);
+    FixedStepRunner runner(options.seed);
     Engine& engine = runner.engine();
-    if (!window) engine.services().audio = &mutedAudio;
+    if (headlessRun) headlessRun->Attach(runner);
     engine.log().SetSink(&logSink);
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
@@ -115,23 +115,7 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
-    int status = 0;
-    if (window) {
-        status = window->Run(options);
-    } else if (options.autoplay) {
-        status = levels::AutoPlay(runner, options.untilSeconds, options.checkInvariants);
-    } else if (options.checkInvariants) {
-        runner.RunUntil(options.untilSeconds, [&] {
-            auto broken = FirstBrokenInvariant(engine);
-            if (!broken) return true;
-            std::fprintf(stderr, "clearlot: invariant %s broken at frame %lld\n", broken->c_str(),
-                         static_cast<long long>(engine.clock().frameCount));
-            status = kBrokenInvariant;
-            return false;
-        });
-    } else {
-        runner.RunUntil(options.untilSeconds);
-    }
+    int status = window ? window->Run(options) : headlessRun->Run(runner, options);
     if (window) window->Detach();
     if (runner.pendingTapCount() > 0)
         engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +

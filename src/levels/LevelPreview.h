@@ -21,7 +21,5 @@ struct Image {
 // `colors`, when given, paints the lot vehicles (file order) and then each
 // garage's queue in the drawn colours of one seed; otherwise each kind has its own shade.
 Image RenderLevel(const LevelDef& level, const std::vector<ColorEnum>* colors = nullptr);
-// false with `error` set when the file cannot be written.
-bool WritePng(const Image& image, const std::string& path, std::string* error);
 
 }  // namespace clearlot::levels

@@ -1,4 +1,4 @@
-// The single home of the stb implementations the window front end uses.
+// The single home of the stb implementations: text, and the PNG files of screenshots (tests read them back).
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -1,11 +1,11 @@
-#include "frontends/desktop/Meshes.h"
+#include "render/Meshes.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 namespace {
 
@@ -425,4 +425,4 @@ MeshData BuildMesh(MeshKind kind, const MeshColors& colors) {
     return b.Finish();
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

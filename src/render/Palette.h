@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include "core/ColorEnum.h"
-#include "frontends/desktop/ColorVision.h"
+#include "render/ColorVision.h"
 
 namespace clearlot {
 class IAssetSource;
 }
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 // Shapes the shaders draw from a signed distance; the numbers are the shaders'.
 enum class Symbol {
@@ -73,4 +73,4 @@ float RelativeLuminance(Srgb c);
 // "#RRGGBB" into 0..1 channels; false for anything else.
 bool ParseHexColor(std::string_view text, Srgb& out);
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -1,4 +1,4 @@
-#include "frontends/desktop/Palette.h"
+#include "render/Palette.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "platform/Backends.h"
 
-namespace clearlot::desktop {
+namespace clearlot::render {
 
 namespace {
 
@@ -157,4 +157,4 @@ Srgb Palette::Color(std::string_view material) const {
     return Named("Default", {0.604f, 0.62f, 0.64f});
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot::render

@@ -1,0 +1,37 @@
+#pragma once
+// The headless front end: no window and no sound device, a virtual clock that
+// advances one fixed step at a time as fast as the machine allows. What CI,
+// the tools and the benchmarks run.
+#include <map>
+#include <string>
+
+#include "frontends/common/ClipLengths.h"
+#include "frontends/common/CommandLine.h"
+
+namespace clearlot {
+class FixedStepRunner;
+}
+
+namespace clearlot::headless {
+
+// Exit statuses beyond the shared "bad input" (2).
+constexpr int kBrokenInvariant = 3;
+
+class HeadlessFrontEnd {
+public:
+    // `clipLengths` are the real clips' lengths: headless plays nothing, but
+    // the game's sound guards must time out as they do with sound.
+    explicit HeadlessFrontEnd(std::map<std::string, float> clipLengths) : audio_(std::move(clipLengths)) {}
+
+    // Installs the muted audio; call before the runner starts.
+    void Attach(FixedStepRunner& runner);
+    // Runs until --until of real time: plainly, checking the board's
+    // invariants after every step, or played by the solver (--autoplay).
+    // Returns the exit status.
+    int Run(FixedStepRunner& runner, const CommandLine& options);
+
+private:
+    MutedAudio audio_;
+};
+
+}  // namespace clearlot::headless
