@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/BoardState.h"
 #include "board/EventManager.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
@@ -54,6 +55,10 @@ void Vehicle::ChangeColor(ColorEnum colorEnum) {
 }
 
 // --- first frame and tap ----------------------------------------------------------
+
+void Vehicle::OnCreate() { BoardState::Add(this); }
+
+void Vehicle::OnDestroyed() { BoardState::Remove(this); }
 
 void Vehicle::OnFirstFrame() {
     SceneObject& o = object();
