@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
         compare(std::string("overlap step, ") + n + " x " + n, std::string("BM_OverlapStep_Engine/") + n,
                 std::string("BM_OverlapStep_Box2D/") + n, "Box2D's step");
     }
+    compare("solve report set-up, one seed of level 50", "BM_SolveSetUpLevel50", "BM_SolveLevel50/7", "the search");
     compare("durable preference write", "BM_PrefsDurableWrite_File", "BM_PrefsDurableWrite_SqliteWalFull",
             "SQLite WAL FULL");
     compare("headless start", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
