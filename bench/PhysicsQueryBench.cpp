@@ -8,6 +8,7 @@
 // random point inside. Every variant counts its hits (or contacts), so the
 // three can be seen to do the same work.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -190,6 +191,25 @@ Box2 MoverAt(const Orbit& o, int step) {
     return {o.cx + o.radius * std::cos(a), o.cz + o.radius * std::sin(a), -a, 0.5f, 1.0f};
 }
 
+// Every mover's pose for a cycle of steps, worked out before timing, so that
+// each variant's step is placing the movers and finding the begins, not trigonometry.
+constexpr int kCycle = 480;
+struct Pose {
+    Box2 box;
+    Vec3 position;
+    Quat rotation;
+};
+std::vector<std::vector<Pose>> Poses(const std::vector<Orbit>& orbits) {
+    std::vector<std::vector<Pose>> out(kCycle);
+    for (int step = 0; step < kCycle; ++step)
+        for (const Orbit& o : orbits) {
+            Box2 b = MoverAt(o, step);
+            out[static_cast<std::size_t>(step)].push_back(
+                {b, {b.x, 0.5f, b.z}, Quat::Euler({0, static_cast<float>(b.yaw * 180 / kPi), 0})});
+        }
+    return out;
+}
+
 void BM_OverlapStep_Engine(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     auto orbits = Orbits(m);
@@ -198,15 +218,15 @@ void BM_OverlapStep_Engine(benchmark::State& state) {
     for (const Orbit& o : orbits) start.push_back(MoverAt(o, 0));
     scene = BuildEngineScene(start, false, std::move(scene));
     std::vector<SceneObject*> movers(scene.objects.begin() + m, scene.objects.end());
+    auto poses = Poses(orbits);
     scene.engine->Step();
     BeginCounter::begins = 0;
     int step = 0;
     for (auto _ : state) {
-        ++step;
+        const std::vector<Pose>& now = poses[static_cast<std::size_t>(++step % kCycle)];
         for (int i = 0; i < m; ++i) {
-            Box2 b = MoverAt(orbits[static_cast<std::size_t>(i)], step);
-            movers[static_cast<std::size_t>(i)]->SetPosition({b.x, 0.5f, b.z});
-            movers[static_cast<std::size_t>(i)]->SetRotation(Quat::Euler({0, static_cast<float>(b.yaw * 180 / kPi), 0}));
+            movers[static_cast<std::size_t>(i)]->SetPosition(now[static_cast<std::size_t>(i)].position);
+            movers[static_cast<std::size_t>(i)]->SetRotation(now[static_cast<std::size_t>(i)].rotation);
         }
         scene.engine->physics().Step();
     }
@@ -237,11 +257,19 @@ void BM_OverlapStep_PlainLoop(benchmark::State& state) {
     for (const PlainBox& t : triggers) tReach.push_back(std::hypot(t.hx, t.hz));
     std::vector<std::uint8_t> was(static_cast<std::size_t>(m) * m, 0);
     std::vector<PlainBox> movers(static_cast<std::size_t>(m));
+    auto poses = Poses(orbits);
+    std::vector<std::array<float, 2>> axes;  // each pose's x axis on the ground
+    for (const auto& cycle : poses)
+        for (const Pose& p : cycle) axes.push_back({std::cos(p.box.yaw), -std::sin(p.box.yaw)});
     int step = 0;
     std::int64_t begins = 0;
     for (auto _ : state) {
-        ++step;
-        for (int i = 0; i < m; ++i) movers[static_cast<std::size_t>(i)] = Plain({MoverAt(orbits[static_cast<std::size_t>(i)], step)})[0];
+        const std::vector<Pose>& now = poses[static_cast<std::size_t>(++step % kCycle)];
+        for (int i = 0; i < m; ++i) {
+            const Box2& b = now[static_cast<std::size_t>(i)].box;
+            movers[static_cast<std::size_t>(i)] = {b.x, b.z, axes[static_cast<std::size_t>(step % kCycle) * m + i][0],
+                                                   axes[static_cast<std::size_t>(step % kCycle) * m + i][1], b.hx, b.hz};
+        }
         const float moverReach = std::hypot(0.5f, 1.0f);
         for (int i = 0; i < m; ++i)
             for (int j = 0; j < m; ++j) {
@@ -273,6 +301,8 @@ std::unique_ptr<b2World> Box2DWorld(const std::vector<Box2>& boxes, std::vector<
         // The engine's z is Box2D's y; a yaw about y turns the other way in that plane.
         def.position.Set(b.x, b.z);
         def.angle = -b.yaw;
+        // Moved by hand every step: a body asleep would have its contacts left alone.
+        def.allowSleep = false;
         b2Body* body = world->CreateBody(&def);
         b2PolygonShape shape;
         shape.SetAsBox(b.hx, b.hz);
@@ -335,11 +365,12 @@ void BM_OverlapStep_Box2D(benchmark::State& state) {
     world->SetContactListener(&listener);
     world->Step(1.0f / 120, 1, 1);
     listener.begins = 0;
+    auto poses = Poses(orbits);
     int step = 0;
     for (auto _ : state) {
-        ++step;
+        const std::vector<Pose>& now = poses[static_cast<std::size_t>(++step % kCycle)];
         for (int i = 0; i < m; ++i) {
-            Box2 b = MoverAt(orbits[static_cast<std::size_t>(i)], step);
+            const Box2& b = now[static_cast<std::size_t>(i)].box;
             movers[static_cast<std::size_t>(i)]->SetTransform(b2Vec2(b.x, b.z), -b.yaw);
         }
         world->Step(1.0f / 120, 1, 1);

@@ -25,6 +25,7 @@ namespace {
 struct Child {
     bool ok = false;
     long maxRssKiB = 0;
+    double cpuSeconds = 0;  // the child's user and system time
 };
 
 Child Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
@@ -52,11 +53,14 @@ Child Run(const std::vector<std::string>& argv, const std::vector<std::string>& 
     if (wait4(pid, &status, 0, &usage) != pid) return out;
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     out.maxRssKiB = usage.ru_maxrss;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    out.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return out;
 }
 
 void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     long peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         Child c = Run(argv, env);
         if (!c.ok) {
@@ -64,8 +68,15 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, c
             break;
         }
         peak = std::max(peak, c.maxRssKiB);
+        cpu += c.cpuSeconds;
     }
+    // Linux carries a process's high-water mark across exec, so a child
+    // spawned from here starts from this program's own resident size: peaks
+    // below that (about 9 MiB) read as that.
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+    // What the child itself computed, which a busy machine does not inflate
+    // as it does the wall-clock time.
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
 }
 
 std::string Scratch(const char* name) {
@@ -88,7 +99,7 @@ const std::vector<std::string> kOffscreen = {"SDL_VIDEODRIVER=offscreen", "SDL_A
 
 void BM_WindowFirstFrame_Game(benchmark::State& state) {
     RunProcess(state,
-               {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", "0.0084", "--prefs",
+               {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", "0.008", "--prefs",
                 Scratch("window.json")},
                kOffscreen);
 }
