@@ -4,6 +4,7 @@
 
 #include "board/BoardState.h"
 #include "board/EventManager.h"
+#include "board/ExitVolumes.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
 #include "board/ParkingManager.h"
@@ -171,7 +172,8 @@ void Vehicle::ReleaseReservedSlot() {
 void Vehicle::OnTriggerEntered(Collider& other) {
     SceneObject& otherObject = other.object();
     SceneObject& o = object();
-    if (otherObject.tag == "Down") {
+    const ExitVolume exit = ExitVolumeOf(otherObject);
+    if (exit == ExitVolume::RoadSide) {
         canCollideWitOtherVehicle = false;
         movingZdir.Pause();
         VehicleController* vc = VehicleController::instance.get();
@@ -200,7 +202,7 @@ void Vehicle::OnTriggerEntered(Collider& other) {
             });
         }
     }
-    if (otherObject.tag == "Border" && !isCollided) {
+    if (exit == ExitVolume::Side && !isCollided) {
         isCollided = true;
         canCollideWitOtherVehicle = false;
         isMovingStraight = false;
@@ -208,7 +210,7 @@ void Vehicle::OnTriggerEntered(Collider& other) {
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);
         movingZdir.Pause();
     }
-    if (otherObject.tag == "Upborder" && !isCollided) {
+    if (exit == ExitVolume::Far && !isCollided) {
         isCollided = true;
         canCollideWitOtherVehicle = false;
         isMovingStraight = false;
