@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "board/BoardState.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
 #include "board/Invariants.h"
@@ -395,21 +396,7 @@ std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& 
 // ---------------------------------------------------------------------------
 // Playing a line in the game
 
-bool BoardAtRest(Engine& engine) {
-    if (Vehicle::isMovingStraight) return false;
-    // A loss test still waiting out its three seconds would judge the lot
-    // while a full vehicle is about to leave; a patient player lets it end.
-    if (PlayerManager* pm = PlayerManager::instance.get(); pm && (pm->isColormatched || pm->_rout.IsRunning())) return false;
-    for (Garage* g : engine.FindObjectsOfType<Garage>(true))
-        if (!g->canMoveNext) return false;
-    ParkingManager* lot = ParkingManager::Instance();
-    for (Vehicle* v : engine.FindObjectsOfType<Vehicle>(false)) {
-        if (!v->isMovingForward) continue;
-        // Driving, bouncing, full or backing out: only a parked vehicle with seats left is at rest.
-        if (!lot || !lot->IsParked(v) || v->isFull) return false;
-    }
-    return true;
-}
+bool BoardAtRest(Engine& engine) { return BoardState::AtRest(engine); }
 
 namespace {
 bool LevelWon() {
