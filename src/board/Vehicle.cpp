@@ -19,6 +19,7 @@
 #include "powerups/HelicopterController.h"
 #include "powerups/PowerUps.h"
 #include "presentation/EffectsManager.h"
+#include "presentation/Feedback.h"
 #include "presentation/Helper.h"
 #include "presentation/SoundController.h"
 
@@ -26,7 +27,7 @@ namespace clearlot {
 
 namespace {
 
-void Pulse(Engine& e) { e.services().haptics->Vibrate(40); }
+void Pulse(Engine& e) { feedback::Haptic(e, 40); }
 
 void PlayClip(const std::string SoundController::*clip, float volume) {
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->*clip, volume);
@@ -103,7 +104,15 @@ void Vehicle::OnTapped() {
         Pulse(engine());
         SceneObject& o = object();
         Vec3 target = o.position() + o.forward() * (hit.distance + 1.0f);
-        movingZdir = tween::MoveTo(o, target, 0.2).SetEase(Ease::InQuad);
+        // A lunge normally ends in a contact, which pauses it and bounces the
+        // vehicle back. The blocker may have moved off in the meantime (a
+        // garage vehicle sliding to its door, say); a lunge that runs its full
+        // course then bounces back all the same, or the vehicle would keep
+        // isMovingForward and never take a tap again.
+        movingZdir = tween::MoveTo(o, target, 0.2).SetEase(Ease::InQuad).OnComplete([this] {
+            engine().events().Emit("vehicle_lunge_missed", {{"vehicle", object().Path()}});
+            BounceBack();
+        });
         return;
     }
 
@@ -188,11 +197,7 @@ void Vehicle::OnTriggerEntered(Collider& other) {
                 }
             }
             otherVehicle->ShakeVehicle();
-            tween::MoveTo(o, originalPosition, 0.3).SetEase(Ease::OutBack).OnComplete([this] {
-                isMovingForward = false;
-                counter = 0;
-                isMovingStraight = false;
-            });
+            BounceBack();
         }
     }
     if (otherObject.tag == "Border" && !isCollided) {
@@ -211,6 +216,14 @@ void Vehicle::OnTriggerEntered(Collider& other) {
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);
         movingZdir.Pause();
     }
+}
+
+void Vehicle::BounceBack() {
+    tween::MoveTo(object(), originalPosition, 0.3).SetEase(Ease::OutBack).OnComplete([this] {
+        isMovingForward = false;
+        counter = 0;
+        isMovingStraight = false;
+    });
 }
 
 void Vehicle::ShakeVehicle() {
