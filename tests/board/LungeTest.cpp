@@ -39,7 +39,7 @@ TEST(Lunge, ALungeThatMeetsNothingBouncesBackAndFreesTheVehicle) {
     Vec3 start = rear->object().position();
     level.TapNow("Level/Lot/Rear");
     ASSERT_EQ(level.TapResults("Level/Lot/Rear"), std::vector<std::string>{"blocked"});
-    tween::MoveTo(middle, middle.position() + Vec3{8, 0, 0}, 0.05);
+    tween::MoveTo(middle, middle.position() + Vec3{-8, 0, 0}, 0.05);
 
     ASSERT_TRUE(level.RunUntil([&] { return !rear->isMovingForward; }, 1.0))
         << "the lunge ended without a contact and left the vehicle lunging for good";
@@ -48,10 +48,10 @@ TEST(Lunge, ALungeThatMeetsNothingBouncesBackAndFreesTheVehicle) {
     EXPECT_TRUE(NearlyEqual(rear->object().position(), start, 1e-3f));
     EXPECT_EQ(level.OneShots("hit"), 0);  // nothing was hit
     EXPECT_EQ(level.Events("vehicle_lunge_missed").size(), 1u);
-    // Free now: the next tap drives it out.
+    // It takes taps again: the next one lunges at the front car, still in its lane.
     level.RunFor(0.2);
     level.TapNow("Level/Lot/Rear");
-    EXPECT_EQ(level.TapResults("Level/Lot/Rear").back(), "drive");
+    EXPECT_EQ(level.TapResults("Level/Lot/Rear").back(), "blocked");
     level.RunFor(3);
     EXPECT_FALSE(level.broken) << *level.broken;
 }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <map>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include "frontends/common/FilePrefsBackend.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
+#include "levels/LevelFile.h"
 #include "platform/testing/Recording.h"
 #include "support/FolderAssets.h"
 #include "support/RunClearlot.h"
@@ -159,7 +163,7 @@ TEST(MaterialsFile, ANumberBeyondADoubleIsAOneLineError) {
 // --- numbers: decimal only, in every option and in taps files ---------------------
 
 TEST(DecimalNumbers, HexAndOtherSpellingsAreRefusedEverywhere) {
-    for (const char* until : {"0x10", "0x1p-1", "1e400", "+1", " 1", "1 ", "1.", "e5", "."}) {
+    for (const char* until : {"0x10", "0x1p-1", "1e400", "+1", " 1", "1 ", "e5", ".", "1e", "nan", "-inf"}) {
         SCOPED_TRACE(until);
         EXPECT_FALSE(ParseArgs({"--until", until}).ok());
         EXPECT_FALSE(ParseArgs({"--screenshot", "x.png", "--at", until}).ok());
@@ -172,10 +176,16 @@ TEST(DecimalNumbers, HexAndOtherSpellingsAreRefusedEverywhere) {
     // What stays accepted: plain decimals, with a fraction or an exponent.
     for (const char* good : {"16", "0.5", ".5", "2.", "1e3", "2.5E-1"}) {
         SCOPED_TRACE(good);
-        if (std::string(good) != "2.") EXPECT_TRUE(ParseArgs({"--until", good}).ok());
+        EXPECT_TRUE(ParseArgs({"--until", good}).ok());
         EXPECT_TRUE(ParseTapScript(std::string(good) + " Lot/A\n", "t.txt").ok());
     }
     EXPECT_DOUBLE_EQ(ParseArgs({"--until", "2.5E-1"}).options.untilSeconds, 0.25);
+    // And in level files.
+    for (const char* shuffle : {"0x1p-1", "+0.5", "nan"}) {
+        auto level = levels::ParseLevel(std::string("lot 6 4\nslots 4\nshuffle ") + shuffle + "\ncar A 0 0 up\n", "l.txt");
+        EXPECT_FALSE(level.level) << shuffle;
+    }
+    EXPECT_TRUE(levels::ParseLevel("lot 6 4\nslots 4\nshuffle 0.25\ncar A 0 0 up\n", "l.txt").level);
 }
 
 TEST(ControlCharacters, LogLinesAndErrorLinesNeverCarryThemRaw) {
@@ -273,6 +283,16 @@ TEST_F(Hardening, StoredLevelNumbersOutOfRangeAreClampedAndPlayable) {
         ASSERT_TRUE(prefs.Attach(&backend, nullptr));
         EXPECT_EQ(prefs.GetInt("LVLPRGRS"), c.kept);
     }
+}
+
+// The README's headless example plays the taps file it names to a win.
+TEST_F(Hardening, TheReadmesExampleTapsFileWinsLevelOne) {
+    const std::string taps = std::string(CLEARLOT_ASSET_DIR) + "/../docs/examples/level-1.taps";
+    RunResult r = Run({"--headless", "--scene", "2", "--events", "--taps", taps, "--until", "30", "--prefs",
+                       (dir_ / "p.json").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(EventsOf(r.out, "level_won").size(), 1u) << r.err;
+    EXPECT_EQ(r.err.find("is not a tap target"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // code plays from any stored level number.
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "FuzzSupport.h"
 #include "engine/Prefs.h"
 #include "game/FixedStepRunner.h"
@@ -24,11 +26,38 @@ public:
     }
 };
 
+// The store's check: FNV-1a over the document without it. Mutated files
+// almost never keep a valid check, so the target also tries each JSON input
+// with its check made right, which lets the values themselves reach the game.
+std::string CheckOf(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+std::string WithRightCheck(const std::string& bytes) {
+    nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return bytes;
+    doc.erase("check");
+    try {
+        std::string body = doc.dump();
+        doc["check"] = CheckOf(body);
+        return doc.dump();
+    } catch (const nlohmann::json::exception&) {
+        return bytes;  // text the writer refuses (invalid UTF-8) cannot be a stored file
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace clearlot;
-    std::string bytes = fuzz_support::Text(data, size);
+    std::string bytes = WithRightCheck(fuzz_support::Text(data, size));
     std::map<std::string, int> ints;
     std::map<std::string, std::string> strings;
     if (Prefs::Parse(bytes, ints, strings)) {

@@ -27,7 +27,7 @@
 #include "engine/Log.h"
 #include "engine/UI.h"
 #include "frontends/common/FileAssetSource.h"
-#include "frontends/common/Numbers.h"
+#include "core/Numbers.h"
 #include "game/FixedStepRunner.h"
 #include "levels/Solver.h"
 #include "powerups/PowerUps.h"

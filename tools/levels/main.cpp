@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/FixedStepRunner.h"
-#include "frontends/common/Numbers.h"
+#include "core/Numbers.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"

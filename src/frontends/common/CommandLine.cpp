@@ -1,6 +1,6 @@
 #include "frontends/common/CommandLine.h"
 
-#include "frontends/common/Numbers.h"
+#include "core/Numbers.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "frontends/common/TapScript.h"
 
-#include "frontends/common/Numbers.h"
+#include "core/Numbers.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-// Numbers from the command line and the taps file: plain decimal only. A sign
+// Numbers from the command line, taps files and level files: plain decimal only. A sign
 // of "+", spaces, hexadecimal ("0x10", "0x1p-1"), "inf" and "nan" are refused,
 // so that a typo never silently becomes some other value. Every numeric
 // option parses through these.

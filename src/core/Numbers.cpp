@@ -1,4 +1,4 @@
-#include "frontends/common/Numbers.h"
+#include "core/Numbers.h"
 
 #include <cerrno>
 #include <cmath>
