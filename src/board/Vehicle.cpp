@@ -33,6 +33,16 @@ void PlayClip(const std::string SoundController::*clip, float volume) {
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->*clip, volume);
 }
 
+// A vehicle still driving straight inside the lot, lunging or bouncing back
+// holds the shared isMovingStraight. A vehicle coming to rest in a slot or
+// shown by a garage must not release it for that one: the next tap would set
+// a second vehicle moving through the first.
+bool AnotherVehicleMovesInTheLot(const Engine& e, const Vehicle* self) {
+    for (const Vehicle* v : e.FindObjectsOfType<Vehicle>(false))
+        if (v != self && v->isMovingForward && v->CanCollideWitOtherVehicle() && !v->GetIsCollided()) return true;
+    return false;
+}
+
 void SwitchAudio(SceneObject& o, bool on) {
     if (auto* a = o.GetComponent<AudioSource>()) a->SetEnabled(on);
 }
@@ -62,7 +72,7 @@ void Vehicle::OnFirstFrame() {
     o.SetPosition({p.x, 1.0f, p.z});
     SetInitialPosition();
     ogScale = o.localScale();
-    isMovingStraight = false;
+    if (!AnotherVehicleMovesInTheLot(engine(), this)) isMovingStraight = false;
     // The latch guards one bounce; a level left in the middle of one must not
     // silence the next level's first hit.
     counter = 0;
@@ -296,7 +306,7 @@ void Vehicle::MoveToSlot() {
         })
         .OnComplete([this] {
             SceneObject& self = object();
-            isMovingStraight = false;
+            if (!AnotherVehicleMovesInTheLot(engine(), this)) isMovingStraight = false;
             ParkingManager* pm = ParkingManager::Instance();
             if (pm) pm->parkedVehicles.push_back(Handle<Vehicle>(this));
             if (slot) self.SetParent(&slot->object());

@@ -73,7 +73,7 @@ TEST(EventRecord, EveryPulseAndSoundHasItsEventAndPanelsAreReportedOnTime) {
     std::vector<Event> shown = level.Events("panel_shown");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].fields.value("name", ""), "winPanel");
-    EXPECT_NEAR(shown[0].t, shownFrame / 120.0, 1e-6);
+    EXPECT_NEAR(shown[0].t, shownFrame / 120.0, 0.6e-3);  // the log keeps whole milliseconds
 }
 
 // A model that is wrong about a level must not make autoplay claim a win the

@@ -5,6 +5,7 @@
 #include "board/Vehicle.h"
 #include "engine/Tween.h"
 #include "frontends/common/FileAssetSource.h"
+#include "frontends/common/TapScript.h"
 #include "game/FixedStepRunner.h"
 
 using namespace puzzle_test;
@@ -89,4 +90,32 @@ TEST(Lunge, LevelSeventeenCTappedDuringTheGarageSlideStaysPlayable) {
         auto broken = FirstBrokenInvariant(runner.engine());
         EXPECT_FALSE(broken) << *broken;
     }
+}
+
+// Found by the random-play soak: a vehicle parking while another one lunged
+// released the shared lock, so a third drove out through the lunging one; it
+// parked with its slot given back and later took a tap in the slot. The taps
+// replay that run; every step must keep the board's invariants.
+TEST(Lunge, ParkingWhileAnotherVehicleLungesKeepsTheLot) {
+    FixedStepRunner runner(2);
+    FileAssetSource assets(CLEARLOT_ASSET_DIR);
+    EventLines events;
+    clearlot::testing::RecordingLog log;
+    runner.engine().log().SetSink(&log);
+    runner.engine().events().SetSink(&events);
+    TapScriptResult taps = ReadTapScript(std::string(CLEARLOT_FIXTURE_DIR) + "/soak/scene3-seed2.taps");
+    ASSERT_TRUE(taps.ok()) << taps.error;
+    runner.SetTaps(taps.taps);
+    std::string error;
+    ASSERT_TRUE(runner.Start(assets, nullptr, 3, &error)) << error;
+    std::optional<std::string> broken;
+    std::int64_t frame = 0;
+    runner.RunUntil(72, [&] {
+        broken = FirstBrokenInvariant(runner.engine());
+        frame = runner.engine().clock().frameCount;
+        return !broken;
+    });
+    EXPECT_FALSE(broken) << *broken << " at frame " << frame;
+    for (const std::string& result : events.TapResults("Level/Slots/S3/D"))
+        EXPECT_EQ(result, "ignored") << "a parked vehicle drove off";
 }

@@ -38,7 +38,7 @@ namespace {
 using namespace clearlot;
 
 constexpr const char* kUsage =
-    "Usage: clearlot_soak [--assets DIR] [--seeds N] [--first-seed N] [--seconds S] [--levels A-B] [--every K]\n"
+    "Usage: clearlot_soak [--assets DIR] [--seeds N] [--first-seed N] [--seconds S] [--levels A-B] [--every K] [--verbose]\n"
     "Random play of every level scene (or every K-th of A to B), N seeds each, S simulated seconds a run.\n"
     "Exit status 0 when every run held its invariants and ended won, lost or with a movable vehicle; 1 otherwise.\n";
 
@@ -49,6 +49,7 @@ struct Options {
     std::uint64_t seconds = 60;
     std::uint64_t firstLevel = 1, lastLevel = 0;  // 0: up to the last level scene
     std::uint64_t every = 1;
+    bool verbose = false;
 };
 
 // Silences the game's developer log; a soak reads the board, not the chatter.
@@ -59,11 +60,17 @@ public:
 
 // What a tap can reach now: vehicles of the lot that are shown, and buttons
 // that are shown and take clicks.
-std::vector<std::string> TapTargets(Engine& engine) {
+std::vector<std::string> Vehicles(Engine& engine) {
     std::vector<std::string> out;
     for (Vehicle* v : engine.FindObjectsOfType<Vehicle>(false)) out.push_back(v->object().Path());
+    return out;
+}
+std::vector<std::string> Buttons(Engine& engine) {
+    std::vector<std::string> out;
+    // Skip is always on screen and ends the level unplayed; every other button is fair game.
     for (Button* b : engine.FindObjectsOfType<Button>(false))
-        if (b->isActiveAndEnabled() && b->interactable) out.push_back("ui:" + b->object().name);
+        if (b->isActiveAndEnabled() && b->interactable && b->object().name != "SkipButton")
+            out.push_back("ui:" + b->object().name);
     return out;
 }
 
@@ -88,6 +95,7 @@ bool PanelShown() {
 struct Outcome {
     bool ok = true;
     std::string what;
+    std::string how = "open, a vehicle moves";  // or won, lost, on the map, a panel open
 };
 
 class TapWatch final : public IEventSink {
@@ -149,7 +157,11 @@ Outcome PlayOne(FileAssetSource& assets, int scene, std::uint64_t seed, double s
     };
     while (engine.clock().realTime < seconds) {
         if (engine.clock().realTime + Engine::kFixedStep >= nextTap) {
-            std::vector<std::string> targets = TapTargets(engine);
+            // Mostly vehicles: a button now and then (power-ups, panels, restart,
+            // skip) keeps a run on the board long enough to play it.
+            std::vector<std::string> targets = Vehicles(engine);
+            if (targets.empty() || std::uniform_int_distribution<int>(0, 9)(rng) == 0) targets = Buttons(engine);
+            if (targets.empty()) targets = Vehicles(engine);
             if (!targets.empty()) {
                 const std::string& t = targets[std::uniform_int_distribution<std::size_t>(0, targets.size() - 1)(rng)];
                 engine.input().QueueScriptedTap(t);
@@ -160,16 +172,21 @@ Outcome PlayOne(FileAssetSource& assets, int scene, std::uint64_t seed, double s
         runner.StepOnce();
         if (!check())
             return {false, "invariant " + broken + " broken at frame " + std::to_string(engine.clock().frameCount)};
-        if (engine.activeSceneIndex() != scene) break;  // "next" or the map: this level is over
+        // A win's "next", skip or the map lead on to other scenes; play goes on there.
     }
-    if (engine.activeSceneIndex() != scene || Won() || Lost()) return {};
+    std::string where = engine.activeSceneIndex() == scene ? "" : " (in scene " + std::to_string(engine.activeSceneIndex()) + ")";
+    if (!GameManager::instance.get()) return {true, "", "on the map" + where};
+    if (Won()) return {true, "", "won" + where};
+    if (Lost()) return {true, "", "lost" + where};
     // Let the last taps play out, as a player would wait, then look for a way on.
     for (int i = 0; i < 10 * 120 && !levels::BoardAtRest(engine); ++i) {
         runner.StepOnce();
         if (!check())
             return {false, "invariant " + broken + " broken at frame " + std::to_string(engine.clock().frameCount)};
     }
-    if (Won() || Lost() || PanelShown()) return {};
+    if (Won()) return {true, "", "won" + where};
+    if (Lost()) return {true, "", "lost" + where};
+    if (PanelShown()) return {true, "", "a panel open" + where};
     if (!levels::BoardAtRest(engine)) return {false, "the board never came to rest after the last tap"};
     return CheckNotSoftlocked(runner, watch);
 }
@@ -203,6 +220,8 @@ int main(int argc, char** argv) {
             ok = ParseDecimalUnsigned(value(), 100000, o.seconds) && o.seconds > 0;
         } else if (a == "--levels") {
             ok = ParseRange(value(), o.firstLevel, o.lastLevel) && o.firstLevel >= 1 && o.lastLevel >= o.firstLevel;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--every") {
             ok = ParseDecimalUnsigned(value(), 1000, o.every) && o.every > 0;
         } else {
@@ -235,6 +254,9 @@ int main(int argc, char** argv) {
             std::vector<ScriptedTap> taps;
             Outcome r = PlayOne(assets, scene, seed, static_cast<double>(o.seconds), taps);
             ++runs;
+            if (o.verbose)
+                std::printf("scene %d seed %llu: %s after %zu taps\n", scene, static_cast<unsigned long long>(seed),
+                            r.ok ? r.how.c_str() : "FAILED", taps.size());
             if (r.ok) continue;
             ++failures;
             std::string file = (std::filesystem::temp_directory_path() /
