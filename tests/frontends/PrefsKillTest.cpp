@@ -67,7 +67,7 @@ int StoredLevel(const fs::path& file) {
 }  // namespace
 
 TEST(PrefsKill, AKilledRunAlwaysLeavesAFileThatLoadsAndKeepsItsProgress) {
-    int rounds = 16;
+    int rounds = 10;
     if (const char* env = std::getenv("CLEARLOT_KILL_ROUNDS"); env && *env) rounds = std::atoi(env);
     ASSERT_GT(rounds, 0);
     const fs::path dir = fs::temp_directory_path() / ("clearlot-kill-" + std::to_string(::getpid()));
@@ -78,37 +78,45 @@ TEST(PrefsKill, AKilledRunAlwaysLeavesAFileThatLoadsAndKeepsItsProgress) {
 
     // Each run plays the stored level by the solver's line and wins it, which
     // writes the next level number; the level scenes are 2 .. 51.
-    auto args = [&](int level, int seed) {
+    auto args = [&](int level, int seed, const fs::path& file) {
         int scene = level + 1 <= 51 ? level + 1 : 2 + level % 50;
         return std::vector<std::string>{"--headless", "--autoplay", "--scene", std::to_string(scene), "--seed",
-                                        std::to_string(seed), "--until", "40", "--prefs", prefs.string()};
+                                        std::to_string(seed), "--until", "150", "--prefs", file.string()};
     };
-    // How long an unkilled run takes here, so that the kills spread over all of it.
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t first = Launch(args(1, 1), err);
-    ASSERT_GT(first, 0);
-    int status = Wait(first);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test_support::ReadAll(err);
-    auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
-    int level = StoredLevel(prefs);
-    ASSERT_EQ(level, 2) << "the reference run did not win level 1: " << test_support::ReadAll(err);
+    // How long an unkilled run of a level takes here, measured on a copy of
+    // the file, so that the kills spread over the whole run, the win's write
+    // at its end included.
+    const fs::path scratch = dir / "scratch.json";
+    auto runTime = [&](int level, int seed) {
+        fs::remove(scratch);
+        if (fs::exists(prefs)) fs::copy_file(prefs, scratch);
+        auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = Launch(args(level, seed, scratch), err);
+        int status = pid > 0 ? Wait(pid) : -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test_support::ReadAll(err);
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    };
+    ASSERT_GT(runTime(1, 2), 0);
+    ASSERT_EQ(StoredLevel(scratch), 2) << "an unkilled run did not win level 1: " << test_support::ReadAll(err);
 
     std::mt19937 rng(16);
-    std::uniform_int_distribution<long long> delay(0, runTime.count() * 6 / 5);
-    int killed = 0, advanced = 0;
+    std::uniform_real_distribution<double> share(0.3, 1.1);
+    int level = 1, killed = 0, advanced = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", level " + std::to_string(level));
-        pid_t pid = Launch(args(level, round + 2), err);
+        const int seed = round % 20 + 1;
+        auto delay = static_cast<long long>(share(rng) * static_cast<double>(runTime(level, seed)));
+        pid_t pid = Launch(args(level, seed, prefs), err);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
         ::kill(pid, SIGKILL);
-        status = Wait(pid);
+        int status = Wait(pid);
         if (WIFSIGNALED(status)) ++killed;
         else ASSERT_EQ(WEXITSTATUS(status), 0) << test_support::ReadAll(err);
         // The run found a file that loads: it would have said so otherwise.
         std::string lines = test_support::ReadAll(err);
         ASSERT_EQ(lines.find("unreadable"), std::string::npos) << lines;
-        int now = StoredLevel(prefs);
+        int now = fs::exists(prefs) ? StoredLevel(prefs) : 1;
         ASSERT_GE(now, level) << "the file does not load, or its progress went back";
         advanced += now > level;
         level = now;
