@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +14,8 @@
 #include "engine/Log.h"
 #include "game/GameRegistry.h"
 #include "engine/ComponentRegistry.h"
-#include "support/FolderAssets.h"
+#include "frontends/common/FileAssetSource.h"
+#include "platform/Backends.h"
 
 namespace fuzz_support {
 
@@ -21,10 +24,18 @@ public:
     void Write(clearlot::LogLevel, std::string_view) override {}
 };
 
-// The shipped assets, with `files` served first.
-class Assets final : public test_support::FolderAssets {
+// The shipped assets through the program's own asset source (which refuses
+// paths that leave the folder), with `files` served first.
+class Assets final : public clearlot::IAssetSource {
 public:
-    Assets() : FolderAssets({std::string(CLEARLOT_ASSET_DIR) + "/"}) {}
+    std::map<std::string, std::string> files;
+    std::optional<std::string> ReadText(const std::string& path) override {
+        if (auto it = files.find(path); it != files.end()) return it->second;
+        return disk_.ReadText(path);
+    }
+
+private:
+    clearlot::FileAssetSource disk_{CLEARLOT_ASSET_DIR};
 };
 
 inline std::string Text(const std::uint8_t* data, std::size_t size) {

@@ -184,6 +184,16 @@ Outcome PlayOne(FileAssetSource& assets, int scene, std::uint64_t seed, double s
         if (!check())
             return {false, "invariant " + broken + " broken at frame " + std::to_string(engine.clock().frameCount)};
     }
+    // A panel left open by the random taps is closed as a player would, then the lot is judged.
+    for (int attempt = 0; attempt < 3 && PanelShown() && !Won() && !Lost(); ++attempt) {
+        for (const std::string& b : Buttons(engine))
+            if (b.find("Close") != std::string::npos) engine.input().QueueScriptedTap(b);
+        for (int i = 0; i < 5 * 120; ++i) {
+            runner.StepOnce();
+            if (!check())
+                return {false, "invariant " + broken + " broken at frame " + std::to_string(engine.clock().frameCount)};
+        }
+    }
     if (Won()) return {true, "", "won" + where};
     if (Lost()) return {true, "", "lost" + where};
     if (PanelShown()) return {true, "", "a panel open" + where};
