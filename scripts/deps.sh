@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that building and testing clearlot need are
-# installed. As root it installs the missing ones; anyone else gets the one
-# command to run and a non-zero exit, since nothing can be built without them.
+# installed. As root it installs the missing ones; anyone else is told which
+# are missing and given the command, both with sudo and for a root shell (a
+# fresh Debian with a root password has no sudo), and a non-zero exit, since
+# nothing can be built without them.
 set -euo pipefail
 
 # libclang-rt-dev carries clang's sanitizer runtimes; clang only recommends it.
@@ -32,6 +34,11 @@ if [[ "$(id -u)" -eq 0 ]]; then
   apt-get update >&2
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2
 else
-  echo "sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  list="${missing[*]}"
+  cat >&2 <<EOF_MSG
+deps: building clearlot needs Debian packages that are not installed (${list}); install them, then run this again:
+  with sudo:          sudo apt-get update && sudo apt-get install -y --no-install-recommends ${list}
+  or in a root shell: apt-get update && apt-get install -y --no-install-recommends ${list}   (su - gives one)
+EOF_MSG
   exit 1
 fi

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/FixedStepRunner.h"
+#include "core/Numbers.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"
@@ -362,11 +365,10 @@ int main(int argc, char** argv) {
         };
         auto number = [&](const char* name, long long min, long long& out) {
             auto v = value(name);
-            char* end = nullptr;
-            if (!v) return false;
-            long long n = std::strtoll(v->c_str(), &end, 10);
-            if (end == v->c_str() || *end || n < min) return false;
-            out = n;
+            std::uint64_t n = 0;
+            // Decimal digits only, as every other numeric option of the project.
+            if (!v || !clearlot::ParseDecimalUnsigned(*v, INT_MAX, n) || static_cast<long long>(n) < min) return false;
+            out = static_cast<long long>(n);
             return true;
         };
         long long n = 0;
