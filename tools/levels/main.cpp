@@ -198,9 +198,12 @@ int SolveOne(const Args& a, const std::vector<LevelEntry>& levels, const std::ve
     for (std::size_t i = 0; i < levels.size(); ++i) {
         SeedRun run = SolveSeed(assets, scenes[i], levels[i].file, static_cast<std::uint64_t>(a.seed));
         if (!run.ok) return std::fprintf(stderr, "%s\n", run.error.c_str()), 1;
-        std::fprintf(stderr, "%s seed %lld: %s in %zu taps (%lld states)\n", levels[i].file.c_str(), a.seed,
-                     run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"), run.solution.taps.size(),
-                     static_cast<long long>(run.solution.nodes));
+        const auto seed = static_cast<std::uint64_t>(a.seed);
+        std::fprintf(stderr, "%s seed %lld: %s in %zu taps (%lld states); greedy player %s, random player %s\n",
+                     levels[i].file.c_str(), a.seed, run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"),
+                     run.solution.taps.size(), static_cast<long long>(run.solution.nodes),
+                     PlayAs(PlayerKind::Greedy, run.model, seed).won ? "won" : "lost",
+                     PlayAs(PlayerKind::Random, run.model, seed).won ? "won" : "lost");
         // A replay in the game with the taps at their real times, as a tap script.
         FixedStepRunner runner(static_cast<std::uint64_t>(a.seed));
         StdoutEventSink events;
@@ -215,6 +218,7 @@ int SolveOne(const Args& a, const std::vector<LevelEntry>& levels, const std::ve
 }
 
 int Solve(const Args& a) {
+    if (a.seed >= 0 && !a.plot.empty()) return Usage("--plot draws win rates over --seeds; it does not go with --seed");
     auto levels = Levels(a);
     if (levels.empty()) return Usage("no level files found");
     std::vector<LevelDef> defs;
