@@ -14,6 +14,13 @@ CLEARLOT_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libglm-dev libstb-dev fonts-dejavu-core
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
 )
+# deps.sh --web: also the browser build and its tests: emscripten (it brings
+# node), python3 to serve the page and chromium to play it in. npm comes with
+# some builds of nodejs and is a package of its own with Debian's.
+if [[ " $* " == *" --web "* ]]; then
+  CLEARLOT_PACKAGES+=(emscripten python3 chromium)
+  command -v npm >/dev/null 2>&1 || CLEARLOT_PACKAGES+=(npm)
+fi
 
 missing=()
 for package in "${CLEARLOT_PACKAGES[@]}"; do
@@ -28,7 +35,7 @@ fi
 if [[ "$(id -u)" -eq 0 ]]; then
   echo "deps: installing ${missing[*]}" >&2
   apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" >&2
 else
   echo "sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
