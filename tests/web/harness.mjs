@@ -91,13 +91,22 @@ export async function waitForStart(page, waitFor = 'frame') {
     await page.waitForFunction(() => window.clearlot && window.clearlot.status === 'failed', null, { timeout: 60000 });
 }
 
+// Waits for `condition(arg)` in the page; a game that stopped on an error ends the wait with it.
+export async function waitInGame(page, condition, arg, timeout = 120000) {
+  await page.waitForFunction(
+    ({ body, arg }) => window.clearlot.status === 'failed' || new Function('arg', body)(arg),
+    { body: `return (${condition.toString()})(arg);`, arg }, { timeout, polling: 50 });
+  const error = await page.evaluate(() => window.clearlot.error);
+  if (error) throw new Error('the game stopped: ' + error);
+}
+
 // Waits until the game's step counter reaches `frames`.
 export function waitForFrame(page, frames, timeout = 120000) {
-  return page.waitForFunction((n) => window.clearlot.frameCount() >= n, frames, { timeout, polling: 50 });
+  return waitInGame(page, (n) => window.clearlot.frameCount() >= n, frames, timeout);
 }
 
 export function waitForEvent(page, pattern, timeout = 120000) {
-  return page.waitForFunction((p) => window.clearlot.events.some((e) => e.includes(p)), pattern, { timeout, polling: 100 });
+  return waitInGame(page, (p) => window.clearlot.events.some((e) => e.includes(p)), pattern, timeout);
 }
 
 export async function eventLog(page) {

@@ -15,9 +15,11 @@
 #include "engine/EventLog.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Physics.h"
 #include "engine/Prefs.h"
 #include "engine/SceneObject.h"
 #include "engine/Services.h"
+#include "engine/UI.h"
 #include "frontends/common/TapRecorder.h"
 #include "frontends/web/WebServices.h"
 #include "game/FixedStepRunner.h"
@@ -42,6 +44,7 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
 }
 
 EM_JS(void, JsFirstFrame, (), { Module.clearlotWeb.firstFrame(); });
+EM_JS(int, JsSoftwareGl, (), { return Module.clearlotWeb.softwareGl() ? 1 : 0; });
 EM_JS(void, JsPageState, (int visible), { Module.clearlotWeb.pageState(!!visible); });
 
 }  // namespace
@@ -67,6 +70,7 @@ struct WebFrontEnd::State {
     bool held = false;
     std::int64_t stopAtStep = INT64_MAX;
     std::int64_t frames = 0;
+    int stepsPerFrame = 0;
     bool fingerDown = false;
     long finger = 0;
 
@@ -128,8 +132,14 @@ struct WebFrontEnd::State {
         lastFrameMs = nowMs;
         SyncSize();
         std::int64_t left = stopAtStep - engine().clock().frameCount;
-        if (visible && !held && left > 0)
-            runner->Advance(std::min(dt, kLongestFrame), static_cast<int>(std::min<std::int64_t>(left, kMaxStepsPerFrame)));
+        if (visible && !held && left > 0) {
+            if (stepsPerFrame > 0)
+                runner->Advance(stepsPerFrame * Engine::kFixedStep,
+                                static_cast<int>(std::min<std::int64_t>(left, stepsPerFrame)));
+            else
+                runner->Advance(std::min(dt, kLongestFrame),
+                                static_cast<int>(std::min<std::int64_t>(left, kMaxStepsPerFrame)));
+        }
         Draw();
         if (++frames == 1) JsFirstFrame();
         return true;
@@ -210,7 +220,7 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    attrs.antialias = EM_TRUE;
+    attrs.antialias = JsSoftwareGl() ? EM_FALSE : EM_TRUE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     s->context = emscripten_webgl_create_context(canvasSelector.c_str(), &attrs);
     if (s->context <= 0) return fail("this browser has no WebGL2: the game cannot draw");
@@ -267,6 +277,10 @@ void WebFrontEnd::Hold(bool hold) {
     s_->lastFrameMs = -1;
 }
 
+void WebFrontEnd::SetStepsPerFrame(int steps) { s_->stepsPerFrame = std::max(0, steps); }
+
+double WebFrontEnd::drawnFrames() const { return static_cast<double>(s_->frames); }
+
 bool WebFrontEnd::ScreenPoint(const std::string& path, float* x, float* y) {
     Engine& e = s_->engine();
     SceneObject* o = e.FindObject(path);
@@ -277,6 +291,40 @@ bool WebFrontEnd::ScreenPoint(const std::string& path, float* x, float* y) {
     *x = p.x;
     *y = p.y;
     return true;
+}
+
+bool WebFrontEnd::TouchPoint(const std::string& path, float* x, float* y) {
+    Engine& e = s_->engine();
+    SceneObject* o = e.FindObject(path);
+    Camera* cam = Camera::Main(e);
+    if (!o || !cam) return false;
+    auto reaches = [&](Vec2 p) {
+        if (p.x < 0 || p.y < 0 || p.x >= e.screenWidth() || p.y >= e.screenHeight()) return false;
+        if (FindTopmostUIRect(e, p)) return false;
+        ScreenRay ray = cam->ScreenPointToRay(p);
+        RaycastHit hit;
+        if (!e.physics().Raycast(ray.origin, ray.direction, hit, cam->RayLengthToFarPlane(p))) return false;
+        for (SceneObject* h = hit.object(); h; h = h->parent())
+            if (h == o) return true;
+        return false;
+    };
+    // Points of the ground around the object, a vehicle's length each way, nearest first.
+    Vec3 centre = o->position();
+    std::vector<std::pair<float, Vec2>> candidates;
+    for (int i = -12; i <= 12; ++i)
+        for (int j = -12; j <= 12; ++j) {
+            Vec3 s = cam->WorldToScreenPoint(centre + Vec3{i * 0.2f, 0, j * 0.2f});
+            if (s.z > 0) candidates.push_back({static_cast<float>(i * i + j * j), Vec2{s.x, s.y}});
+        }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, p] : candidates)
+        if (reaches(p)) {
+            *x = p.x;
+            *y = p.y;
+            return true;
+        }
+    return false;
 }
 
 }  // namespace clearlot::web

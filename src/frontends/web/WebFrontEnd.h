@@ -40,9 +40,19 @@ public:
 
     // For the page's scripts (tests, tools): stop or resume the game's clock.
     void Hold(bool hold);
+    // A virtual clock for tests on slow machines: every drawn frame runs
+    // exactly `steps` fixed steps, whatever the wall clock says; 0 goes back
+    // to wall-clock time. The game is the same either way, only its pace differs.
+    void SetStepsPerFrame(int steps);
     // The CSS-pixel point of a scene object's position on screen; false when
     // there is no such object or it is behind the camera.
     bool ScreenPoint(const std::string& path, float* x, float* y);
+    // A CSS-pixel point where a touch would reach that object: no UI over it
+    // and the object first under it. Its own position when that will do,
+    // else the nearest such point of its footprint; false when none is.
+    bool TouchPoint(const std::string& path, float* x, float* y);
+    // Frames drawn since the start.
+    double drawnFrames() const;
 
 private:
     struct State;

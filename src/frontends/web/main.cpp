@@ -1,5 +1,6 @@
 // The game in a browser. The page (pre.js) turns its address into the usual
-// command line (?seed=, ?scene=, ?taps=, ?until=, ?events), fetches the taps
+// command line (?seed=, ?scene=, ?taps=, ?until=, ?events; ?stepsPerFrame=N
+// is the page's own, a virtual clock for tests), fetches the taps
 // file beside the page and reads the IndexedDB-backed preference folder back
 // before this runs; then the game starts here exactly as the native program
 // starts it, and the browser's frame callback steps it from then on.
@@ -39,6 +40,7 @@ EM_JS(char*, JsStartError, (), {
 });
 EM_JS(void, JsFail, (const char* line, int status), { Module.clearlotWeb.fail(UTF8ToString(line), status); });
 EM_JS(void, JsStarted, (), { Module.clearlotWeb.started(); });
+EM_JS(int, JsStepsPerFrame, (), { return Module.clearlotWeb.stepsPerFrame; });
 
 // What the page keeps for the whole visit: the frame callback outlives main.
 struct Game {
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
             return Fail(game->assets.lastError());
         return Fail(error);
     }
+    game->frontEnd->SetStepsPerFrame(JsStepsPerFrame());
     game->frontEnd->Start(options);
     JsStarted();
     return 0;
@@ -108,6 +111,10 @@ EMSCRIPTEN_KEEPALIVE double clearlot_game_time() {
     return game && game->runner ? game->runner->engine().clock().gameTime : -1;
 }
 
+EMSCRIPTEN_KEEPALIVE double clearlot_drawn_frames() {
+    return game && game->frontEnd ? game->frontEnd->drawnFrames() : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void clearlot_hold(int hold) {
     if (game && game->frontEnd) game->frontEnd->Hold(hold != 0);
 }
@@ -116,6 +123,12 @@ EMSCRIPTEN_KEEPALIVE void clearlot_hold(int hold) {
 EMSCRIPTEN_KEEPALIVE int clearlot_screen_point(const char* path, float* out) {
     if (!game || !game->frontEnd || !path || !out) return 0;
     return game->frontEnd->ScreenPoint(path, &out[0], &out[1]) ? 1 : 0;
+}
+
+// A point where a touch reaches the object, into `out`; 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int clearlot_touch_point(const char* path, float* out) {
+    if (!game || !game->frontEnd || !path || !out) return 0;
+    return game->frontEnd->TouchPoint(path, &out[0], &out[1]) ? 1 : 0;
 }
 
 }  // extern "C"

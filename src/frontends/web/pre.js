@@ -25,10 +25,17 @@
   var tapsPath = null;
   var web = {
     startError: null,
+    stepsPerFrame: 0,
     audio: makeAudio(),
     syncing: false,
     syncAgain: false,
   };
+  // ?stepsPerFrame=N: a virtual clock for tests on slow machines (1 to 1200 steps a frame).
+  var fixed = params.get('stepsPerFrame');
+  if (fixed !== null) {
+    if (/^[0-9]+$/.test(fixed) && Number(fixed) >= 1 && Number(fixed) <= 1200) web.stepsPerFrame = Number(fixed);
+    else web.startError = 'stepsPerFrame ' + fixed + ': not a whole number from 1 to 1200';
+  }
   if (tapsName !== null) {
     var tapsUrl = null;
     try {
@@ -102,6 +109,23 @@
     return at;
   };
 
+  // A software rasteriser (SwiftShader, llvmpipe) pays four times over for
+  // multisampling; on one the game keeps its frame rate instead, as the
+  // window does. Asked of a throw-away context, as a canvas keeps the
+  // settings of its first.
+  web.softwareGl = function () {
+    try {
+      var gl = document.createElement('canvas').getContext('webgl2');
+      var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+      var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+      var lose = gl && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return /SwiftShader|llvmpipe|softpipe/i.test(name);
+    } catch (e) {
+      return false;
+    }
+  };
+
   web.vibrate = function (ms) {
     page.haptics.pulses++;
     page.haptics.lastMs = ms;
@@ -148,20 +172,31 @@
   page.frameCount = function () {
     return Module._clearlot_frame_count();
   };
+  page.drawnFrames = function () {
+    return Module._clearlot_drawn_frames();
+  };
   page.gameTime = function () {
     return Module._clearlot_game_time();
   };
   page.hold = function (on) {
     Module._clearlot_hold(on ? 1 : 0);
   };
-  page.screenPoint = function (path) {
+  function pointOf(call, path) {
     var out = Module._malloc(8);
     var name = web.newString(path);
-    var found = Module._clearlot_screen_point(name, out);
+    var found = call(name, out);
     var point = found ? { x: HEAPF32[out >> 2], y: HEAPF32[(out >> 2) + 1] } : null;
     Module._free(name);
     Module._free(out);
     return point;
+  }
+  // Where a scene object is on screen, in CSS pixels.
+  page.screenPoint = function (path) {
+    return pointOf(Module._clearlot_screen_point, path);
+  };
+  // Where a touch would reach it (nothing of the UI in the way).
+  page.touchPoint = function (path) {
+    return pointOf(Module._clearlot_touch_point, path);
   };
   page.recordedTaps = function () {
     try {
