@@ -18,6 +18,13 @@ CLEARLOT_PACKAGES=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   libbox2d-dev libsqlite3-dev
 )
+# deps.sh --web: also the browser build and its tests: emscripten (it brings
+# node), python3 to serve the page and chromium to play it in. npm comes with
+# some builds of nodejs and is a package of its own with Debian's.
+if [[ " $* " == *" --web "* ]]; then
+  CLEARLOT_PACKAGES+=(emscripten python3 chromium)
+  command -v npm >/dev/null 2>&1 || CLEARLOT_PACKAGES+=(npm)
+fi
 
 missing=()
 for package in "${CLEARLOT_PACKAGES[@]}"; do
@@ -32,7 +39,7 @@ fi
 if [[ "$(id -u)" -eq 0 ]]; then
   echo "deps: installing ${missing[*]}" >&2
   apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" >&2
 else
   list="${missing[*]}"
   cat >&2 <<EOF_MSG
