@@ -24,6 +24,7 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
+#include "frontends/common/PrefsPath.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
@@ -35,8 +36,9 @@ namespace {
 constexpr int kBadInput = 2;
 constexpr int kNoWindow = 4;
 
+// Names from files and arguments reach these lines; escaped, none can start a line of its own.
 int Fail(const std::string& line) {
-    std::fprintf(stderr, "clearlot: %s\n", line.c_str());
+    std::fprintf(stderr, "clearlot: %s\n", clearlot::EscapeControlCharacters(line).c_str());
     return kBadInput;
 }
 
@@ -93,6 +95,10 @@ int main(int argc, char** argv) {
 
     std::string prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
     if (prefsPath.empty()) return Fail("no place for the preference file: set HOME or pass --prefs FILE");
+    if (std::string bad = CheckPrefsPath(prefsPath, options.prefsPath ? "--prefs " + prefsPath
+                                                                       : "preference file " + prefsPath);
+        !bad.empty())
+        return Fail(bad);
     if (options.headless && !options.FirstWindowOption().empty())
         return Fail(options.FirstWindowOption() + ": only for the window; drop --headless");
     if (!options.headless && (options.autoplay || options.checkInvariants))
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
         std::string windowError;
         window = OpenWindow(options, assetDir, &windowError);
         if (!window) {
-            std::fprintf(stderr, "clearlot: %s\n", windowError.c_str());
+            std::fprintf(stderr, "clearlot: %s\n", EscapeControlCharacters(windowError).c_str());
             return kNoWindow;
         }
     }

@@ -93,6 +93,8 @@ private:
     bool CheckForVehicleInFront(RaycastHit& hit) const;
     static bool IsStandingVehicle(const RaycastHit& hit);
     void ReleaseReservedSlot();
+    // Back to originalPosition in 0.3 s; at the end the motion locks of a tap are released.
+    void BounceBack();
     void EmitTap(const char* result);
 
     std::vector<Handle<Renderer>> vehMesh;

@@ -387,6 +387,45 @@ ModelOutcome PlayInModel(const Model& model, const std::vector<int>& taps) {
     return out;
 }
 
+struct ModelGame::Impl {
+    explicit Impl(const Model& m) : board(m) {}
+    Board board;
+    State state;
+};
+
+ModelGame::ModelGame(const Model& model) : impl_(std::make_unique<Impl>(model)) {}
+ModelGame::~ModelGame() = default;
+
+std::vector<int> ModelGame::Tappable() const {
+    std::vector<int> out;
+    const State& s = impl_->state;
+    if (impl_->board.Lost(s)) return out;
+    const int n = static_cast<int>(impl_->board.model().vehicles.size());
+    for (int v = 0; v < n; ++v)
+        if (impl_->board.CanTap(s, v)) out.push_back(v);
+    return out;
+}
+
+ColorEnum ModelGame::Head() const {
+    const Model& m = impl_->board.model();
+    const auto q = static_cast<std::size_t>(impl_->state.q);
+    return q < m.queue.size() ? m.queue[q] : ColorEnum::none;
+}
+
+bool ModelGame::Tap(int vehicle) {
+    const Model& m = impl_->board.model();
+    State& s = impl_->state;
+    if (vehicle < 0 || vehicle >= static_cast<int>(m.vehicles.size()) || impl_->board.Lost(s) ||
+        !impl_->board.CanTap(s, vehicle))
+        return false;
+    impl_->board.Tap(s, vehicle);
+    return true;
+}
+
+bool ModelGame::Won() const { return impl_->board.Won(impl_->state); }
+int ModelGame::boarded() const { return impl_->state.q; }
+const Model& ModelGame::model() const { return impl_->board.model(); }
+
 std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& taps) {
     std::vector<std::string> out;
     for (int v : taps) out.push_back(model.vehicles.at(v).path);

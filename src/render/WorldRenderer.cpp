@@ -189,11 +189,6 @@ Instance MakeInstance(const glm::mat4& model, Srgb color, float alpha = 1, glm::
 }
 
 // A stable per-object number, so that passengers do not walk in step.
-float PhaseOffset(const SceneObject& o) {
-    std::size_t h = std::hash<std::string>{}(o.name) ^ (reinterpret_cast<std::uintptr_t>(&o) >> 4);
-    return static_cast<float>(h % 1000) * 0.00628f;
-}
-
 Srgb Shade(Srgb c, float f) { return {c.r * f, c.g * f, c.b * f}; }
 
 }  // namespace
@@ -202,7 +197,7 @@ WorldRenderer::~WorldRenderer() {
     for (GpuMesh& m : meshes_) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         GLuint buffers[3] = {m.vbo, m.ibo, m.instanceVbo};
-        glDeleteBuffers(3, buffers);
+        if (m.vbo) glDeleteBuffers(3, buffers);
     }
     if (markVao_) glDeleteVertexArrays(1, &markVao_);
     GLuint buffers[2] = {markVbo_, markInstanceVbo_};
@@ -223,7 +218,7 @@ void WorldRenderer::SetUpInstanceAttributes(GLuint instanceVbo, GLuint first) {
 
 bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
     es_ = es;
-    palette_ = &palette;
+    UsePalette(palette);
     litProgram_ = BuildProgram("lit", es, Defines() + kLitVertex, kLitFragment, error);
     if (!litProgram_) return false;
     markProgram_ = BuildProgram("marks", es, kMarkVertex, std::string(kSymbolGlsl) + kMarkFragment, error);
@@ -400,7 +395,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     AddEnvironment();
 
     // Forget effects whose objects are gone.
-    for (auto* table : {&doorOpened_, &burstBorn_})
+    for (auto* table : {&doorOpened_, &burstBorn_, &walkPhase_})
         for (auto it = table->begin(); it != table->end();)
             it = it->second.object ? std::next(it) : table->erase(it);
 }
@@ -516,7 +511,10 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 const Animator* anim = o.GetComponent<Animator>();
                 bool walking = anim && anim->GetBool("Walk");
                 bool sitting = anim && anim->GetBool("Sit");
-                params.x = static_cast<float>(gameTime_) * 11.0f + PhaseOffset(o);
+                // Passengers keep out of step with each other: each gets the next
+                // golden-angle phase when first seen, the same in every run.
+                double phase = Since(walkPhase_, o, 1, static_cast<double>(walkPhase_.size()) * 2.39996323);
+                params.x = static_cast<float>(gameTime_) * 11.0f + static_cast<float>(phase);
                 params.y = walking ? 1.0f : 0.0f;
                 params.z = sitting ? 1.0f : 0.0f;
                 if (!sitting) {

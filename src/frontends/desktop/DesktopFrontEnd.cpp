@@ -25,7 +25,7 @@
 #include "frontends/desktop/EventRouter.h"
 #include "render/Palette.h"
 #include "frontends/desktop/SdlServices.h"
-#include "frontends/desktop/TapRecorder.h"
+#include "frontends/common/TapRecorder.h"
 #include "render/UiRenderer.h"
 #include "render/WorldRenderer.h"
 
