@@ -67,6 +67,18 @@ std::vector<Vec3> ContentPoints(const LevelDef& level) {
     return pts;
 }
 
+std::vector<Vec3> BoardPoints(const LevelDef& level) {
+    std::vector<Vec3> pts;
+    Vec3 a = CellCentre(level, {0, 0}), b = CellCentre(level, {level.cols - 1, level.rows - 1});
+    float h = kCell / 2;
+    for (float x : {a.x - h, b.x + h})
+        for (float z : {a.z + h, b.z - h}) pts.push_back(R({x, 0, z}));
+    int total = level.slots + level.locked;
+    for (int i : {0, total - 1})
+        for (float dz : {-2.0f, 1.0f}) pts.push_back(R({SlotX(level, i) + (i == 0 ? -1.0f : 1.0f), 0, kSlotZ + dz}));
+    return pts;
+}
+
 CameraPlacement FitCamera(const LevelDef& level) {
     std::vector<Vec3> pts = ContentPoints(level);
     Vec3 lo = pts[0], hi = pts[0];
@@ -152,8 +164,13 @@ Json BuildScene(const LevelDef& level) {
     for (auto& e : lot) lotChildren.push_back(e.json);
 
     CameraPlacement cam = FitCamera(level);
+    Json boardPoints = Json::array();
+    for (const Vec3& p : BoardPoints(level)) boardPoints.push_back(V3(p));
     Json ov = {
-        {"Main Camera", {{"position", V3(cam.position)}, {"rotation", Json::array({cam.pitch, 0, 0})}}},
+        {"Main Camera",
+         {{"position", V3(cam.position)},
+          {"rotation", Json::array({cam.pitch, 0, 0})},
+          {"components", Json::array({{{"type", "CameraFit"}, {"points", boardPoints}}})}}},
         {"Managers", {{"components", Json::array({{{"type", "ParkingManager"}, {"slots", usable}, {"lockedSlots", locked}}})}}},
         {"Queue",
          {{"components",

@@ -113,18 +113,34 @@ SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& 
     else if (sprite == "badge") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f;
     else if (sprite == "close") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f, l.icon = Symbol::Close;
     else if (sprite == "coin_box") l.fill = base(Hex("#1B2430", 0.55f)), l.roundness = 0.5f;
-    else if (sprite == "gift") l.fill = base(Hex("#F472B6")), l.roundness = 0.18f, l.raised = true, l.icon = Symbol::Cross;
-    else if (sprite == "hint") l.fill = base(Hex("#FFC83D")), l.roundness = 0.5f, l.icon = Symbol::Star;
+    else if (sprite == "gift") l.fill = base(Hex("#F472B6")), l.roundness = 0.18f, l.raised = true, l.icon = Symbol::GiftBox;
+    else if (sprite == "hint") l.fill = base(Hex("#FFC83D")), l.roundness = 0.5f;
     else if (sprite == "powerup_shuffle")
-        l.fill = base(Hex("#8B5CF6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Ring;
+        l.fill = base(Hex("#8B5CF6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::ShuffleArrows;
     else if (sprite == "powerup_sort")
-        l.fill = base(Hex("#14B8A6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Triangle;
+        l.fill = base(Hex("#0F8A7E")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::SortArrows;
     else if (sprite == "powerup_vip")
-        l.fill = base(Hex("#F5B301")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Star;
+        l.fill = base(Hex("#2F6FD6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Helicopter;
+    else if (sprite == "pause") l.fill = base(Hex("#3A4A5C")), l.roundness = 0.3f, l.raised = true, l.icon = Symbol::Pause;
+    else if (sprite == "switch_on") l.fill = base(Hex("#1E7F4F")), l.roundness = 0.5f;
+    else if (sprite == "switch_off") l.fill = base(Hex("#5B6573")), l.roundness = 0.5f;
     else if (sprite == "road") l.fill = base(Hex("#5F6B7B")), l.roundness = 0.15f;
     else l.fill = color;
     return l;
 }
+
+}  // namespace
+
+Rgba SpriteFill(const std::string& sprite, const Rgba& color, const Palette& palette) {
+    return LookFor(sprite, color, palette).fill;
+}
+
+float TextPoints(const UIRect& rect, const Text& text) {
+    float unit = rect.canvas() ? rect.canvas()->ScaleFactor() : 1.0f;
+    return std::max(kMinTextPoints, text.fontSize * unit);
+}
+
+namespace {
 
 struct StyledChar {
     std::uint32_t cp;
@@ -237,7 +253,7 @@ void UiRenderer::TextBlock(const std::vector<TextRun>& runs, const PixelRect& re
     // Greedy word wrap; shrink until the block fits the rect (down to a floor that stays legible).
     std::vector<std::pair<std::size_t, std::size_t>> lines;
     float scale = 1, lineH = 0;
-    const float minPx = 9.0f * ppp_;
+    const float minPx = kMinTextPoints * ppp_;
     auto advance = [&](std::size_t i) {
         const Glyph* g = font_.Find(face, chars[i].cp);
         float a = g ? g->advance : 0;
@@ -418,7 +434,7 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
             RoundRect(r, radius, look(base));
         }
         if (text && text->enabled() && !text->text.empty() && scaled > 0.05f) {
-            float px = std::max(9.0f * ppp_, text->fontSize * unit) * scaled;
+            float px = TextPoints(*rect, *text) * ppp_ * scaled;
             std::vector<TextRun> runs = text->ParseMarkup();
             if (disabled)
                 for (TextRun& run : runs) run.color.a *= 0.6f;

@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "render/GlUtil.h"
+#include "render/Projection.h"
 
 namespace clearlot::render {
 
@@ -342,35 +343,14 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     realTime_ = engine.clock().realTime;
 
     float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
-    float fov = 60, nearClip = 0.3f, farClip = 1000;
-    if (Camera* cam = Camera::Main(engine)) {
-        const SceneObject& o = cam->object();
-        cameraPos_ = G(o.position());
-        cameraRight_ = G(o.right());
-        cameraUp_ = G(o.up());
-        cameraForward_ = G(o.forward());
-        fov = cam->fieldOfView;
-        nearClip = cam->nearClip;
-        farClip = cam->farClip;
-    } else {
-        cameraPos_ = {0, 20, -20};
-        cameraForward_ = glm::normalize(glm::vec3(0, -1, 1));
-        cameraRight_ = {1, 0, 0};
-        cameraUp_ = glm::cross(cameraForward_, cameraRight_);
-    }
-    // Rows are the camera's axes: the same camera space as Camera::WorldToScreenPoint.
-    glm::mat4 view(1.0f);
-    for (int c = 0; c < 3; ++c) {
-        view[c][0] = cameraRight_[c];
-        view[c][1] = cameraUp_[c];
-        view[c][2] = cameraForward_[c];
-    }
-    view[3][0] = -glm::dot(cameraRight_, cameraPos_);
-    view[3][1] = -glm::dot(cameraUp_, cameraPos_);
-    view[3][2] = -glm::dot(cameraForward_, cameraPos_);
-    glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, std::max(nearClip, 0.01f),
-                                           std::max(farClip, nearClip + 1.0f));
-    viewProj_ = proj * view;
+    View view = ViewFor(engine, aspect);
+    cameraPos_ = view.position;
+    cameraRight_ = view.right;
+    cameraUp_ = view.up;
+    cameraForward_ = view.forward;
+    viewProj_ = view.viewProj;
+    view_ = view;
+    screenHeightPoints_ = static_cast<float>(engine.screenHeight() > 0 ? engine.screenHeight() : pixelHeight);
 
     std::vector<SceneObject*> stack;
     for (SceneObject* root : engine.RootObjects()) {
@@ -516,8 +496,12 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     glm::vec3 feet = G(o.TransformPoint({0, 0, 0}));
                     AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
-                    if (colorAid && play)
-                        AddBadge(G(o.TransformPoint({0, kFigureHeight + 0.36f, 0})), 0.26f, palette_->SymbolOf(*play));
+                    if (colorAid && play) {
+                        // Far away the badge grows to stay readable, and rises so it clears the head.
+                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0}));
+                        float size = PassengerBadgeSize(view_, head, screenHeightPoints_);
+                        AddBadge(head + glm::vec3(0, 0.02f + size * 1.32f, 0), size, palette_->SymbolOf(*play));
+                    }
                 }
                 break;
             }
