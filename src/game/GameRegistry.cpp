@@ -53,6 +53,8 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<BoardLayout>();
     registry.Register<CameraFit>();
     registry.Register<PauseMenu>();
+    registry.Register<EffectClock>();
+    registry.Register<TextMirror>();
     registry.Register<LevelManager>();
     registry.Register<MyAdsManager>();
     registry.Register<Launcher>();

@@ -1,6 +1,7 @@
 #include "levels/SceneBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace clearlot::levels {
@@ -181,6 +182,28 @@ Json BuildScene(const LevelDef& level) {
         Json names = Json::array();
         for (const std::string& id : level.tutorial) names.push_back(VehiclePath(id));
         ov["Tutorial"] = {{"components", Json::array({{{"type", "TutorialSetup"}, {"vehicleNames", names}}})}};
+        // The hand's texts after taps 1, 2 and 3 name the vehicle it then points at.
+        auto kindAt = [&](std::size_t i) -> std::string {
+            if (i >= level.tutorial.size()) return "";
+            for (const VehicleDef& v : level.vehicles)
+                if (v.id == level.tutorial[i]) {
+                    std::string k = KindName(v.kind);
+                    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    return k;
+                }
+            return "";
+        };
+        auto next = [&](std::size_t i) {
+            std::string kind = kindAt(i);
+            return kind.empty() ? std::string("Well done!") : "Now the <color=yellow>" + kind + "</color>";
+        };
+        ov["Tutorial/Hand"] = {{"components", Json::array({{{"type", "Helper"},
+                                                             {"carTXT", next(1)},
+                                                             {"busTXT", next(2)},
+                                                             {"vanTXT", next(3)}}})}};
+        ov["Tutorial/Hand/Info"] = {
+            {"components", Json::array({{{"type", "Text"},
+                                         {"text", "Tap the <color=yellow>" + kindAt(0) + "</color> under the hand"}}})}};
     }
     Json objects = Json::array();
     objects.push_back({{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}});

@@ -50,3 +50,12 @@ Routine EnableComponentsInOrder::Reveal() {
 }
 
 }  // namespace clearlot
+
+namespace clearlot {
+
+void TextMirror::OnFrame() {
+    Text* own = object().GetComponent<Text>();
+    if (own && source && own->text != source->text) own->text = source->text;
+}
+
+}  // namespace clearlot

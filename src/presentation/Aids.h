@@ -69,4 +69,14 @@ private:
     bool finished_ = false;
 };
 
+// Shows what another label shows (a count kept elsewhere, repeated on a panel).
+class TextMirror final : public Component {
+    CLEARLOT_COMPONENT(TextMirror)
+public:
+    Handle<Text> source;
+
+    void Describe(FieldVisitor& f) override { f("source", source); }
+    void OnFrame() override;
+};
+
 }  // namespace clearlot

@@ -100,9 +100,9 @@ Rgba Hex(const char* hex, float a = 1) {
 SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& palette) {
     SpriteLook l;
     auto base = [&](Rgba def) { return IsWhite(color) ? Rgba{def.r, def.g, def.b, def.a * color.a} : color; };
-    Srgb button = palette.Named("Button", {0.24f, 0.55f, 0.99f});
+    Srgb button = palette.Named("Button", {0.12f, 0.44f, 0.92f});
     if (sprite == "button") l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.3f, l.raised = true;
-    else if (sprite == "button_green") l.fill = base(Hex("#3CB371")), l.roundness = 0.3f, l.raised = true;
+    else if (sprite == "button_green") l.fill = base(Hex("#1B7F45")), l.roundness = 0.3f, l.raised = true;
     else if (sprite == "button_yellow") l.fill = base(Hex("#F2A531")), l.roundness = 0.3f, l.raised = true;
     else if (sprite == "panel" || sprite == "popup" || sprite == "map")
         l.fill = base(Hex("#FFFFFF")), l.roundness = 0.08f, l.shadow = true;
@@ -110,7 +110,8 @@ SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& 
     else if (sprite == "level") l.fill = base(Hex("#FFFFFF")), l.roundness = 0.5f, l.raised = true;
     else if (sprite == "level_current")
         l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.5f, l.raised = true, l.shadow = true;
-    else if (sprite == "badge") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f;
+    else if (sprite == "badge") l.fill = base(Hex("#C62828")), l.roundness = 0.5f;
+    else if (sprite == "panel_dark") l.fill = base(Hex("#22303F")), l.roundness = 0.08f, l.shadow = true;
     else if (sprite == "close") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f, l.icon = Symbol::Close;
     else if (sprite == "coin_box") l.fill = base(Hex("#1B2430", 0.55f)), l.roundness = 0.5f;
     else if (sprite == "gift") l.fill = base(Hex("#F472B6")), l.roundness = 0.18f, l.raised = true, l.icon = Symbol::GiftBox;

@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "passengers/PlayerManager.h"
+#include "presentation/EffectsManager.h"
 #include "render/GlUtil.h"
 #include "render/Projection.h"
 
@@ -515,7 +516,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 std::size_t opens = garage ? static_cast<std::size_t>(garage->doorOpenings()) : 0;
                 float open = 0;
                 if (opens > 0) {
-                    double since = Since(doorOpened_, o, opens, gameTime_);
+                    double since = garage->lastDoorOpenedAt();
                     // Rolls up, lets the vehicle out, rolls down again.
                     double t = gameTime_ - since;
                     open = static_cast<float>(std::clamp(t / 0.4, 0.0, 1.0) * (1.0 - std::clamp((t - 1.6) / 0.4, 0.0, 1.0)));
@@ -544,6 +545,18 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 m[2] = glm::vec4(cameraForward_ * scale, 0);
                 m[3] = glm::vec4(at, 1);
                 model = m;
+                // A dark rim just behind it, so the white hand reads on pale cars too.
+                {
+                    const float grow = 1.2f;
+                    const glm::vec3 middle = cameraRight_ * 0.05f + cameraUp_ * 0.6f;
+                    glm::mat4 rim(1.0f);
+                    rim[0] = glm::vec4(cameraRight_ * scale * grow, 0);
+                    rim[1] = glm::vec4(cameraUp_ * scale * grow, 0);
+                    rim[2] = glm::vec4(cameraForward_ * scale * grow, 0);
+                    rim[3] = glm::vec4(at + middle * scale * (1 - grow) + cameraForward_ * (0.45f * scale), 1);
+                    instances_[static_cast<int>(kind)].push_back(
+                        MakeInstance(rim, palette_->Named("HandRim", {0.1f, 0.12f, 0.17f}), 1, params));
+                }
                 break;
             }
             case MeshKind::Arrow: {
@@ -552,7 +565,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 break;
             }
             case MeshKind::Burst: {
-                double born = Since(burstBorn_, o, 1, gameTime_);
+                const EffectClock* clock = o.GetComponent<EffectClock>();
+                double born = clock ? clock->born() : Since(burstBorn_, o, 1, gameTime_);
                 double age = gameTime_ - born;
                 if (age > 0.45) continue;
                 float grow = static_cast<float>(0.5 + age * 3.2);
