@@ -145,6 +145,43 @@ protected:
         return {0.5f, 0.5f, 0.5f, 1};
     }
 
+    static std::vector<SceneObject*> Drawn(Engine& engine) {
+        std::vector<SceneObject*> drawn;
+        engine.ForEachObject([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return;
+            UIRect* r = o.GetComponent<UIRect>();
+            if (!r || !r->enabled()) return;
+            if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<Button>()) return;
+            PixelRect pr = r->ScreenRect();
+            if (pr.w > 0.5f && pr.h > 0.5f) drawn.push_back(&o);
+        });
+        return drawn;
+    }
+    // Every text of `drawn` (or of those under `within`) is big enough and readable on its ground.
+    int CheckTexts(const std::vector<SceneObject*>& drawn, const SceneObject* within = nullptr) const {
+        int checked = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            SceneObject* o = drawn[i];
+            Text* text = o->GetComponent<Text>();
+            if (!text || !text->enabled() || text->PlainText().empty()) continue;
+            if (within) {
+                const SceneObject* a = o;
+                while (a && a != within) a = a->parent();
+                if (!a) continue;
+            }
+            UIRect* rect = o->GetComponent<UIRect>();
+            ++checked;
+            EXPECT_GE(text->fontSize * rect->canvas()->ScaleFactor(), 12.0f) << o->name << " is too small";
+            EXPECT_GE(render::TextPoints(*rect, *text), 12.0f);
+            bool found = false;
+            Rgba ground = Ground(drawn, i + 1, rect->ScreenRect().center(), found);
+            EXPECT_TRUE(found) << o->name << " is drawn straight over the world";
+            for (const TextRun& run : text->ParseMarkup())
+                EXPECT_GE(Contrast(run.color, ground), 4.5f) << o->name << " \"" << run.text << "\"";
+        }
+        return checked;
+    }
+
     render::Palette palette_;
 };
 
@@ -168,15 +205,7 @@ TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
             render::View view = render::ViewFor(level.engine, w / h);
 
             // Every visible UI rect that shows something.
-            std::vector<SceneObject*> drawn;
-            level.engine.ForEachObject([&](SceneObject& o) {
-                if (!o.activeInHierarchy()) return;
-                UIRect* r = o.GetComponent<UIRect>();
-                if (!r || !r->enabled()) return;
-                if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<Button>()) return;
-                PixelRect pr = r->ScreenRect();
-                if (pr.w > 0.5f && pr.h > 0.5f) drawn.push_back(&o);
-            });
+            std::vector<SceneObject*> drawn = Drawn(level.engine);
 
             float shortest = 1e9f;
             for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) {
@@ -247,23 +276,54 @@ TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
                 break;
             }
 
-            for (std::size_t i = 0; i < drawn.size(); ++i) {
-                SceneObject* o = drawn[i];
-                Text* text = o->GetComponent<Text>();
-                if (!text || !text->enabled() || text->PlainText().empty()) continue;
-                UIRect* rect = o->GetComponent<UIRect>();
-                EXPECT_GE(text->fontSize * rect->canvas()->ScaleFactor(), 12.0f) << o->name << " is too small";
-                EXPECT_GE(render::TextPoints(*rect, *text), 12.0f);
-                bool found = false;
-                Rgba ground = Ground(drawn, i + 1, rect->ScreenRect().center(), found);
-                EXPECT_TRUE(found) << o->name << " is drawn straight over the world";
-                for (const TextRun& run : text->ParseMarkup())
-                    EXPECT_GE(Contrast(run.color, ground), 4.5f) << o->name << " \"" << run.text << "\"";
+            // Buttons live in the bands, not over the board.
+            PixelRect topBand = layout->TopBandRect(), bottomBand = layout->BottomBandRect();
+            auto within = [](const PixelRect& r, const PixelRect& band) {
+                return r.x >= band.x - 0.5f && r.y >= band.y - 0.5f && r.x + r.w <= band.x + band.w + 0.5f &&
+                       r.y + r.h <= band.y + band.h + 0.5f;
+            };
+            for (SceneObject* o : drawn) {
+                if (!o->GetComponent<Button>()) continue;
+                PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+                EXPECT_TRUE(within(r, topBand) || within(r, bottomBand)) << o->name << " is not in a band";
             }
+
+            CheckTexts(drawn);
         }
     }
     for (std::size_t i = 0; i < std::size(kSizes); ++i)
         std::printf("narrowest vehicle at %dx%d: %.1f points\n", kSizes[i].w, kSizes[i].h, smallest[i]);
+}
+
+TEST_F(LayoutCheck, EveryPanelAndPopupIsReadable) {
+    const char* panels[] = {"Level/Canvas/UI/WinPanel",        "Level/Canvas/UI/GameOverPanel",
+                            "Level/Canvas/UI/OutOfSlotPanel",  "Level/Canvas/UI/OutOfSlotFailPanel",
+                            "Level/Canvas/UI/ShopPanel",       "Level/Canvas/UI/Hint",
+                            "Level/Canvas/UI/InfoPopup",       "Level/Canvas/PowerUpsUI/Panel",
+                            "Level/Canvas/PowerUpsUI/NotEnoughCoins", "Level/Canvas/PowerUpsUI/IntroSort",
+                            "Level/Canvas/PowerUpsUI/IntroShuffle",   "Level/Canvas/PowerUpsUI/IntroVip",
+                            "Level/Canvas/PauseUI/Panel",      "Level/Canvas/PauseUI/Panel/QuitConfirm"};
+    for (Size size : {Size{360, 640}, Size{1280, 720}}) {
+        Level level(5);
+        level.checkInvariants = false;
+        level.engine.SetScreenSize(size.w, size.h);
+        level.Load("scenes/levels/level_03.json");
+        level.RunFor(0.6);
+        for (const char* path : panels) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            SceneObject* panel = level.Obj(path);
+            ASSERT_NE(panel, nullptr);
+            // Shown at full size, with a message where it has none of its own.
+            for (SceneObject* o = panel; o; o = o->parent()) o->SetActive(true);
+            panel->SetLocalScale({1, 1, 1});
+            for (Text* t : panel->GetComponentsInChildren<Text>())
+                if (t->text.empty()) t->text = "Not Enough Coins!";
+            for (SceneObject* o : panel->children())
+                if (o->localScale().x == 0) o->SetLocalScale({1, 1, 1});
+            EXPECT_GT(CheckTexts(Drawn(level.engine), panel), 0) << "nothing to read";
+            panel->SetActive(false);
+        }
+    }
 }
 
 }  // namespace
