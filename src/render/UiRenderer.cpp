@@ -110,11 +110,13 @@ SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& 
     else if (sprite == "level") l.fill = base(Hex("#FFFFFF")), l.roundness = 0.5f, l.raised = true;
     else if (sprite == "level_current")
         l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.5f, l.raised = true, l.shadow = true;
+    else if (sprite == "level_done") l.fill = base(Hex("#23784A")), l.roundness = 0.5f, l.raised = true;
     else if (sprite == "badge") l.fill = base(Hex("#C62828")), l.roundness = 0.5f;
     else if (sprite == "panel_dark") l.fill = base(Hex("#22303F")), l.roundness = 0.08f, l.shadow = true;
     else if (sprite == "close") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f, l.icon = Symbol::Close;
     else if (sprite == "coin_box") l.fill = base(Hex("#1B2430", 0.55f)), l.roundness = 0.5f;
-    else if (sprite == "gift") l.fill = base(Hex("#F472B6")), l.roundness = 0.18f, l.raised = true, l.icon = Symbol::GiftBox;
+    // A gift marker carries its own glyph beside the number; the gift box's picture is a glyph alone.
+    else if (sprite == "gift") l.fill = base(Hex("#FFE3A3")), l.roundness = 0.5f, l.raised = true;
     else if (sprite == "hint") l.fill = base(Hex("#FFC83D")), l.roundness = 0.5f;
     else if (sprite == "powerup_shuffle")
         l.fill = base(Hex("#8B5CF6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::ShuffleArrows;
