@@ -372,6 +372,15 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     if (PlayerManager* pm = PlayerManager::instance.get()) {
         if (pm->pickPoint) layout_.hasPick = true, layout_.pick = G(pm->pickPoint->position());
         if (pm->spawnPoint) layout_.hasSpawn = true, layout_.spawn = G(pm->spawnPoint->position());
+        if (!pm->allPoints.empty()) {
+            // The head of the queue, ringed on the pavement: the passenger who boards next stands there.
+            glm::vec3 head = G(pm->allPoints.front());
+            glm::mat4 m(1.0f);
+            m[0] = glm::vec4(0.62f, 0, 0, 0);
+            m[2] = glm::vec4(0, 0, 0.62f, 0);
+            m[3] = glm::vec4(head.x, 0.016f, head.z, 1);
+            AddMark(m, palette_->Named("QueueHead", {1.0f, 0.78f, 0.24f}), 1, Symbol::Ring, 0.62f, 0.62f);
+        }
     }
     AddEnvironment();
 
