@@ -20,9 +20,13 @@ void GatedAudio::PlayOneShot(const std::string& clip, float volume) {
 }
 
 int GatedAudio::StartVoice(const std::string& clip, float volume, bool loop) {
-    int id = nextId_++;
     Voice v{clip, volume, loop, -1};
-    if (Allowed(clip)) v.inner = inner_->StartVoice(clip, volume, loop);
+    if (Allowed(clip)) {
+        v.inner = inner_->StartVoice(clip, volume, loop);
+        // A device that could not start it says so as before.
+        if (v.inner < 0) return v.inner;
+    }
+    int id = nextId_++;
     // A single voice that was never heard is not brought back later.
     if (loop || v.inner >= 0) voices_[id] = v;
     if (voices_.size() > 256) {
