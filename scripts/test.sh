@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and tests clearlot twice: an optimised g++ build in ./build, then a
-# clang build with the address and undefined-behaviour sanitizers in
-# ./build-asan. Fails when either build or any test fails, and ends with one
-# line summing both runs: "N passed, N failed".
+# Builds and tests clearlot: an optimised g++ build in ./build, the browser
+# build in ./build-web played in headless Chromium, then a clang build with
+# the address and undefined-behaviour sanitizers in ./build-asan. Fails when
+# any build or test fails, and ends with one line summing all three runs:
+# "N passed, N failed".
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -47,6 +48,43 @@ run_suite() {
 }
 
 run_suite "release (g++)" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release
+
+# The browser build (emscripten, into ./build-web) played in headless
+# Chromium by tests/web, against the release build's native program.
+run_web_suite() {
+  echo "=== web (emscripten, headless Chromium): build in build-web"
+  local modules="$root/tests/web/node_modules"
+  local ok=1
+  "$root/scripts/web.sh" --no-serve || ok=0
+  # playwright-core from npm, at the version of tests/web/package-lock.json.
+  if [[ $ok -eq 1 && ! -f "$modules/playwright-core/package.json" ]]; then
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error) || ok=0
+  fi
+  if [[ $ok -eq 0 ]]; then
+    echo "=== web: build or install failed"
+    total_failed=$((total_failed + 1))
+    status=1
+    return
+  fi
+  echo "=== web: tests"
+  local log="$root/build-web/web-test-output.txt"
+  (cd "$root/tests/web" && node --test --test-concurrency=1 --test-reporter=tap .) 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  # node's TAP ends with "# pass N" and "# fail N".
+  local passed failed
+  passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  failed=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  if [[ -z "$passed" || -z "$failed" || $((passed + failed)) -eq 0 ]]; then
+    echo "=== web: the browser tests ran no test"
+    total_failed=$((total_failed + 1))
+    status=1
+    return
+  fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  if [[ $rc -ne 0 || $failed -ne 0 ]]; then status=1; fi
+}
+run_web_suite
 
 # Leaks are checked too; known leaks of system libraries are listed in lsan.supp.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"

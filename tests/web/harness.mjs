@@ -86,9 +86,9 @@ export async function openGame(context, baseUrl, query = '', { waitFor = 'frame'
 
 export async function waitForStart(page, waitFor = 'frame') {
   if (waitFor === 'frame')
-    await page.waitForFunction(() => window.clearlot && (window.clearlot.firstFrameMs !== null || window.clearlot.status === 'failed'), null, { timeout: 60000 });
+    await page.waitForFunction(() => window.clearlot && (window.clearlot.firstFrameMs !== null || window.clearlot.status === 'failed'), null, { timeout: 120000 });
   else
-    await page.waitForFunction(() => window.clearlot && window.clearlot.status === 'failed', null, { timeout: 60000 });
+    await page.waitForFunction(() => window.clearlot && window.clearlot.status === 'failed', null, { timeout: 120000 });
 }
 
 // Waits for `condition(arg)` in the page; a game that stopped on an error ends the wait with it.

@@ -33,7 +33,6 @@ namespace clearlot::web {
 namespace {
 
 constexpr const char* kColorAidKey = "ColorAid";
-constexpr int kMaxStepsPerFrame = 12;
 // A frame later than this (a stalled tab, a debugger) is not made up for.
 constexpr double kLongestFrame = 0.25;
 constexpr const char* kRecordPath = "/recorded-taps.txt";
@@ -131,14 +130,9 @@ struct WebFrontEnd::State {
         double dt = lastFrameMs < 0 ? 0 : (nowMs - lastFrameMs) / 1000.0;
         lastFrameMs = nowMs;
         SyncSize();
-        std::int64_t left = stopAtStep - engine().clock().frameCount;
-        if (visible && !held && left > 0) {
-            if (stepsPerFrame > 0)
-                runner->Advance(stepsPerFrame * Engine::kFixedStep,
-                                static_cast<int>(std::min<std::int64_t>(left, stepsPerFrame)));
-            else
-                runner->Advance(std::min(dt, kLongestFrame),
-                                static_cast<int>(std::min<std::int64_t>(left, kMaxStepsPerFrame)));
+        if (visible && !held) {
+            if (stepsPerFrame > 0) runner->Advance(stepsPerFrame * Engine::kFixedStep, stepsPerFrame, stopAtStep);
+            else runner->Advance(std::min(dt, kLongestFrame), FixedStepRunner::kMaxStepsPerAdvance, stopAtStep);
         }
         Draw();
         if (++frames == 1) JsFirstFrame();

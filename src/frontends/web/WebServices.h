@@ -67,7 +67,7 @@ public:
     std::optional<std::string> Load() override { return file_.Load(); }
     bool Store(const std::string& bytes) override;
     std::string SetAside() override;
-    const std::string& lastError() const { return file_.lastError(); }
+    const std::string& lastError() const override { return file_.lastError(); }
 
 private:
     FilePrefsBackend file_;

@@ -215,6 +215,14 @@
   page.audioState = function () {
     return web.audio.ctx ? web.audio.ctx.state : 'none';
   };
+  // The screen's safe area in CSS pixels (a notch, rounded corners, a home bar).
+  page.safeArea = function () {
+    var el = document.getElementById('safe');
+    if (!el) return { top: 0, right: 0, bottom: 0, left: 0 };
+    var cs = getComputedStyle(el);
+    return { top: parseFloat(cs.paddingTop) || 0, right: parseFloat(cs.paddingRight) || 0,
+             bottom: parseFloat(cs.paddingBottom) || 0, left: parseFloat(cs.paddingLeft) || 0 };
+  };
   page.heapBytes = function () {
     return HEAP8.length;
   };
