@@ -8,7 +8,9 @@
 // to the preference file.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -46,6 +48,15 @@ std::string AssetDir(const clearlot::CommandLine& options) {
     if (options.assetDir) return *options.assetDir;
     if (const char* env = std::getenv("CLEARLOT_ASSETS"); env && env[0] != '\0') return env;
     return CLEARLOT_ASSET_DIR;
+}
+
+// Mixed from the device's entropy and the clock, so two launches in the same
+// second still differ.
+std::uint64_t FreshSeed() {
+    std::random_device device;
+    std::uint64_t s = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    s ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+    return s;
 }
 
 // The window module beside this program, loaded on demand: a headless run
@@ -127,7 +138,13 @@ int main(int argc, char** argv) {
         headlessRun = std::make_unique<headless::HeadlessFrontEnd>(
             ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
 
-    FixedStepRunner runner(options.seed);
+    // The seed: the command line's; else the one a recording was played with;
+    // else, in the window, a fresh one per launch (so each launch plays a new
+    // game); headless keeps the fixed default.
+    std::uint64_t seed = options.seed;
+    if (!options.seedGiven && taps.seed) seed = *taps.seed;
+    else if (!options.seedGiven && window) seed = FreshSeed();
+    FixedStepRunner runner(seed);
     Engine& engine = runner.engine();
     if (headlessRun) headlessRun->Attach(runner);
     engine.log().SetSink(&logSink);
@@ -145,7 +162,9 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
-    int status = window ? window->Run(options) : headlessRun->Run(runner, options);
+    CommandLine played = options;
+    played.seed = seed;
+    int status = window ? window->Run(played) : headlessRun->Run(runner, played);
     if (window) window->Detach();
     if (runner.pendingTapCount() > 0)
         engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +

@@ -42,6 +42,7 @@ void Garage::EnableNextVehicle() {
     canMoveNext = false;
     if (animator) animator->SetTrigger(Open);
     ++doorOpenings_;
+    lastDoorOpenedAt_ = engine().clock().gameTime;
     ShowCount(static_cast<int>(vehicles.size()) - 1);
     CallAfter(0.2, [this] {
         if (vehicles.empty()) {

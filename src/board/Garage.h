@@ -36,9 +36,12 @@ public:
     // How many times the door has opened to let a vehicle out; a drawing of
     // the door times its roll from the moment this changes.
     int doorOpenings() const { return doorOpenings_; }
+    // Game time of the latest opening, so the drawing at any moment shows the door where it is.
+    double lastDoorOpenedAt() const { return lastDoorOpenedAt_; }
 
 private:
     int doorOpenings_ = 0;
+    double lastDoorOpenedAt_ = 0;
     void ShowCount(int n);
 };
 

@@ -61,6 +61,12 @@ class EventLog;
 class RandomService;
 class ComponentRegistry;
 class SceneLoader;
+
+// Edges of the screen, in points, that the device keeps for itself.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
 struct Services;
 
 struct GameClock {
@@ -188,12 +194,26 @@ public:
     ComponentRegistry& registry() { return *registry_; }
     Services& services() { return *services_; }
 
-    // Screen in pixels, for the camera and the UI. Headless uses a portrait phone.
+    // Screen in points (the space taps arrive in), for the camera and the UI.
+    // Headless uses a portrait phone. A front end hands over what the device
+    // tells it: the size in points and the insets of the safe area (notches,
+    // rounded corners, system bars), which the UI keeps its controls out of.
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
     void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+    void SetSafeInsets(SafeInsets insets) { safeInsets_ = insets; }
+    SafeInsets safeInsets() const { return safeInsets_; }
+    // Everything at once, for a front end: size and safe area in points.
+    void SetScreen(int widthPoints, int heightPoints, SafeInsets insets) {
+        SetScreenSize(widthPoints, heightPoints);
+        SetSafeInsets(insets);
+    }
 
     bool insideFrame() const { return insideFrame_; }
+
+    // The player asked to leave the game; the front end ends the run when it sees this.
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     // Bumped by every change of activity, parentage or enabled state, and by
     // every destruction: no object or component is freed without a bump. A
@@ -247,6 +267,8 @@ private:
     int targetFrameRate_ = 60;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
+    SafeInsets safeInsets_{};
+    bool quitRequested_ = false;
     bool insideFrame_ = false;
 
     IAssetSource* assets_ = nullptr;

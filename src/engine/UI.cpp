@@ -102,18 +102,29 @@ void Canvas::Describe(FieldVisitor& f) {
     f("referenceHeight", referenceHeight);
 }
 
-float Canvas::ScaleFactor() const {
+PixelRect Canvas::SafeRect() const {
     const Engine& e = engine();
+    SafeInsets in = e.safeInsets();
+    float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+    // Insets that leave nothing are ignored rather than collapsing the UI.
+    float left = std::clamp(in.left, 0.0f, w), right = std::clamp(in.right, 0.0f, w);
+    float top = std::clamp(in.top, 0.0f, h), bottom = std::clamp(in.bottom, 0.0f, h);
+    if (left + right >= w * 0.9f) left = right = 0;
+    if (top + bottom >= h * 0.9f) top = bottom = 0;
+    return {left, top, w - left - right, h - top - bottom};
+}
+
+float Canvas::ScaleFactor() const {
     if (referenceWidth <= 0 || referenceHeight <= 0) return 1;
-    return std::min(static_cast<float>(e.screenWidth()) / referenceWidth,
-                    static_cast<float>(e.screenHeight()) / referenceHeight);
+    PixelRect safe = SafeRect();
+    return std::min(safe.w / referenceWidth, safe.h / referenceHeight);
 }
 
 Vec2 Canvas::SizeInUnits() const {
     float s = ScaleFactor();
-    const Engine& e = engine();
     if (s <= 0) return {0, 0};
-    return {static_cast<float>(e.screenWidth()) / s, static_cast<float>(e.screenHeight()) / s};
+    PixelRect safe = SafeRect();
+    return {safe.w / s, safe.h / s};
 }
 
 void UIRect::Describe(FieldVisitor& f) {
@@ -180,9 +191,14 @@ PixelRect UIRect::ScreenRect() const {
     float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
     float minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
     const Canvas* c = canvas();
-    float s = c ? c->ScaleFactor() : 1.0f;
-    float screenH = static_cast<float>(engine().screenHeight());
-    return {minX * s, screenH - maxY * s, (maxX - minX) * s, (maxY - minY) * s};
+    if (!c) {
+        float screenH = static_cast<float>(engine().screenHeight());
+        return {minX, screenH - maxY, maxX - minX, maxY - minY};
+    }
+    // A canvas lays out inside the safe area.
+    float s = c->ScaleFactor();
+    PixelRect safe = c->SafeRect();
+    return {safe.x + minX * s, safe.y + safe.h - maxY * s, (maxX - minX) * s, (maxY - minY) * s};
 }
 
 bool UIRect::TakesTaps() const {

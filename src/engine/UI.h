@@ -73,7 +73,10 @@ public:
 
     void Describe(FieldVisitor& f) override;
 
-    // Pixels per reference unit (see the header comment).
+    // The part of the screen the device leaves to the game (see Engine::SafeInsets);
+    // the canvas's root rect.
+    PixelRect SafeRect() const;
+    // Pixels per reference unit (see the header comment), over the safe area.
     float ScaleFactor() const;
     // The screen measured in reference units.
     Vec2 SizeInUnits() const;

@@ -1,5 +1,7 @@
 #include "game/FixedStepRunner.h"
 
+#include "engine/Services.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +35,16 @@ bool FixedStepRunner::Start(IAssetSource& assets, IPrefsBackend* prefs, int scen
     }
     engine_.prefs().SetWritesSuspended(true);
     engine_.prefs().Attach(prefs, &engine_.log());
+    // The player's sound and haptic switches stand in front of whatever devices the front end gave.
+    Services& services = engine_.services();
+    if (services.audio && !dynamic_cast<GatedAudio*>(services.audio)) {
+        audioGate_ = std::make_unique<GatedAudio>(*services.audio, engine_.prefs());
+        services.audio = audioGate_.get();
+    }
+    if (services.haptics && !dynamic_cast<GatedHaptics*>(services.haptics)) {
+        hapticsGate_ = std::make_unique<GatedHaptics>(*services.haptics, engine_.prefs());
+        services.haptics = hapticsGate_.get();
+    }
     if (!engine_.LoadSceneNow(scene, error)) return false;
     engine_.prefs().SetWritesSuspended(false);
     return true;

@@ -5,12 +5,14 @@
 // exactly the same steps, taps and events.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "game/ScriptedTap.h"
 #include "platform/Backends.h"
+#include "presentation/Settings.h"
 
 namespace clearlot {
 
@@ -48,6 +50,9 @@ public:
     std::size_t pendingTapCount() const { return taps_.size() - nextTap_; }
 
 private:
+    // Before the engine, so they outlive its teardown, which may still stop voices.
+    std::unique_ptr<GatedAudio> audioGate_;
+    std::unique_ptr<GatedHaptics> hapticsGate_;
     Engine engine_;
     std::vector<ScriptedTap> taps_;
     std::size_t nextTap_ = 0;

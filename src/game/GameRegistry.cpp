@@ -21,6 +21,8 @@
 #include "presentation/UIManager.h"
 #include "progression/LevelManager.h"
 #include "presentation/Aids.h"
+#include "presentation/PauseMenu.h"
+#include "presentation/ScreenLayout.h"
 #include "presentation/ButtonAction.h"
 #include "progression/CoinsManager.h"
 #include "progression/GiftBox.h"
@@ -48,6 +50,11 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<EffectsManager>();
     registry.Register<Helper>();
     registry.Register<TutorialSetup>();
+    registry.Register<BoardLayout>();
+    registry.Register<CameraFit>();
+    registry.Register<PauseMenu>();
+    registry.Register<EffectClock>();
+    registry.Register<TextMirror>();
     registry.Register<LevelManager>();
     registry.Register<MyAdsManager>();
     registry.Register<Launcher>();

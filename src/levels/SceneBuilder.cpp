@@ -1,6 +1,7 @@
 #include "levels/SceneBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace clearlot::levels {
@@ -64,6 +65,18 @@ std::vector<Vec3> ContentPoints(const LevelDef& level) {
     pts.push_back(kSpawn + Vec3{1, 1.8f, 1});  // a standing passenger's head at the tail
     pts.push_back({kSpawn.x, 0, kPick.z - 1});
     pts.push_back(VipSpot(level) + Vec3{-1, -1, 0});
+    return pts;
+}
+
+std::vector<Vec3> BoardPoints(const LevelDef& level) {
+    std::vector<Vec3> pts;
+    Vec3 a = CellCentre(level, {0, 0}), b = CellCentre(level, {level.cols - 1, level.rows - 1});
+    float h = kCell / 2;
+    for (float x : {a.x - h, b.x + h})
+        for (float z : {a.z + h, b.z - h}) pts.push_back(R({x, 0, z}));
+    int total = level.slots + level.locked;
+    for (int i : {0, total - 1})
+        for (float dz : {-2.0f, 1.0f}) pts.push_back(R({SlotX(level, i) + (i == 0 ? -1.0f : 1.0f), 0, kSlotZ + dz}));
     return pts;
 }
 
@@ -152,8 +165,13 @@ Json BuildScene(const LevelDef& level) {
     for (auto& e : lot) lotChildren.push_back(e.json);
 
     CameraPlacement cam = FitCamera(level);
+    Json boardPoints = Json::array();
+    for (const Vec3& p : BoardPoints(level)) boardPoints.push_back(V3(p));
     Json ov = {
-        {"Main Camera", {{"position", V3(cam.position)}, {"rotation", Json::array({cam.pitch, 0, 0})}}},
+        {"Main Camera",
+         {{"position", V3(cam.position)},
+          {"rotation", Json::array({cam.pitch, 0, 0})},
+          {"components", Json::array({{{"type", "CameraFit"}, {"points", boardPoints}}})}}},
         {"Managers", {{"components", Json::array({{{"type", "ParkingManager"}, {"slots", usable}, {"lockedSlots", locked}}})}}},
         {"Queue",
          {{"components",
@@ -164,6 +182,28 @@ Json BuildScene(const LevelDef& level) {
         Json names = Json::array();
         for (const std::string& id : level.tutorial) names.push_back(VehiclePath(id));
         ov["Tutorial"] = {{"components", Json::array({{{"type", "TutorialSetup"}, {"vehicleNames", names}}})}};
+        // The hand's texts after taps 1, 2 and 3 name the vehicle it then points at.
+        auto kindAt = [&](std::size_t i) -> std::string {
+            if (i >= level.tutorial.size()) return "";
+            for (const VehicleDef& v : level.vehicles)
+                if (v.id == level.tutorial[i]) {
+                    std::string k = KindName(v.kind);
+                    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    return k;
+                }
+            return "";
+        };
+        auto next = [&](std::size_t i) {
+            std::string kind = kindAt(i);
+            return kind.empty() ? std::string("Well done!") : "Now the <color=yellow>" + kind + "</color>";
+        };
+        ov["Tutorial/Hand"] = {{"components", Json::array({{{"type", "Helper"},
+                                                             {"carTXT", next(1)},
+                                                             {"busTXT", next(2)},
+                                                             {"vanTXT", next(3)}}})}};
+        ov["Tutorial/Hand/Info"] = {
+            {"components", Json::array({{{"type", "Text"},
+                                         {"text", "Tap the <color=yellow>" + kindAt(0) + "</color> under the hand"}}})}};
     }
     Json objects = Json::array();
     objects.push_back({{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}});

@@ -34,6 +34,10 @@ struct CameraPlacement {
 CameraPlacement FitCamera(const LevelDef& level);
 // Points that the camera must see: lot corners, exits, slots, queue, spots.
 std::vector<Vec3> ContentPoints(const LevelDef& level);
+// Ground points that the running game's camera keeps on the board at any
+// screen shape: the lot's grid and the row of slots. The VIP slot and the head
+// of the queue the game adds itself.
+std::vector<Vec3> BoardPoints(const LevelDef& level);
 
 nlohmann::json BuildScene(const LevelDef& level);
 std::string BuildSceneText(const LevelDef& level);

@@ -59,6 +59,7 @@ void PowerUps::Describe(FieldVisitor& f) {
     f("playerSortSprite", playerSortSprite);
     f("vipVehicleSprite", vipVehicleSprite);
     f("notEnoughCoinsPopup", notEnoughCoinsPopup);
+    f("priceText", priceText);
 }
 
 const std::string& PowerUps::TitleFor(PowerUp p) {
@@ -139,6 +140,7 @@ void PowerUps::ShowPanelFor(PowerUp p) {
         default: return;
     }
     SetPowerUpPanel(p, TitleFor(p), InfoFor(p), *sprite);
+    if (priceText) priceText->text = std::to_string(cost);
     // A panel refilled after a failed payment must not keep the earlier
     // listeners beside the new ones: one press pays and applies once.
     ResetButtonListeners();

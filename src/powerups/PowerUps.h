@@ -36,6 +36,8 @@ public:
     std::string playerSortSprite;
     std::string vipVehicleSprite;
     Handle<SceneObject> notEnoughCoinsPopup;
+    // Shows the open panel's coin price on its coin button; optional.
+    Handle<Text> priceText;
     bool isInfoPlaying = false;
 
     static inline const std::string kNotEnoughCoins = "Not Enough Coins!";

@@ -1,5 +1,8 @@
 #include "presentation/Aids.h"
 
+#include <algorithm>
+#include <string>
+
 #include <cstdio>
 
 #include "engine/Engine.h"
@@ -47,6 +50,38 @@ Routine EnableComponentsInOrder::Reveal() {
     }
     co_await NextFrame();
     finished_ = true;
+}
+
+}  // namespace clearlot
+
+namespace clearlot {
+
+void TextMirror::OnFrame() {
+    Text* own = object().GetComponent<Text>();
+    if (!own || !source) return;
+    const std::string& text = source->text;
+    bool number = !text.empty() && text.size() < 18 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (countUp <= 0 || !number) {
+        counting_ = false;
+        if (own->text != text) own->text = text;
+        return;
+    }
+    long long value = std::stoll(text);
+    if (!counting_ || value < static_cast<long long>(shown_)) {
+        // The first value, or one that fell (a purchase), shows at once.
+        counting_ = true;
+        shown_ = from_ = static_cast<double>(value);
+        target_ = value;
+    } else if (value != target_) {
+        from_ = shown_;
+        target_ = value;
+    }
+    if (shown_ < static_cast<double>(target_)) {
+        double rate = (static_cast<double>(target_) - from_) / countUp;
+        shown_ = std::min(static_cast<double>(target_), shown_ + rate * engine().clock().deltaTime);
+    }
+    std::string out = std::to_string(static_cast<long long>(shown_));
+    if (own->text != out) own->text = out;
 }
 
 }  // namespace clearlot

@@ -69,4 +69,25 @@ private:
     bool finished_ = false;
 };
 
+// Shows what another label shows (a count kept elsewhere, repeated on a
+// panel). With countUp above 0 a number that grows counts up to its new value
+// over that many seconds of game time, so a reward is seen arriving.
+class TextMirror final : public Component {
+    CLEARLOT_COMPONENT(TextMirror)
+public:
+    Handle<Text> source;
+    float countUp = 0;
+
+    void Describe(FieldVisitor& f) override {
+        f("source", source);
+        f("countUp", countUp);
+    }
+    void OnFrame() override;
+
+private:
+    bool counting_ = false;
+    double shown_ = 0, from_ = 0;
+    long long target_ = 0;
+};
+
 }  // namespace clearlot

@@ -14,3 +14,15 @@ SceneObject* EffectsManager::PlayEffect(SceneObject* effect, Vec3 pos, Quat rot)
 }
 
 }  // namespace clearlot
+
+namespace clearlot {
+
+void EffectClock::OnCreate() { born_ = engine().clock().gameTime; }
+
+double EffectClock::Age() const { return engine().clock().gameTime - born_; }
+
+void EffectClock::OnFrame() {
+    if (Age() >= lifetime) engine().Destroy(object());
+}
+
+}  // namespace clearlot

@@ -26,6 +26,7 @@ void LevelMapInstantiator::Describe(FieldVisitor& f) {
     f("normalLevel", normalLevel);
     f("giftLevel", giftLevel);
     f("currSprite", currSprite);
+    f("doneSprite", doneSprite);
     f("totalLevelCount", totalLevelCount);
     f("firstPos", firstPos);
     f("firstPos02", firstPos02);
@@ -125,6 +126,12 @@ void LevelMapInstantiator::SetLevelImages() {
 
 void LevelMapInstantiator::StyleMarker(SceneObject& marker, int n, bool startSlide) {
     if (Text* t = FirstText(marker)) t->text = std::to_string(n);
+    if (n < level && !doneSprite.empty()) {
+        // A level already played: its own look, so the way behind reads apart from the way ahead.
+        if (SceneObject* image = MarkerImage(marker))
+            if (Image* img = image->GetComponent<Image>()) img->sprite = doneSprite;
+        if (Text* t = FirstText(marker)) t->color = Rgba{1, 1, 1, 1};
+    }
     if (n != level) return;
     SceneObject* image = MarkerImage(marker);
     if (level % 10 != 0) {

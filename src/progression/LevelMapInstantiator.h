@@ -24,6 +24,8 @@ public:
     Handle<SceneObject> normalLevel;
     Handle<SceneObject> giftLevel;
     std::string currSprite;
+    // Picture of the markers of levels already played; empty keeps the template's.
+    std::string doneSprite;
     bool isNewLevel = false;
     int totalLevelCount = 0;
     int level = 0;

@@ -109,6 +109,29 @@ float sdHeart(vec2 p) {
     vec2 b = p - 0.5 * max(p.x + p.y, 0.0);
     return sqrt(min(dot(a, a), dot(b, b))) * sign(p.x - p.y) / 1.35;
 }
+float sdSegment(vec2 p, vec2 a, vec2 b) {
+    vec2 pa = p - a, ba = b - a;
+    float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+    return length(pa - ba * h);
+}
+// An arrow from a to b: a shaft and a head at b.
+float sdArrow(vec2 p, vec2 a, vec2 b, float thick, float head) {
+    vec2 d = normalize(b - a);
+    vec2 q = p - b;
+    // The head's frame: apex along d.
+    vec2 h = vec2(dot(q, vec2(d.y, -d.x)), dot(q, d));
+    float tri = sdTriangle((h + vec2(0.0, head * 0.5)) / head, 1.0) * head;
+    return min(sdSegment(p, a, b - d * head * 0.9) - thick, tri);
+}
+float sdGear(vec2 p) {
+    float d = abs(length(p) - 0.5) - 0.17;
+    for (int i = 0; i < 4; ++i) {
+        float a = float(i) * 0.785398;
+        vec2 q = vec2(cos(a) * p.x + sin(a) * p.y, -sin(a) * p.x + cos(a) * p.y);
+        d = min(d, max(sdRoundBox(q, vec2(0.86, 0.13), 0.04), length(p) - 0.86));
+    }
+    return max(d, -(length(p) - 0.3));
+}
 // 0 circle, 1 triangle, 2 square, 3 diamond, 4 star, 5 cross, 6 ring, 8 lock,
 // 10 heart, 11 coin, 13 a close cross; the others are drawn by their callers.
 float symbolDistance(vec2 p, int kind) {
@@ -130,6 +153,42 @@ float symbolDistance(vec2 p, int kind) {
     if (kind == 10) return sdHeart(p);
     if (kind == 11) return max(length(p) - 0.85, -(abs(length(p) - 0.58) - 0.07));
     if (kind == 13) return sdPlus(vec2(p.x + p.y, p.x - p.y) * 0.7071, 0.62, 0.13);
+    if (kind == 14)
+        return min(sdArrow(p, vec2(-0.36, -0.78), vec2(-0.36, 0.8), 0.11, 0.36),
+                   sdArrow(p, vec2(0.36, 0.78), vec2(0.36, -0.8), 0.11, 0.36));
+    if (kind == 15)
+        return min(sdArrow(p, vec2(-0.8, -0.55), vec2(0.82, 0.55), 0.1, 0.34),
+                   sdArrow(p, vec2(-0.8, 0.55), vec2(0.82, -0.55), 0.1, 0.34));
+    if (kind == 16) {
+        float body = length((p - vec2(-0.15, -0.12)) * vec2(0.85, 1.1)) - 0.4;
+        float tail = sdSegment(p, vec2(0.15, -0.05), vec2(0.86, 0.08)) - 0.08;
+        float fin = sdSegment(p, vec2(0.86, -0.08), vec2(0.86, 0.28)) - 0.07;
+        float rotor = sdSegment(p, vec2(-0.88, 0.52), vec2(0.62, 0.52)) - 0.065;
+        float mast = sdSegment(p, vec2(-0.15, 0.2), vec2(-0.15, 0.52)) - 0.07;
+        float skid = sdSegment(p, vec2(-0.6, -0.74), vec2(0.3, -0.74)) - 0.06;
+        float struts = min(sdSegment(p, vec2(-0.4, -0.74), vec2(-0.35, -0.45)),
+                           sdSegment(p, vec2(0.08, -0.74), vec2(0.03, -0.45))) - 0.05;
+        return min(min(min(body, tail), min(fin, rotor)), min(min(mast, skid), struts));
+    }
+    if (kind == 17) return min(sdRoundBox(p - vec2(-0.3, 0.0), vec2(0.17, 0.66), 0.06),
+                               sdRoundBox(p - vec2(0.3, 0.0), vec2(0.17, 0.66), 0.06));
+    if (kind == 18) return sdGear(p);
+    if (kind == 19) return min(length(p - vec2(0.0, 0.42)) - 0.27,
+                               sdRoundBox(p - vec2(0.0, -0.42), vec2(0.5, 0.36), 0.28));
+    if (kind == 20) {
+        float box = min(sdBox(p - vec2(0.0, -0.28), vec2(0.66, 0.48)), sdBox(p - vec2(0.0, 0.3), vec2(0.78, 0.14)));
+        box = max(box, -sdBox(p - vec2(0.0, -0.05), vec2(0.07, 0.8)));
+        box = max(box, -sdBox(p - vec2(0.0, 0.12), vec2(0.9, 0.045)));
+        float bow = min(abs(length(p - vec2(-0.22, 0.62)) - 0.15) - 0.06, abs(length(p - vec2(0.22, 0.62)) - 0.15) - 0.06);
+        return min(box, bow);
+    }
+    if (kind == 21) return min(sdSegment(p, vec2(-0.62, 0.02), vec2(-0.16, -0.46)),
+                               sdSegment(p, vec2(-0.16, -0.46), vec2(0.66, 0.52))) - 0.13;
+    if (kind == 22) {
+        // Three quarters of a ring, the open quarter at the top right, with the head at its end.
+        float arc = max(abs(length(p) - 0.56) - 0.12, -sdBox(p - vec2(0.5, 0.5), vec2(0.5)));
+        return min(arc, sdTriangle((p - vec2(0.56, 0.12)) / 0.32, 1.0) * 0.32);
+    }
     return length(p) - 0.72;
 }
 )GLSL";

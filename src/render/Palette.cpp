@@ -10,7 +10,7 @@ namespace clearlot::render {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Symbol>, 12> kSymbolNames = {{
+constexpr std::array<std::pair<std::string_view, Symbol>, 21> kSymbolNames = {{
     {"circle", Symbol::Circle},
     {"triangle", Symbol::Triangle},
     {"square", Symbol::Square},
@@ -23,6 +23,15 @@ constexpr std::array<std::pair<std::string_view, Symbol>, 12> kSymbolNames = {{
     {"shadow", Symbol::SoftDisc},
     {"heart", Symbol::Heart},
     {"coin", Symbol::Coin},
+    {"icon_sort", Symbol::SortArrows},
+    {"icon_shuffle", Symbol::ShuffleArrows},
+    {"icon_helicopter", Symbol::Helicopter},
+    {"icon_pause", Symbol::Pause},
+    {"icon_gear", Symbol::Gear},
+    {"icon_person", Symbol::Person},
+    {"icon_gift", Symbol::GiftBox},
+    {"icon_check", Symbol::Check},
+    {"icon_restart", Symbol::Restart},
 }};
 
 int HexDigit(char c) {

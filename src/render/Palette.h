@@ -38,6 +38,16 @@ enum class Symbol {
     Coin = 11,
     Bay = 12,  // a filled parking bay
     Close = 13,
+    // Icons of the screens, shaped so that no play colour's symbol is mistaken for them.
+    SortArrows = 14,    // one arrow up, one down
+    ShuffleArrows = 15, // two crossing arrows
+    Helicopter = 16,
+    Pause = 17,
+    Gear = 18,
+    Person = 19,
+    GiftBox = 20,       // a box with a ribbon and a bow
+    Check = 21,
+    Restart = 22,       // a circling arrow
 };
 std::optional<Symbol> SymbolFromName(std::string_view name);
 

@@ -100,9 +100,9 @@ Rgba Hex(const char* hex, float a = 1) {
 SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& palette) {
     SpriteLook l;
     auto base = [&](Rgba def) { return IsWhite(color) ? Rgba{def.r, def.g, def.b, def.a * color.a} : color; };
-    Srgb button = palette.Named("Button", {0.24f, 0.55f, 0.99f});
+    Srgb button = palette.Named("Button", {0.12f, 0.44f, 0.92f});
     if (sprite == "button") l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.3f, l.raised = true;
-    else if (sprite == "button_green") l.fill = base(Hex("#3CB371")), l.roundness = 0.3f, l.raised = true;
+    else if (sprite == "button_green") l.fill = base(Hex("#1B7F45")), l.roundness = 0.3f, l.raised = true;
     else if (sprite == "button_yellow") l.fill = base(Hex("#F2A531")), l.roundness = 0.3f, l.raised = true;
     else if (sprite == "panel" || sprite == "popup" || sprite == "map")
         l.fill = base(Hex("#FFFFFF")), l.roundness = 0.08f, l.shadow = true;
@@ -110,21 +110,40 @@ SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& 
     else if (sprite == "level") l.fill = base(Hex("#FFFFFF")), l.roundness = 0.5f, l.raised = true;
     else if (sprite == "level_current")
         l.fill = base({button.r, button.g, button.b, 1}), l.roundness = 0.5f, l.raised = true, l.shadow = true;
-    else if (sprite == "badge") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f;
+    else if (sprite == "level_done") l.fill = base(Hex("#23784A")), l.roundness = 0.5f, l.raised = true;
+    else if (sprite == "badge") l.fill = base(Hex("#C62828")), l.roundness = 0.5f;
+    else if (sprite == "panel_dark") l.fill = base(Hex("#22303F")), l.roundness = 0.08f, l.shadow = true;
     else if (sprite == "close") l.fill = base(Hex("#E5484D")), l.roundness = 0.5f, l.icon = Symbol::Close;
     else if (sprite == "coin_box") l.fill = base(Hex("#1B2430", 0.55f)), l.roundness = 0.5f;
-    else if (sprite == "gift") l.fill = base(Hex("#F472B6")), l.roundness = 0.18f, l.raised = true, l.icon = Symbol::Cross;
-    else if (sprite == "hint") l.fill = base(Hex("#FFC83D")), l.roundness = 0.5f, l.icon = Symbol::Star;
+    // A gift marker carries its own glyph beside the number; the gift box's picture is a glyph alone.
+    else if (sprite == "gift") l.fill = base(Hex("#FFE3A3")), l.roundness = 0.5f, l.raised = true;
+    else if (sprite == "hint") l.fill = base(Hex("#FFC83D")), l.roundness = 0.5f;
     else if (sprite == "powerup_shuffle")
-        l.fill = base(Hex("#8B5CF6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Ring;
+        l.fill = base(Hex("#8B5CF6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::ShuffleArrows;
     else if (sprite == "powerup_sort")
-        l.fill = base(Hex("#14B8A6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Triangle;
+        l.fill = base(Hex("#0F8A7E")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::SortArrows;
     else if (sprite == "powerup_vip")
-        l.fill = base(Hex("#F5B301")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Star;
+        l.fill = base(Hex("#2F6FD6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Helicopter;
+    else if (sprite == "pause") l.fill = base(Hex("#3A4A5C")), l.roundness = 0.3f, l.raised = true, l.icon = Symbol::Pause;
+    else if (sprite == "switch_on") l.fill = base(Hex("#1E7F4F")), l.roundness = 0.5f;
+    else if (sprite == "switch_off") l.fill = base(Hex("#5B6573")), l.roundness = 0.5f;
     else if (sprite == "road") l.fill = base(Hex("#5F6B7B")), l.roundness = 0.15f;
     else l.fill = color;
     return l;
 }
+
+}  // namespace
+
+Rgba SpriteFill(const std::string& sprite, const Rgba& color, const Palette& palette) {
+    return LookFor(sprite, color, palette).fill;
+}
+
+float TextPoints(const UIRect& rect, const Text& text) {
+    float unit = rect.canvas() ? rect.canvas()->ScaleFactor() : 1.0f;
+    return std::max(kMinTextPoints, text.fontSize * unit);
+}
+
+namespace {
 
 struct StyledChar {
     std::uint32_t cp;
@@ -238,7 +257,7 @@ void UiRenderer::TextBlock(const std::vector<TextRun>& runs, const PixelRect& re
     // Greedy word wrap; shrink until the block fits the rect (down to a floor that stays legible).
     std::vector<std::pair<std::size_t, std::size_t>> lines;
     float scale = 1, lineH = 0;
-    const float minPx = 9.0f * ppp_;
+    const float minPx = kMinTextPoints * ppp_;
     auto advance = [&](std::size_t i) {
         const Glyph* g = font_.Find(face, chars[i].cp);
         float a = g ? g->advance : 0;
@@ -419,7 +438,7 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
             RoundRect(r, radius, look(base));
         }
         if (text && text->enabled() && !text->text.empty() && scaled > 0.05f) {
-            float px = std::max(9.0f * ppp_, text->fontSize * unit) * scaled;
+            float px = TextPoints(*rect, *text) * ppp_ * scaled;
             std::vector<TextRun> runs = text->ParseMarkup();
             if (disabled)
                 for (TextRun& run : runs) run.color.a *= 0.6f;

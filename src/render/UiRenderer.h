@@ -23,6 +23,16 @@ class Engine;
 
 namespace clearlot::render {
 
+// Text is never drawn smaller than this, in screen points: long texts wrap
+// and shrink to fit their rect down to this floor.
+inline constexpr float kMinTextPoints = 12.0f;
+
+// What an image of the UI fills its rect with: the sprite's own colour unless
+// the image is tinted.
+Rgba SpriteFill(const std::string& sprite, const Rgba& color, const Palette& palette);
+// The size, in screen points, a label is drawn at when its popup stands at full scale.
+float TextPoints(const UIRect& rect, const Text& text);
+
 struct PointerState {
     float x = -1, y = -1;  // screen points
     bool down = false;

@@ -17,7 +17,9 @@
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
 #include "passengers/PlayerManager.h"
+#include "presentation/EffectsManager.h"
 #include "render/GlUtil.h"
+#include "render/Projection.h"
 
 namespace clearlot::render {
 
@@ -342,35 +344,14 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     realTime_ = engine.clock().realTime;
 
     float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
-    float fov = 60, nearClip = 0.3f, farClip = 1000;
-    if (Camera* cam = Camera::Main(engine)) {
-        const SceneObject& o = cam->object();
-        cameraPos_ = G(o.position());
-        cameraRight_ = G(o.right());
-        cameraUp_ = G(o.up());
-        cameraForward_ = G(o.forward());
-        fov = cam->fieldOfView;
-        nearClip = cam->nearClip;
-        farClip = cam->farClip;
-    } else {
-        cameraPos_ = {0, 20, -20};
-        cameraForward_ = glm::normalize(glm::vec3(0, -1, 1));
-        cameraRight_ = {1, 0, 0};
-        cameraUp_ = glm::cross(cameraForward_, cameraRight_);
-    }
-    // Rows are the camera's axes: the same camera space as Camera::WorldToScreenPoint.
-    glm::mat4 view(1.0f);
-    for (int c = 0; c < 3; ++c) {
-        view[c][0] = cameraRight_[c];
-        view[c][1] = cameraUp_[c];
-        view[c][2] = cameraForward_[c];
-    }
-    view[3][0] = -glm::dot(cameraRight_, cameraPos_);
-    view[3][1] = -glm::dot(cameraUp_, cameraPos_);
-    view[3][2] = -glm::dot(cameraForward_, cameraPos_);
-    glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, std::max(nearClip, 0.01f),
-                                           std::max(farClip, nearClip + 1.0f));
-    viewProj_ = proj * view;
+    View view = ViewFor(engine, aspect);
+    cameraPos_ = view.position;
+    cameraRight_ = view.right;
+    cameraUp_ = view.up;
+    cameraForward_ = view.forward;
+    viewProj_ = view.viewProj;
+    view_ = view;
+    screenHeightPoints_ = static_cast<float>(engine.screenHeight() > 0 ? engine.screenHeight() : pixelHeight);
 
     std::vector<SceneObject*> stack;
     for (SceneObject* root : engine.RootObjects()) {
@@ -391,6 +372,15 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     if (PlayerManager* pm = PlayerManager::instance.get()) {
         if (pm->pickPoint) layout_.hasPick = true, layout_.pick = G(pm->pickPoint->position());
         if (pm->spawnPoint) layout_.hasSpawn = true, layout_.spawn = G(pm->spawnPoint->position());
+        if (!pm->allPoints.empty()) {
+            // The head of the queue, ringed on the pavement: the passenger who boards next stands there.
+            glm::vec3 head = G(pm->allPoints.front());
+            glm::mat4 m(1.0f);
+            m[0] = glm::vec4(0.62f, 0, 0, 0);
+            m[2] = glm::vec4(0, 0, 0.62f, 0);
+            m[3] = glm::vec4(head.x, 0.016f, head.z, 1);
+            AddMark(m, palette_->Named("QueueHead", {1.0f, 0.78f, 0.24f}), 1, Symbol::Ring, 0.62f, 0.62f);
+        }
     }
     AddEnvironment();
 
@@ -521,8 +511,12 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     glm::vec3 feet = G(o.TransformPoint({0, 0, 0}));
                     AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
-                    if (colorAid && play)
-                        AddBadge(G(o.TransformPoint({0, kFigureHeight + 0.36f, 0})), 0.26f, palette_->SymbolOf(*play));
+                    if (colorAid && play) {
+                        // Far away the badge grows to stay readable, and rises so it clears the head.
+                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0}));
+                        float size = PassengerBadgeSize(view_, head, screenHeightPoints_);
+                        AddBadge(head + glm::vec3(0, 0.02f + size * 1.32f, 0), size, palette_->SymbolOf(*play));
+                    }
                 }
                 break;
             }
@@ -531,7 +525,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 std::size_t opens = garage ? static_cast<std::size_t>(garage->doorOpenings()) : 0;
                 float open = 0;
                 if (opens > 0) {
-                    double since = Since(doorOpened_, o, opens, gameTime_);
+                    double since = garage->lastDoorOpenedAt();
                     // Rolls up, lets the vehicle out, rolls down again.
                     double t = gameTime_ - since;
                     open = static_cast<float>(std::clamp(t / 0.4, 0.0, 1.0) * (1.0 - std::clamp((t - 1.6) / 0.4, 0.0, 1.0)));
@@ -560,6 +554,18 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 m[2] = glm::vec4(cameraForward_ * scale, 0);
                 m[3] = glm::vec4(at, 1);
                 model = m;
+                // A dark rim just behind it, so the white hand reads on pale cars too.
+                {
+                    const float grow = 1.2f;
+                    const glm::vec3 middle = cameraRight_ * 0.05f + cameraUp_ * 0.6f;
+                    glm::mat4 rim(1.0f);
+                    rim[0] = glm::vec4(cameraRight_ * scale * grow, 0);
+                    rim[1] = glm::vec4(cameraUp_ * scale * grow, 0);
+                    rim[2] = glm::vec4(cameraForward_ * scale * grow, 0);
+                    rim[3] = glm::vec4(at + middle * scale * (1 - grow) + cameraForward_ * (0.45f * scale), 1);
+                    instances_[static_cast<int>(kind)].push_back(
+                        MakeInstance(rim, palette_->Named("HandRim", {0.1f, 0.12f, 0.17f}), 1, params));
+                }
                 break;
             }
             case MeshKind::Arrow: {
@@ -568,7 +574,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 break;
             }
             case MeshKind::Burst: {
-                double born = Since(burstBorn_, o, 1, gameTime_);
+                const EffectClock* clock = o.GetComponent<EffectClock>();
+                double born = clock ? clock->born() : Since(burstBorn_, o, 1, gameTime_);
                 double age = gameTime_ - born;
                 if (age > 0.45) continue;
                 float grow = static_cast<float>(0.5 + age * 3.2);

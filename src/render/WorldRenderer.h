@@ -19,6 +19,7 @@
 #include "engine/SceneObject.h"
 #include "render/Meshes.h"
 #include "render/Palette.h"
+#include "render/Projection.h"
 
 namespace clearlot {
 class Engine;
@@ -95,6 +96,8 @@ private:
     std::vector<Instance> marks_;
     std::vector<Instance> overlays_;  // marks drawn after the shapes' own marks (badges over shadows)
     glm::mat4 viewProj_{1.0f};
+    View view_;
+    float screenHeightPoints_ = 1;
     glm::vec3 cameraPos_{0.0f}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0}, cameraForward_{0, 0, 1};
     double gameTime_ = 0, realTime_ = 0;
 

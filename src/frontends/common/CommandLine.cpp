@@ -82,6 +82,7 @@ struct Parser {
             if (!Value(name, inlineValue, v)) return false;
             if (!ParseUnsigned(v, UINT64_MAX, o.seed))
                 return Fail("--seed " + v + ": expected a whole number from 0 to 18446744073709551615");
+            o.seedGiven = true;
             return true;
         }
         if (name == "--until") {
@@ -162,7 +163,8 @@ std::string HelpText(const std::string& program) {
            "Options:\n"
            "  --headless         run without a window\n"
            "  --scene INDEX      build index of the scene to start in (default 0)\n"
-           "  --seed N           master random seed (default 1)\n"
+           "  --seed N           master random seed (headless default 1; the window draws a fresh one,\n"
+           "                     which --record writes into its taps file)\n"
            "  --prefs FILE       preference file (default $XDG_DATA_HOME/clearlot/prefs.json,\n"
            "                     else ~/.local/share/clearlot/prefs.json)\n"
            "  --taps FILE        scripted taps, one \"SECONDS TARGET\" per line\n"

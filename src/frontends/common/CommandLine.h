@@ -14,6 +14,7 @@ struct CommandLine {
     bool headless = false;
     int scene = 0;
     std::uint64_t seed = 1;
+    bool seedGiven = false;                // --seed was on the command line
     std::optional<std::string> prefsPath;  // default: DefaultPrefsPath()
     std::optional<std::string> tapsPath;
     double untilSeconds = 30;              // simulated real time

@@ -20,8 +20,9 @@ bool TapRecorder::Open(const std::string& path, std::uint64_t seed, int scene, s
         if (error) *error = "--record " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::fprintf(file_, "# taps recorded in the window; replay with --seed %llu --scene %d --taps FILE\n",
-                 static_cast<unsigned long long>(seed), scene);
+    // The seed as a line of its own: a replay of the file plays the same game without being told.
+    std::fprintf(file_, "# taps recorded in the window; replay with --headless --scene %d --taps FILE\nseed %llu\n",
+                 scene, static_cast<unsigned long long>(seed));
     std::fflush(file_);
     return true;
 }

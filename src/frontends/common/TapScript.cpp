@@ -56,6 +56,20 @@ TapScriptResult ParseTapScript(const std::string& text, const std::string& label
         while (gap < line.size() && !IsSpace(line[gap])) ++gap;
         std::string secondsText = line.substr(0, gap);
         std::string target = Trim(line.substr(gap));
+        if (secondsText == "seed") {
+            // The seed the recorded game was played with; one line, before any tap.
+            if (result.seed) return fail("a second \"seed\" line");
+            if (!result.taps.empty()) return fail("\"seed\" comes after the first tap");
+            std::uint64_t seed = 0;
+            bool digits = !target.empty() && target.size() <= 20 &&
+                          target.find_first_not_of("0123456789") == std::string::npos;
+            errno = 0;
+            if (digits) seed = std::strtoull(target.c_str(), nullptr, 10);
+            if (!digits || errno == ERANGE)
+                return fail("seed \"" + target + "\": expected a whole number from 0 to 18446744073709551615");
+            result.seed = seed;
+            continue;
+        }
 
         double seconds = 0;
         if (!ParseDecimalReal(secondsText, seconds))

@@ -407,6 +407,7 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
             if (a.toggleColorAid) e.prefs().SetInt(kColorAidKey, s.colorAid() ? 0 : 1);
         }
         s.SyncScreenSize();
+        if (e.quitRequested()) quit = true;
 
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;

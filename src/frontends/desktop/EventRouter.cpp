@@ -1,5 +1,7 @@
 #include "frontends/desktop/EventRouter.h"
 
+#include "presentation/PauseMenu.h"
+
 #include "engine/Engine.h"
 #include "engine/Input.h"
 
@@ -17,7 +19,9 @@ RouterActions EventRouter::Handle(const SDL_Event& e, Engine& engine, int window
         case SDL_QUIT: a.quit = true; break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_ESCAPE) a.quit = true;
+            // The back key belongs to the game where it has a pause menu, which
+            // asks before quitting; elsewhere it quits.
+            if (e.key.keysym.sym == SDLK_ESCAPE && !PauseMenu::HandleBack(engine)) a.quit = true;
             if (e.key.keysym.sym == SDLK_c) a.toggleColorAid = true;
             break;
         case SDL_MOUSEMOTION:

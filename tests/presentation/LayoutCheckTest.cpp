@@ -1,0 +1,329 @@
+// The level screen at every phone and desktop shape we ship for: the board
+// (lot, slots, VIP slot, head of the queue) is on screen and clear of the UI,
+// big enough for a finger, and every text is big enough and readable on what
+// it is drawn on. Projection and text sizes are the renderer's own.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "board/ParkingManager.h"
+#include "board/ParkingSlots.h"
+#include "board/Vehicle.h"
+#include "engine/Renderer.h"
+#include "engine/UI.h"
+#include "passengers/Player.h"
+#include "passengers/PlayerManager.h"
+#include "powerups/HelicopterController.h"
+#include "presentation/ScreenLayout.h"
+#include "render/Meshes.h"
+#include "render/Palette.h"
+#include "render/Projection.h"
+#include "render/UiRenderer.h"
+#include "board/PuzzleHarness.h"
+
+namespace {
+
+using namespace clearlot;
+using puzzle_test::Level;
+
+struct Size {
+    int w, h;
+};
+// Phones in points from 9:21 to 3:4, a tall phone in pixels, and desktop windows up to 21:9.
+const Size kSizes[] = {{360, 640}, {360, 780},  {390, 844},  {412, 915}, {1080, 2400},
+                       {768, 1024}, {1280, 720}, {1920, 1080}, {2520, 1080}};
+
+constexpr float kFingerPoints = 44;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Every level scene the build list ships, in its order.
+std::vector<std::string> ShippedLevels() {
+    nlohmann::json build = nlohmann::json::parse(ReadAll(std::string(CLEARLOT_ASSET_DIR) + "/build.json"));
+    std::vector<std::string> out;
+    for (const auto& s : build["scenes"])
+        if (s.get<std::string>().rfind("scenes/levels/", 0) == 0) out.push_back(s.get<std::string>());
+    return out;
+}
+
+struct Rect {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    void Add(glm::vec3 p) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    float w() const { return x1 - x0; }
+    float h() const { return y1 - y0; }
+};
+
+bool Inside(const Rect& r, const PixelRect& area) {
+    const float slack = 0.5f;
+    return r.x0 >= area.x - slack && r.y0 >= area.y - slack && r.x1 <= area.x + area.w + slack &&
+           r.y1 <= area.y + area.h + slack;
+}
+bool Overlap(const Rect& r, const PixelRect& u) {
+    return r.x0 < u.x + u.w && u.x < r.x1 && r.y0 < u.y + u.h && u.y < r.y1;
+}
+
+float Contrast(Rgba a, Rgba b) {
+    float la = render::RelativeLuminance({a.r, a.g, a.b}), lb = render::RelativeLuminance({b.r, b.g, b.b});
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+Rgba Over(Rgba top, Rgba under) {
+    float a = top.a;
+    return {top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a), 1};
+}
+
+class LayoutCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(palette_.LoadText(ReadAll(std::string(CLEARLOT_ASSET_DIR) + "/palette.json"), "palette.json", &error))
+            << error;
+    }
+
+    // The screen rectangle of a vehicle: its body's box, wheels to roof.
+    static Rect VehicleRect(const render::View& view, const SceneObject& vehicle, float w, float h) {
+        Rect r;
+        const SceneObject* body = nullptr;
+        render::MeshKind kind = render::MeshKind::Car;
+        std::vector<const SceneObject*> stack{&vehicle};
+        while (!stack.empty() && !body) {
+            const SceneObject* o = stack.back();
+            stack.pop_back();
+            if (const Renderer* rr = o->GetComponent<Renderer>()) {
+                render::MeshKind k = render::MeshKindFromName(rr->mesh);
+                if (k == render::MeshKind::Car || k == render::MeshKind::Van || k == render::MeshKind::Bus)
+                    body = o, kind = k;
+            }
+            for (const SceneObject* c : o->children()) stack.push_back(c);
+        }
+        if (!body) return r;
+        render::VehicleSize s = render::VehicleFootprint(kind);
+        for (float x : {-0.5f, 0.5f})
+            for (float y : {-1.0f, render::kVehicleRoofTop})
+                for (float z : {-0.5f, 0.5f})
+                    r.Add(render::ProjectToScreen(
+                        view, render::ToGlm(body->TransformPoint({x * s.width, y, z * s.length})), w, h));
+        return r;
+    }
+    static Rect BayRect(const render::View& view, const SceneObject& slot, float w, float h) {
+        Rect r;
+        for (float x : {-0.92f, 0.92f})
+            for (float z : {-0.5f - 1.42f, -0.5f + 1.42f})
+                r.Add(render::ProjectToScreen(view, render::ToGlm(slot.TransformPoint({x, -1, z})), w, h));
+        return r;
+    }
+
+    // What an item of the UI is drawn over: the last image drawn before it
+    // whose rect holds the middle of its own, composited down to an opaque one.
+    Rgba Ground(const std::vector<SceneObject*>& drawn, std::size_t upTo, Vec2 at, bool& found) const {
+        for (std::size_t i = upTo; i-- > 0;) {
+            SceneObject* o = drawn[i];
+            Image* img = o->GetComponent<Image>();
+            UIRect* rect = o->GetComponent<UIRect>();
+            if (!img || !img->enabled() || !rect->ScreenRect().Contains(at)) continue;
+            if (render::SymbolFromName(img->sprite)) continue;  // a symbol covers little of its rect
+            Rgba fill = render::SpriteFill(img->sprite, img->color, palette_);
+            if (fill.a >= 0.999f) return found = true, fill;
+            return Over(fill, Ground(drawn, i, at, found));
+        }
+        found = false;
+        return {0.5f, 0.5f, 0.5f, 1};
+    }
+
+    static std::vector<SceneObject*> Drawn(Engine& engine) {
+        std::vector<SceneObject*> drawn;
+        engine.ForEachObject([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return;
+            UIRect* r = o.GetComponent<UIRect>();
+            if (!r || !r->enabled()) return;
+            if (!o.GetComponent<Image>() && !o.GetComponent<Text>() && !o.GetComponent<Button>()) return;
+            PixelRect pr = r->ScreenRect();
+            if (pr.w > 0.5f && pr.h > 0.5f) drawn.push_back(&o);
+        });
+        return drawn;
+    }
+    // Every text of `drawn` (or of those under `within`) is big enough and readable on its ground.
+    int CheckTexts(const std::vector<SceneObject*>& drawn, const SceneObject* within = nullptr) const {
+        int checked = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            SceneObject* o = drawn[i];
+            Text* text = o->GetComponent<Text>();
+            if (!text || !text->enabled() || text->PlainText().empty()) continue;
+            if (within) {
+                const SceneObject* a = o;
+                while (a && a != within) a = a->parent();
+                if (!a) continue;
+            }
+            UIRect* rect = o->GetComponent<UIRect>();
+            ++checked;
+            EXPECT_GE(text->fontSize * rect->canvas()->ScaleFactor(), 12.0f) << o->name << " is too small";
+            EXPECT_GE(render::TextPoints(*rect, *text), 12.0f);
+            bool found = false;
+            Rgba ground = Ground(drawn, i + 1, rect->ScreenRect().center(), found);
+            EXPECT_TRUE(found) << o->name << " is drawn straight over the world";
+            for (const TextRun& run : text->ParseMarkup())
+                EXPECT_GE(Contrast(run.color, ground), 4.5f) << o->name << " \"" << run.text << "\"";
+        }
+        return checked;
+    }
+
+    render::Palette palette_;
+};
+
+TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    std::vector<float> smallest(std::size(kSizes), 1e9f);
+    for (const Size& size : kSizes) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(0.6);  // the queue laid out, play open
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_NE(layout, nullptr);
+            PixelRect board = layout->BoardRect();
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+
+            // Every visible UI rect that shows something.
+            std::vector<SceneObject*> drawn = Drawn(level.engine);
+
+            float shortest = 1e9f;
+            for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) {
+                Rect r = VehicleRect(view, v->object(), w, h);
+                EXPECT_TRUE(Inside(r, board)) << v->object().name << " leaves the board";
+                for (SceneObject* u : drawn) {
+                    // The bands' own backgrounds stop at the board's edge.
+                    EXPECT_FALSE(Overlap(r, u->GetComponent<UIRect>()->ScreenRect()))
+                        << u->name << " covers " << v->object().name;
+                }
+                shortest = std::min(shortest, std::min(r.w(), r.h()));
+            }
+            // A finger's width, where the board has the room for it. A lot of
+            // ten columns across a 360-point phone leaves 36 points a column;
+            // there the lot and slots must at least use the board to its edges.
+            ParkingManager* parking = ParkingManager::Instance();
+            ASSERT_NE(parking, nullptr);
+            std::vector<const SceneObject*> slots;
+            for (auto& s : parking->slots) slots.push_back(&s->object());
+            for (auto& s : parking->lockedSlots) slots.push_back(&s->object());
+            HelicopterController* heli = HelicopterController::Instance();
+            ASSERT_TRUE(heli && heli->vipSlot);
+            slots.push_back(&heli->vipSlot->object());
+            for (const SceneObject* s : slots) {
+                Rect r = BayRect(view, *s, w, h);
+                EXPECT_TRUE(Inside(r, board)) << s->name << " leaves the board";
+                for (SceneObject* u : drawn)
+                    EXPECT_FALSE(Overlap(r, u->GetComponent<UIRect>()->ScreenRect())) << u->name << " covers " << s->name;
+            }
+
+            PlayerManager* queue = PlayerManager::instance.get();
+            ASSERT_NE(queue, nullptr);
+            ASSERT_GE(queue->allPoints.size(), static_cast<std::size_t>(kQueuePointsInView));
+            for (int i = 0; i < kQueuePointsInView; ++i) {
+                Rect r;
+                glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
+                r.Add(render::ProjectToScreen(view, p, w, h));
+                r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+                EXPECT_TRUE(Inside(r, board)) << "queue point " << i << " leaves the board";
+            }
+            if (shortest < kFingerPoints) {
+                // The camera is as close as the board allows: what must be seen
+                // spans the board along its tighter direction.
+                Rect all;
+                auto addRect = [&](const Rect& r) {
+                    all.Add({r.x0, r.y0, 0});
+                    all.Add({r.x1, r.y1, 0});
+                };
+                for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) addRect(VehicleRect(view, v->object(), w, h));
+                for (const SceneObject* s : slots) addRect(BayRect(view, *s, w, h));
+                for (int i = 0; i < kQueuePointsInView; ++i) {
+                    glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
+                    all.Add(render::ProjectToScreen(view, p, w, h));
+                }
+                float fill = std::max(all.w() / board.w, all.h() / board.h);
+                EXPECT_GT(fill, 0.75f) << "vehicles " << shortest << " points across, yet the board is not used";
+            }
+            smallest[&size - kSizes] = std::min(smallest[&size - kSizes], shortest);
+            // A waiting passenger's colour symbol.
+            for (auto& p : queue->activePlayerList) {
+                if (!p || !p->object().activeInHierarchy()) continue;
+                glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kFigureHeight, 0}));
+                float size = render::PassengerBadgeSize(view, head, h);
+                glm::vec3 a = render::ProjectToScreen(view, head - view.right * size, w, h);
+                glm::vec3 b = render::ProjectToScreen(view, head + view.right * size, w, h);
+                float symbol = std::fabs(b.x - a.x) * 0.78f * render::kSymbolFill;
+                EXPECT_GE(symbol, 12.0f) << p->object().name;
+                break;
+            }
+
+            // Buttons live in the bands, not over the board.
+            PixelRect topBand = layout->TopBandRect(), bottomBand = layout->BottomBandRect();
+            auto within = [](const PixelRect& r, const PixelRect& band) {
+                return r.x >= band.x - 0.5f && r.y >= band.y - 0.5f && r.x + r.w <= band.x + band.w + 0.5f &&
+                       r.y + r.h <= band.y + band.h + 0.5f;
+            };
+            for (SceneObject* o : drawn) {
+                if (!o->GetComponent<Button>()) continue;
+                PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+                EXPECT_TRUE(within(r, topBand) || within(r, bottomBand)) << o->name << " is not in a band";
+            }
+
+            CheckTexts(drawn);
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kSizes); ++i)
+        std::printf("narrowest vehicle at %dx%d: %.1f points\n", kSizes[i].w, kSizes[i].h, smallest[i]);
+}
+
+TEST_F(LayoutCheck, EveryPanelAndPopupIsReadable) {
+    const char* panels[] = {"Level/Canvas/UI/WinPanel",        "Level/Canvas/UI/GameOverPanel",
+                            "Level/Canvas/UI/OutOfSlotPanel",  "Level/Canvas/UI/OutOfSlotFailPanel",
+                            "Level/Canvas/UI/ShopPanel",       "Level/Canvas/UI/Hint",
+                            "Level/Canvas/UI/InfoPopup",       "Level/Canvas/PowerUpsUI/Panel",
+                            "Level/Canvas/PowerUpsUI/NotEnoughCoins", "Level/Canvas/PowerUpsUI/IntroSort",
+                            "Level/Canvas/PowerUpsUI/IntroShuffle",   "Level/Canvas/PowerUpsUI/IntroVip",
+                            "Level/Canvas/PauseUI/Panel",      "Level/Canvas/PauseUI/Panel/QuitConfirm"};
+    for (Size size : {Size{360, 640}, Size{1280, 720}}) {
+        Level level(5);
+        level.checkInvariants = false;
+        level.engine.SetScreenSize(size.w, size.h);
+        level.Load("scenes/levels/level_03.json");
+        level.RunFor(0.6);
+        for (const char* path : panels) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            SceneObject* panel = level.Obj(path);
+            ASSERT_NE(panel, nullptr);
+            // Shown at full size, with a message where it has none of its own.
+            for (SceneObject* o = panel; o; o = o->parent()) o->SetActive(true);
+            panel->SetLocalScale({1, 1, 1});
+            for (Text* t : panel->GetComponentsInChildren<Text>())
+                if (t->text.empty()) t->text = "Not Enough Coins!";
+            for (SceneObject* o : panel->children())
+                if (o->localScale().x == 0) o->SetLocalScale({1, 1, 1});
+            EXPECT_GT(CheckTexts(Drawn(level.engine), panel), 0) << "nothing to read";
+            panel->SetActive(false);
+        }
+    }
+}
+
+}  // namespace
