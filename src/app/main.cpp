@@ -21,9 +21,12 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
+#include "frontends/common/OtlpLogs.h"
+#include "frontends/common/QueuedAnalytics.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
+#include "frontends/desktop/CurlUploader.h"
 #include "frontends/desktop/DesktopFrontEnd.h"
 #include "frontends/headless/HeadlessFrontEnd.h"
 #include "game/FixedStepRunner.h"
@@ -75,6 +78,18 @@ int main(int argc, char** argv) {
         return Fail(std::string(options.autoplay ? "--autoplay" : "--check-invariants") +
                     ": only for a headless run; add --headless");
 
+    // Only the window uploads; without an address nothing leaves the machine.
+    std::string analyticsUrl;
+    if (!options.headless) {
+        if (options.analyticsUrl) {
+            analyticsUrl = *options.analyticsUrl;
+        } else if (const char* env = std::getenv("CLEARLOT_ANALYTICS_URL"); env && env[0] != '\0') {
+            if (std::string why = CheckAnalyticsEndpoint(env); !why.empty())
+                return Fail(std::string("CLEARLOT_ANALYTICS_URL ") + env + ": " + why);
+            analyticsUrl = env;
+        }
+    }
+
     // The window comes first: without a display nothing else should start.
     std::unique_ptr<desktop::DesktopFrontEnd> window;
     if (!options.headless) {
@@ -91,6 +106,16 @@ int main(int argc, char** argv) {
     StdoutEventSink eventSink;
     FileAssetSource assets(assetDir);
     FilePrefsBackend prefs(prefsPath);
+    AnalyticsServiceSetup analyticsSetup;
+    analyticsSetup.queuePath = AnalyticsQueuePathFor(prefsPath);
+    analyticsSetup.propertiesPath = AnalyticsPropertiesPathFor(prefsPath);
+    analyticsSetup.appVersion = CLEARLOT_VERSION;
+    analyticsSetup.log = &logSink;
+    QueuedAnalytics analytics(analyticsSetup);
+    // After the service it reads from, so that it stops first.
+    std::unique_ptr<desktop::CurlUploader> uploader;
+    if (window && !analyticsUrl.empty())
+        uploader = std::make_unique<desktop::CurlUploader>(analytics, analyticsUrl, AnalyticsUploadPolicy{}, &logSink);
 
     std::unique_ptr<headless::HeadlessFrontEnd> headlessRun;
     if (!window)
@@ -100,6 +125,7 @@ int main(int argc, char** argv) {
     FixedStepRunner runner(options.seed);
     Engine& engine = runner.engine();
     if (headlessRun) headlessRun->Attach(runner);
+    engine.services().analytics = &analytics;
     engine.log().SetSink(&logSink);
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
