@@ -9,6 +9,14 @@
 
 namespace clearlot {
 
+namespace {
+// Read every frame: kept as a string once, not built anew for each lookup.
+const std::string& EnabledKey() {
+    static const std::string key = AnalyticsReporter::kEnabledKey;
+    return key;
+}
+}  // namespace
+
 void AnalyticsReporter::OnCreate() {
     // One reporter per process: a second launch scene brings a copy that stays idle.
     if (instance_ && instance_.get() != this) return;
@@ -48,19 +56,19 @@ Routine AnalyticsReporter::Prepare() {
 
 bool AnalyticsReporter::AnalyticsEnabled() {
     Engine* e = Engine::Current();
-    return !e || e->prefs().GetInt(kEnabledKey, 1) != 0;
+    return !e || e->prefs().GetInt(EnabledKey(), 1) != 0;
 }
 
 void AnalyticsReporter::SetAnalyticsEnabled(bool on) {
     Engine* e = Engine::Current();
     if (!e) return;
-    e->prefs().SetInt(kEnabledKey, on ? 1 : 0);
+    e->prefs().SetInt(EnabledKey(), on ? 1 : 0);
     bool applied = ApplySwitch(*e);
     if (AnalyticsReporter* r = instance_.get()) r->appliedSwitch_ = applied ? 1 : 0;
 }
 
 bool AnalyticsReporter::ApplySwitch(Engine& engine) {
-    bool on = engine.prefs().GetInt(kEnabledKey, 1) != 0;
+    bool on = engine.prefs().GetInt(EnabledKey(), 1) != 0;
     engine.services().analytics->SetPlayerConsent(on);
     return on;
 }
