@@ -97,6 +97,13 @@ protected:
         return v;
     }
 
+    // The collector has answered before the uploader hears it: wait for the queue to learn of it.
+    static bool QueueEmpties(QueuedAnalytics& service) {
+        for (int i = 0; i < 1000 && service.queuedRecords() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return service.queuedRecords() == 0;
+    }
+
     fs::path dir_;
     AnalyticsServiceSetup setup_;
     clearlot::testing::RecordingLog log_;
@@ -122,7 +129,7 @@ TEST_F(AnalyticsUploadTest, BatchesArriveInOrderAsOtlpJsonAndLeaveTheQueue) {
         EXPECT_LE(Records(r.body).size(), 4u);
     }
     EXPECT_EQ(Delivered(reqs), Expected(7));
-    EXPECT_EQ(service.queuedRecords(), 0u);
+    EXPECT_TRUE(QueueEmpties(service));
     // Later records follow on their own.
     service.LogEvent("level_1started", "level_1started", "started");
     ASSERT_TRUE(server_.WaitFor([](const auto& reqs) { return Delivered(reqs).size() >= 15; }));
@@ -160,7 +167,7 @@ TEST_F(AnalyticsUploadTest, FailuresAndDroppedConnectionsAreRetriedWithoutLossOr
         // Each record arrived exactly once in an accepted batch, in order.
         EXPECT_EQ(Delivered(server.requests()), Expected(5)) << r.name;
         EXPECT_EQ(uploader.stats().failed, r.failures) << r.name;
-        EXPECT_EQ(service.queuedRecords(), 0u) << r.name;
+        EXPECT_TRUE(QueueEmpties(service)) << r.name;
         // A failed batch was sent again as it was: nothing in it got lost.
         auto reqs = server.requests();
         for (std::size_t i = 0; i + 1 < reqs.size(); ++i) {
