@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "frontends/desktop/CurlUploader.h"
 #include "frontends/desktop/DesktopFrontEnd.h"
 
 namespace {
@@ -16,9 +17,16 @@ public:
     }
     int Run(const clearlot::CommandLine& options) override { return window_->Run(options); }
     void Detach() override { window_->Detach(); }
+    void StartAnalyticsUpload(clearlot::QueuedAnalytics& service, const std::string& endpoint,
+                              clearlot::ILogSink* log) override {
+        uploader_ = std::make_unique<clearlot::desktop::CurlUploader>(service, endpoint,
+                                                                      clearlot::AnalyticsUploadPolicy{}, log);
+    }
+    void StopAnalyticsUpload() override { uploader_.reset(); }
 
 private:
     std::unique_ptr<clearlot::desktop::DesktopFrontEnd> window_;
+    std::unique_ptr<clearlot::desktop::CurlUploader> uploader_;  // stops before the window closes
 };
 
 }  // namespace

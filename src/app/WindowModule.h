@@ -9,6 +9,8 @@ namespace clearlot {
 
 class FixedStepRunner;
 class IEventSink;
+class ILogSink;
+class QueuedAnalytics;
 struct CommandLine;
 
 class WindowSession {
@@ -18,6 +20,11 @@ public:
     virtual void Attach(FixedStepRunner& runner, IEventSink* events) = 0;
     virtual int Run(const CommandLine& options) = 0;
     virtual void Detach() = 0;
+    // Sends `service`'s queue to the collector at `endpoint` from a thread of
+    // the window's own, until StopAnalyticsUpload or the end of the session;
+    // `service` must outlive both.
+    virtual void StartAnalyticsUpload(QueuedAnalytics& service, const std::string& endpoint, ILogSink* log) = 0;
+    virtual void StopAnalyticsUpload() = 0;
 };
 
 // The module's one entry: the opened window, or null with `error` set.

@@ -26,7 +26,9 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
+#include "frontends/common/OtlpLogs.h"
 #include "frontends/common/PrefsPath.h"
+#include "frontends/common/QueuedAnalytics.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
@@ -116,6 +118,27 @@ int main(int argc, char** argv) {
         return Fail(std::string(options.autoplay ? "--autoplay" : "--check-invariants") +
                     ": only for a headless run; add --headless");
 
+    // Only the window uploads; without an address nothing leaves the machine.
+    std::string analyticsUrl;
+    if (!options.headless) {
+        if (options.analyticsUrl) {
+            analyticsUrl = *options.analyticsUrl;
+        } else if (const char* env = std::getenv("CLEARLOT_ANALYTICS_URL"); env && env[0] != '\0') {
+            if (std::string why = CheckAnalyticsEndpoint(env); !why.empty())
+                return Fail(std::string("CLEARLOT_ANALYTICS_URL ") + env + ": " + why);
+            analyticsUrl = env;
+        }
+    }
+
+    // Before the window, whose upload thread reads it: the service outlives that thread.
+    StdLogSink analyticsLog;
+    AnalyticsServiceSetup analyticsSetup;
+    analyticsSetup.queuePath = AnalyticsQueuePathFor(prefsPath);
+    analyticsSetup.propertiesPath = AnalyticsPropertiesPathFor(prefsPath);
+    analyticsSetup.appVersion = CLEARLOT_VERSION;
+    analyticsSetup.log = &analyticsLog;
+    QueuedAnalytics analytics(analyticsSetup);
+
     // The window comes first: without a display nothing else should start.
     std::unique_ptr<WindowSession> window;
     if (!options.headless) {
@@ -126,6 +149,7 @@ int main(int argc, char** argv) {
             return kNoWindow;
         }
     }
+    if (window && !analyticsUrl.empty()) window->StartAnalyticsUpload(analytics, analyticsUrl, &analyticsLog);
 
     // Declared before the runner: the engine's teardown still logs and stores.
     StdLogSink logSink;
@@ -147,6 +171,7 @@ int main(int argc, char** argv) {
     FixedStepRunner runner(seed);
     Engine& engine = runner.engine();
     if (headlessRun) headlessRun->Attach(runner);
+    engine.services().analytics = &analytics;
     engine.log().SetSink(&logSink);
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
@@ -166,6 +191,8 @@ int main(int argc, char** argv) {
     played.seed = seed;
     int status = window ? window->Run(played) : headlessRun->Run(runner, played);
     if (window) window->Detach();
+    // The last records reach the queue, not the collector: a transfer on its way is abandoned.
+    if (window) window->StopAnalyticsUpload();
     if (runner.pendingTapCount() > 0)
         engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +
                              std::to_string(options.untilSeconds) + " s and were not delivered");

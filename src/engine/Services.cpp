@@ -28,12 +28,13 @@ struct NoAds final : IAdNetwork {
     void Hide(AdFormat) override {}
 };
 struct NoAnalytics final : IAnalytics {
-    void CheckDependencies(std::function<void(bool)> done) override {
-        if (done) done(false);
+    void CheckDependencies(std::function<void(AnalyticsDependencyStatus)> done) override {
+        if (done) done(AnalyticsDependencyStatus::NoService);
     }
     void SetCollectionEnabled(bool) override {}
     void SetUserProperty(const std::string&, const std::string&) override {}
     void LogEvent(const std::string&, const std::string&, const std::string&) override {}
+    void SetPlayerConsent(bool) override {}
 };
 
 SilentAudio gSilentAudio;

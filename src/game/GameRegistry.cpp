@@ -1,6 +1,7 @@
 #include "game/GameRegistry.h"
 
 #include "ads/MyAdsManager.h"
+#include "analytics/AnalyticsReporter.h"
 #include "board/EventManager.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
@@ -28,6 +29,7 @@
 #include "progression/GiftBox.h"
 #include "progression/Launcher.h"
 #include "progression/LevelMapInstantiator.h"
+#include "progression/RateUsController.h"
 #include "progression/ShopManager.h"
 
 namespace clearlot {
@@ -57,6 +59,8 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<TextMirror>();
     registry.Register<LevelManager>();
     registry.Register<MyAdsManager>();
+    registry.Register<AnalyticsReporter>();
+    registry.Register<RateUsController>();
     registry.Register<Launcher>();
     registry.Register<CoinsManager>();
     registry.Register<ShopManager>();

@@ -1,6 +1,7 @@
 #include "presentation/UIManager.h"
 
 #include "ads/MyAdsManager.h"
+#include "analytics/AnalyticsReporter.h"
 #include "board/GameManager.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
@@ -111,8 +112,8 @@ void UIManager::OnFirstFrame() {
         });
     }
     if (ShopManager* shop = ShopManager::Instance()) shop->UpdatePowerUpUI();
-    // The level-start report; the analytics service itself is reached by the ads and analytics work.
     std::string started = "level_" + std::to_string(LevelManager::GetCurrentLeveLNumber()) + "started";
+    AnalyticsReporter::Event(started, started, "started");
     engine().log().Info(started);
     ReportPanels();
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "frontends/common/OtlpLogs.h"
+
 namespace clearlot {
 
 namespace {
@@ -117,6 +119,12 @@ struct Parser {
             target = v;
             return true;
         };
+        if (name == "--analytics-url") {
+            if (!Value(name, inlineValue, v)) return false;
+            if (std::string why = CheckAnalyticsEndpoint(v); !why.empty()) return Fail("--analytics-url " + v + ": " + why);
+            o.analyticsUrl = v;
+            return true;
+        }
         if (name == "--prefs") return path(o.prefsPath);
         if (name == "--taps") return path(o.tapsPath);
         if (name == "--assets") return path(o.assetDir);
@@ -144,6 +152,7 @@ std::string CommandLine::FirstWindowOption() const {
     if (fps) return "--fps";
     if (stats) return "--stats";
     if (width > 0) return "--size";
+    if (analyticsUrl) return "--analytics-url";
     return "";
 }
 
@@ -185,6 +194,10 @@ std::string HelpText(const std::string& program) {
            "  --at SECONDS       when to take the screenshot (default 0)\n"
            "  --fps              show the frame rate\n"
            "  --stats            at exit, one JSON line of frame figures on stderr\n"
+           "  --analytics-url URL\n"
+           "                     send the analytics queue to the OpenTelemetry collector at\n"
+           "                     URL (OTLP/HTTP JSON, POST URL/v1/logs); default\n"
+           "                     $CLEARLOT_ANALYTICS_URL, else nothing is ever sent\n"
            "  Keys: C switches the colour symbols on and off, Esc quits.\n"
            "\n"
            "Taps file: SECONDS are seconds of real time since the start of the run, so\n"

@@ -31,6 +31,7 @@ struct CommandLine {
     bool fps = false;                           // a frame-rate label in the corner
     bool stats = false;                         // one JSON line of frame figures at exit
     int width = 0, height = 0;                  // --size WxH; 0 picks the default
+    std::optional<std::string> analyticsUrl;    // the collector the window uploads analytics to
 
     // The first window-only option given ("--record"), empty when there is none.
     std::string FirstWindowOption() const;

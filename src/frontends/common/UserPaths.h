@@ -10,4 +10,10 @@ namespace clearlot {
 std::string DefaultPrefsPath();
 std::string DefaultPrefsPathFrom(const char* xdgDataHome, const char* home);
 
+// The analytics queue and the stored user properties live beside the
+// preference file, so that one player's data stays in one folder (and a run
+// with --prefs elsewhere keeps its analytics there too).
+std::string AnalyticsQueuePathFor(const std::string& prefsPath);
+std::string AnalyticsPropertiesPathFor(const std::string& prefsPath);
+
 }  // namespace clearlot

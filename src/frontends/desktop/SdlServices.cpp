@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "progression/RateUsController.h"
+
 namespace clearlot::desktop {
 
 namespace {
@@ -138,6 +140,10 @@ LocalDateTime SdlDevice::LocalNow() const {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-void SdlDevice::OpenURL(const std::string& url) { SDL_OpenURL(url.c_str()); }
+void SdlDevice::OpenURL(const std::string& url) {
+    // The system hands a URL to whatever claims its scheme; only web pages may go there.
+    if (!RateUsController::IsHttpsAddress(url)) return;
+    SDL_OpenURL(url.c_str());
+}
 
 }  // namespace clearlot::desktop

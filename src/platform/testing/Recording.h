@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for every backend and service: each one records what it was
 // asked to do, so tests can check calls without a device.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -134,13 +135,23 @@ public:
     struct Event {
         std::string name, parameter, value;
     };
-    bool available = true;
+    AnalyticsDependencyStatus status = AnalyticsDependencyStatus::Available;
     bool collection = false;
+    std::optional<bool> consent;  // unset until the game says
+    int checks = 0;
+    // When set, the check's completion waits here until a test calls it.
+    bool holdCompletion = false;
+    std::function<void(AnalyticsDependencyStatus)> heldCompletion;
     std::map<std::string, std::string> properties;
     std::vector<Event> events;
-    void CheckDependencies(std::function<void(bool)> done) override {
-        if (done) done(available);
+    void CheckDependencies(std::function<void(AnalyticsDependencyStatus)> done) override {
+        ++checks;
+        if (holdCompletion)
+            heldCompletion = std::move(done);
+        else if (done)
+            done(status);
     }
+    void SetPlayerConsent(bool granted) override { consent = granted; }
     void SetCollectionEnabled(bool on) override { collection = on; }
     void SetUserProperty(const std::string& n, const std::string& v) override { properties[n] = v; }
     void LogEvent(const std::string& n, const std::string& p, const std::string& v) override {
