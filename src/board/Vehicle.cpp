@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/BoardState.h"
 #include "board/EventManager.h"
 #include "board/ExitVolumes.h"
 #include "board/GameManager.h"
@@ -66,6 +67,10 @@ void Vehicle::ChangeColor(ColorEnum colorEnum) {
 }
 
 // --- first frame and tap ----------------------------------------------------------
+
+void Vehicle::OnCreate() { BoardState::Add(this); }
+
+void Vehicle::OnDestroyed() { BoardState::Remove(this); }
 
 void Vehicle::OnFirstFrame() {
     SceneObject& o = object();

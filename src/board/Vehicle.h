@@ -48,6 +48,8 @@ public:
         f("removableParts", removableParts);
         f("pickUPPoint", pickUPPoint);
     }
+    void OnCreate() override;
+    void OnDestroyed() override;
     void OnFirstFrame() override;
     void OnTapped() override;
     void OnTriggerEntered(Collider& other) override;
