@@ -27,6 +27,13 @@ public:
     }
 };
 
+// A build list that puts `scene` at build index `index`, as it stood in the shipped build.
+std::string BuildList(const std::string& scene, int index) {
+    Json list = Json::array();
+    for (int i = 0; i <= index; ++i) list.push_back(scene);
+    return Json{{"scenes", list}}.dump();
+}
+
 }  // namespace
 
 // The fixture: the rear car of a row lunges at the middle one, which slides
@@ -57,13 +64,16 @@ TEST(Lunge, ALungeThatMeetsNothingBouncesBackAndFreesTheVehicle) {
     EXPECT_FALSE(level.broken) << *level.broken;
 }
 
-// Level 17 (scene 18), seed 1: C is tapped while the garage's released car
-// slides across its lane. Every moment of that slide must leave C tappable.
+// Level 17 as it was (scene 18), seed 1: C is tapped while the garage's
+// released car slides across its lane. Every moment of that slide must leave
+// C tappable.
 TEST(Lunge, LevelSeventeenCTappedDuringTheGarageSlideStaysPlayable) {
     for (double after : {0.21, 0.23, 0.25, 0.28}) {
         SCOPED_TRACE("C tapped " + std::to_string(after) + " s after P");
         FixedStepRunner runner(1);
-        FileAssetSource assets(CLEARLOT_ASSET_DIR);
+        // Level 17 as it shipped when this was found (garage_lane.json), at its build index.
+        FixtureAssets assets;
+        assets.files["build.json"] = BuildList("garage_lane.json", 18);
         EventLines events;
         clearlot::testing::RecordingLog log;
         runner.engine().log().SetSink(&log);
@@ -98,7 +108,9 @@ TEST(Lunge, LevelSeventeenCTappedDuringTheGarageSlideStaysPlayable) {
 // replay that run; every step must keep the board's invariants.
 TEST(Lunge, ParkingWhileAnotherVehicleLungesKeepsTheLot) {
     FixedStepRunner runner(2);
-    FileAssetSource assets(CLEARLOT_ASSET_DIR);
+    // Level 2 as it shipped when the soak found this (lunge_lock.json), at its build index.
+    FixtureAssets assets;
+    assets.files["build.json"] = BuildList("lunge_lock.json", 3);
     EventLines events;
     clearlot::testing::RecordingLog log;
     runner.engine().log().SetSink(&log);

@@ -25,6 +25,7 @@
 #include "engine/EventLog.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Physics.h"
 #include "engine/UI.h"
 #include "frontends/common/FileAssetSource.h"
 #include "core/Numbers.h"
@@ -60,9 +61,17 @@ public:
 
 // What a tap can reach now: vehicles of the lot that are shown, and buttons
 // that are shown and take clicks.
+// A finger reaches a vehicle through its collider: one switched off (the
+// tutorial keeps all but the hand's vehicle so) cannot be tapped, although a
+// tap by path would still reach it.
+bool Tappable(const Vehicle& v) {
+    const BoxCollider* c = v.object().GetComponent<BoxCollider>();
+    return c && c->isActiveAndEnabled();
+}
 std::vector<std::string> Vehicles(Engine& engine) {
     std::vector<std::string> out;
-    for (Vehicle* v : engine.FindObjectsOfType<Vehicle>(false)) out.push_back(v->object().Path());
+    for (Vehicle* v : engine.FindObjectsOfType<Vehicle>(false))
+        if (Tappable(*v)) out.push_back(v->object().Path());
     return out;
 }
 std::vector<std::string> Buttons(Engine& engine) {
@@ -114,9 +123,14 @@ Outcome CheckNotSoftlocked(FixedStepRunner& runner, TapWatch& taps) {
     VehicleController* vc = VehicleController::instance.get();
     if (!vc || !GameManager::instance.get()) return {};
     std::vector<std::string> paths;
+    int standing = 0;
     for (auto& h : vc->vehicles)
-        if (h && h->object().activeInHierarchy()) paths.push_back(h->object().Path());
-    if (paths.empty()) return {};  // every vehicle is on its way out; the win comes
+        if (h && h->object().activeInHierarchy()) {
+            ++standing;
+            if (Tappable(*h)) paths.push_back(h->object().Path());
+        }
+    if (standing == 0) return {};  // every vehicle is on its way out; the win comes
+    if (paths.empty()) return {false, "softlock: neither won nor lost, and no vehicle in the lot can be reached by a tap"};
     std::string results;
     for (const std::string& path : paths) {
         taps.last.clear();
