@@ -21,6 +21,7 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
+#include "frontends/common/HouseAds.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
         headlessRun = std::make_unique<headless::HeadlessFrontEnd>(
             ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
 
+    // Outlives the runner: the engine's teardown may still drop calls in flight.
+    HouseAds houseAds(*AdProfileNamed(options.adsProfile));
+
     FixedStepRunner runner(options.seed);
     Engine& engine = runner.engine();
     if (headlessRun) headlessRun->Attach(runner);
@@ -105,6 +109,8 @@ int main(int argc, char** argv) {
     if (options.events) engine.events().SetSink(&eventSink);
     runner.SetTaps(std::move(taps.taps));
     if (window) window->Attach(runner, options.events ? &eventSink : nullptr);
+    // Over the device the front end installed: --offline and the "offline" profile cut the network.
+    houseAds.Install(engine, *engine.services().device, options.offline);
 
     std::string error;
     if (!runner.Start(assets, &prefs, options.scene, &error)) {
