@@ -137,6 +137,14 @@ struct HouseAdCore {
         root = Handle<SceneObject>(&r);
         const Vec2 mid{0.5f, 0.5f};
 
+        // Banners first: a full-screen ad is drawn over them.
+        for (const char* name : {"AdBanner", "AdRectBanner"}) {
+            SceneObject& b = Make(name, r, {0.5f, 1}, {0.5f, 1}, {0, 0}, {960, 150});
+            Picture(b, "panel", Rgba{1, 1, 1, 0.96f});
+            Label(Make("AdBannerText", b, mid, mid, {0, 0}, {940, 140}), "", 30);
+            b.SetActive(false);
+        }
+
         SceneObject& overlay = Make("AdOverlay", r, mid, mid, {0, 0}, {1080, 1920}, true);
         Picture(overlay, "panel", Rgba{0.06f, 0.09f, 0.13f, 0.94f});
         Label(Make("AdTag", overlay, {0, 1}, {0, 1}, {30, -30}, {140, 70}), "Ad", 40);
@@ -153,12 +161,6 @@ struct HouseAdCore {
         close.AddComponent<Button>();
         overlay.SetActive(false);
 
-        for (const char* name : {"AdBanner", "AdRectBanner"}) {
-            SceneObject& b = Make(name, r, {0.5f, 1}, {0.5f, 1}, {0, 0}, {960, 150});
-            Picture(b, "panel", Rgba{1, 1, 1, 0.96f});
-            Label(Make("AdBannerText", b, mid, mid, {0, 0}, {940, 140}), "", 36);
-            b.SetActive(false);
-        }
         return r;
     }
 
