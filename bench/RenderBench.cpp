@@ -9,7 +9,7 @@
 // vertex stage on this thread, so "Frame" there counts GPU work as CPU time. Levels: the fixture with three vehicles, forty generated
 // vehicles, and the largest shipped level.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "render/Gl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +71,7 @@ struct Gl {
             error = SDL_GetError();
             return;
         }
+        if (!LoadGl(SDL_GL_GetProcAddress, &error)) return;
         palette.LoadText(ReadFile(std::string(CLEARLOT_ASSET_DIR) + "/palette.json"), "palette.json", &error);
         world = std::make_unique<WorldRenderer>();
         ui = std::make_unique<UiRenderer>();

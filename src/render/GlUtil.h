@@ -1,7 +1,7 @@
 #pragma once
 // Shader programs and buffers. Every shader is written once in the common
 // subset of GLSL 3.30 core and GLSL ES 3.00; only the first lines differ.
-#include <epoxy/gl.h>
+#include "render/Gl.h"
 
 #include <string>
 

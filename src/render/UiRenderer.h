@@ -6,7 +6,7 @@
 //
 // Everything is laid out in the engine's screen points (the space taps come
 // in); pixelsPerPoint maps them onto the drawable, for high-density screens.
-#include <epoxy/gl.h>
+#include "render/Gl.h"
 
 #include <string>
 #include <string_view>

@@ -6,7 +6,7 @@
 // Gather() walks the scene and fills the instance lists on the CPU; Draw()
 // uploads them and issues the calls. They are apart so that the CPU cost of
 // each can be measured on its own.
-#include <epoxy/gl.h>
+#include "render/Gl.h"
 
 #include <array>
 #include <map>

@@ -1,7 +1,7 @@
 #include "frontends/desktop/DesktopFrontEnd.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "render/Gl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -257,6 +257,7 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.screenshotPath) flags |= SDL_WINDOW_HIDDEN;
 
+    std::string line;
     // GL 3.3 core first; GLES 3.0 where that is what the machine has.
     struct Attempt {
         bool es;
@@ -275,6 +276,10 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
         s->window = SDL_CreateWindow("clearlot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!s->window) continue;
         s->context = SDL_GL_CreateContext(s->window);
+        if (s->context && !render::LoadGl(SDL_GL_GetProcAddress, &line)) {
+            SDL_GL_DeleteContext(s->context);
+            s->context = nullptr;
+        }
         if (s->context) {
             // A software rasteriser pays four times over for multisampling; a
             // window drawn by one keeps its frame rate instead. Screenshots
@@ -296,12 +301,13 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
         SDL_DestroyWindow(s->window);
         s->window = nullptr;
     }
-    if (!s->context) return fail(std::string("no OpenGL 3.3 or GLES 3 context: ") + SDL_GetError());
+    if (!s->context)
+        return fail("no OpenGL 3.3 or GLES 3 context: " + (line.empty() ? std::string(SDL_GetError()) : line));
     SDL_GL_MakeCurrent(s->window, s->context);
     s->vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     if (s->offscreen) s->vsync = false;  // swapping does not wait off-screen
 
-    std::string line;
+    line.clear();
     if (!s->palette.LoadText(
             [&] {
                 auto b = ReadBytes(AssetFile(assetDir, "palette.json"));
