@@ -179,6 +179,40 @@ TEST_F(AdFlow, EachPowerUpAndTheCoinVideoArePaidByAnAd) {
     EXPECT_TRUE(r.Of("popup").empty());
 }
 
+TEST_F(AdFlow, AnExtraSlotIsBoughtWithAVideo) {
+    Played r = Play(std::string(kLoss) +
+                        "6    ui:SlotOfferButton\n"
+                        "6.5  ui:SlotAdButton\n"
+                        "12   ui:AdCloseButton\n",
+                    14);
+    ASSERT_EQ(r.status, 0) << Stderr();
+    EXPECT_EQ(r.Values("ad_paid", "reward"), std::vector<std::string>{"ParkingSlot2"});
+    int paid = r.Find("ad_paid");
+    EXPECT_GT(r.Find("panel_hidden", paid, "name", "outOfSlotPanel"), paid);
+    EXPECT_EQ(r.Values("time_scale", "value"), (std::vector<std::string>{"0.0", "1.0"}));
+}
+
+// Restarts ask for an interstitial; one opens only once 30 s of game time have passed since the last.
+TEST_F(AdFlow, RestartInterstitialsWaitForTheGap) {
+    Played r = Play(std::string(kLoss) +
+                        "20  ui:RetryButton\n"  // 20 s in: held back
+                        "22  Level/Lot/C5\n"
+                        "23  Level/Lot/C6\n"
+                        "31  ui:RetryButton\n"  // shown
+                        "35  ui:AdCloseButton\n"
+                        "36  Level/Lot/C5\n"
+                        "37  Level/Lot/C6\n"
+                        "45  ui:RetryButton\n",  // 14 s after the last: held back
+                    47);
+    ASSERT_EQ(r.status, 0) << Stderr();
+    EXPECT_EQ(r.Of("scene_loaded").size(), 5u);
+    ASSERT_EQ(r.Of("ad_shown").size(), 1u);
+    EXPECT_EQ(r.Of("ad_shown")[0]["format"], "interstitial");
+    EXPECT_NEAR(r.Of("ad_shown")[0]["t"].get<double>(), 31.3, 0.01);
+    EXPECT_EQ(r.Values("ad_closed", "format"), std::vector<std::string>{"interstitial"});
+    EXPECT_TRUE(r.Of("time_scale").empty());  // an interstitial never stops game time
+}
+
 TEST_F(AdFlow, TheGiftBoxTriplesItsCoinsForAVideo) {
     StoreLevel(11);
     Played r = Play(
