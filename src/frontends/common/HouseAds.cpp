@@ -26,7 +26,7 @@ constexpr Card kCards[] = {
     {"powerup_vip", "VIP Helicopter", "Lift any vehicle straight to the VIP slot, where it fills at once."},
     {"powerup_shuffle", "Shuffle", "Stuck? Recolour every vehicle still in the lot."},
     {"powerup_sort", "Sort", "Line the queue up with the seats you have free."},
-    {"level_current", "More levels ahead", "Bigger lots, longer queues. Keep clearing!"},
+    {"gift", "More levels ahead", "Bigger lots, longer queues, and a gift box every tenth level."},
 };
 
 constexpr double kInterstitialClose = 3;  // seconds before an interstitial may be closed
@@ -146,7 +146,9 @@ struct HouseAdCore {
         }
 
         SceneObject& overlay = Make("AdOverlay", r, mid, mid, {0, 0}, {1080, 1920}, true);
-        Picture(overlay, "panel", Rgba{0.06f, 0.09f, 0.13f, 0.94f});
+        // Drawn shapes have rounded corners; a backdrop well past the screen's edges hides them.
+        Picture(Make("AdBackdrop", overlay, mid, mid, {0, 0}, {1080 * 1.8f, 1920 * 1.8f}), "",
+                Rgba{0.06f, 0.09f, 0.13f, 0.96f});
         Label(Make("AdTag", overlay, {0, 1}, {0, 1}, {30, -30}, {140, 70}), "Ad", 40);
         Picture(Make("AdCard", overlay, mid, mid, {0, 300}, {420, 420}), "powerup_vip");
         Label(Make("AdTitle", overlay, mid, mid, {0, 0}, {960, 130}), "", 76);
@@ -194,7 +196,11 @@ struct HouseAdCore {
         const unsigned id = ++showId;
         remaining = isRewarded ? kRewardedLength : kInterstitialClose;
         if (auto* rect = overlay->GetComponent<UIRect>())
-            if (auto* canvas = rect->canvas()) rect->size = canvas->SizeInUnits();
+            if (auto* canvas = rect->canvas()) {
+                rect->size = canvas->SizeInUnits();
+                if (SceneObject* b = Child(overlay, "AdBackdrop"))
+                    if (auto* br = b->GetComponent<UIRect>()) br->size = {rect->size.x * 1.8f, rect->size.y * 1.8f};
+            }
         if (SceneObject* c = Child(overlay, "AdCard"))
             if (Image* i = c->GetComponent<Image>()) i->sprite = card.sprite;
         SetText(Child(overlay, "AdTitle"), card.title);
