@@ -276,7 +276,62 @@ struct HouseAdCore {
     }
 
     // --- banners -----------------------------------------------------------
+    // Where a banner may go: its own position first, then the edges and corners.
+    static std::vector<AdPosition> Candidates(AdPosition wanted) {
+        std::vector<AdPosition> v{wanted};
+        for (AdPosition p : {AdPosition::Bottom, AdPosition::Top, AdPosition::BottomLeft, AdPosition::BottomRight,
+                             AdPosition::TopLeft, AdPosition::TopRight})
+            if (p != wanted) v.push_back(p);
+        return v;
+    }
+
+    // Whether a pixel rect overlaps a button of the game (not one of ours).
+    bool CoversAButton(const PixelRect& r) {
+        bool hit = false;
+        SceneObject* own = root.get();
+        engine->ForEachObject([&](SceneObject& o) {
+            if (hit || !o.activeInHierarchy() || !o.GetComponent<Button>()) return;
+            for (SceneObject* p = &o; p; p = p->parent())
+                if (p == own) return;
+            auto* ui = o.GetComponent<UIRect>();
+            if (!ui) return;
+            PixelRect b = ui->ScreenRect();
+            if (b.w <= 0 || b.h <= 0) return;
+            hit = r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + r.h;
+        });
+        return hit;
+    }
+
+    struct BannerSlot {
+        bool shown = false;
+        AdSize size;
+        AdPosition position = AdPosition::Top;
+        const Card* card = &kCards[0];
+        unsigned generation = 0;
+    };
+    BannerSlot banners[2];
+
+    // Puts the banner at the first place that leaves every button of the game
+    // uncovered (its own position when nothing fits), and looks again twice a
+    // second while it is shown, as panels come and go.
     void PlaceBanner(bool rect, AdSize size, AdPosition position, const Card& card) {
+        BannerSlot& slot = banners[rect ? 1 : 0];
+        slot.shown = true;
+        slot.size = size;
+        slot.position = position;
+        slot.card = &card;
+        unsigned generation = ++slot.generation;
+        Arrange(rect);
+        After(0.5, [this, rect, generation] { Rearrange(rect, generation); });
+    }
+    void Rearrange(bool rect, unsigned generation) {
+        BannerSlot& slot = banners[rect ? 1 : 0];
+        if (!slot.shown || slot.generation != generation) return;
+        Arrange(rect);
+        After(0.5, [this, rect, generation] { Rearrange(rect, generation); });
+    }
+    void Arrange(bool rect) {
+        BannerSlot& slot = banners[rect ? 1 : 0];
         SceneObject* b = Find(rect ? "AdRectBanner" : "AdBanner");
         if (!b) return;
         auto* r = b->GetComponent<UIRect>();
@@ -284,17 +339,28 @@ struct HouseAdCore {
             // A point is a 360th of a portrait phone's width, whatever the window's shape.
             Vec2 units = r->canvas() ? r->canvas()->SizeInUnits() : Vec2{1080, 1920};
             float perPoint = std::min(units.x, units.y * 9.0f / 16.0f) / 360.0f;
-            r->anchor = AnchorFor(position);
-            r->pivot = AnchorFor(position);
             r->anchoredPosition = {0, 0};
-            r->size = {static_cast<float>(size.width) * perPoint, static_cast<float>(size.height) * perPoint};
+            r->size = {static_cast<float>(slot.size.width) * perPoint, static_cast<float>(slot.size.height) * perPoint};
+            std::vector<AdPosition> places = Candidates(slot.position);
+            AdPosition chosen = slot.position;
+            for (AdPosition p : places) {
+                r->anchor = AnchorFor(p);
+                r->pivot = AnchorFor(p);
+                if (!CoversAButton(r->ScreenRect())) {
+                    chosen = p;
+                    break;
+                }
+            }
+            r->anchor = AnchorFor(chosen);
+            r->pivot = AnchorFor(chosen);
             if (SceneObject* t = Child(b, "AdBannerText"))
                 if (auto* tr = t->GetComponent<UIRect>()) tr->size = {r->size.x - 20, r->size.y - 10};
         }
-        SetText(Child(b, "AdBannerText"), std::string(card.title) + ": " + card.body);
+        SetText(Child(b, "AdBannerText"), std::string(slot.card->title) + ": " + slot.card->body);
         b->SetActive(true);
     }
     void HideBanner(bool rect) {
+        banners[rect ? 1 : 0].shown = false;
         if (SceneObject* b = Find(rect ? "AdRectBanner" : "AdBanner")) b->SetActive(false);
     }
 };
