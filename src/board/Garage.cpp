@@ -37,6 +37,7 @@ void Garage::EnableNextVehicle() {
     if (!canMoveNext) return;
     canMoveNext = false;
     if (animator) animator->SetTrigger(Open);
+    ++doorOpenings_;
     ShowCount(static_cast<int>(vehicles.size()) - 1);
     CallAfter(0.2, [this] {
         if (vehicles.empty()) {

@@ -32,7 +32,12 @@ public:
     void EnableNextVehicle();
     void RemoveObstacle(Vehicle* veh);
 
+    // How many times the door has opened to let a vehicle out; a drawing of
+    // the door times its roll from the moment this changes.
+    int doorOpenings() const { return doorOpenings_; }
+
 private:
+    int doorOpenings_ = 0;
     void ShowCount(int n);
 };
 

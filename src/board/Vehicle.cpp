@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/EventManager.h"
+#include "board/ExitVolumes.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
 #include "board/ParkingManager.h"
@@ -166,7 +167,8 @@ void Vehicle::ReleaseReservedSlot() {
 void Vehicle::OnTriggerEntered(Collider& other) {
     SceneObject& otherObject = other.object();
     SceneObject& o = object();
-    if (otherObject.tag == "Down") {
+    const ExitVolume exit = ExitVolumeOf(otherObject);
+    if (exit == ExitVolume::RoadSide) {
         canCollideWitOtherVehicle = false;
         movingZdir.Pause();
         VehicleController* vc = VehicleController::instance.get();
@@ -195,7 +197,7 @@ void Vehicle::OnTriggerEntered(Collider& other) {
             });
         }
     }
-    if (otherObject.tag == "Border" && !isCollided) {
+    if (exit == ExitVolume::Side && !isCollided) {
         isCollided = true;
         canCollideWitOtherVehicle = false;
         isMovingStraight = false;
@@ -203,7 +205,7 @@ void Vehicle::OnTriggerEntered(Collider& other) {
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);
         movingZdir.Pause();
     }
-    if (otherObject.tag == "Upborder" && !isCollided) {
+    if (exit == ExitVolume::Far && !isCollided) {
         isCollided = true;
         canCollideWitOtherVehicle = false;
         isMovingStraight = false;

@@ -79,6 +79,10 @@ public:
     float GetDistance() const { return distance; }
     static int GetCounter() { return counter; }
     const std::vector<Handle<Renderer>>& GetVehMesh() const { return vehMesh; }
+    // The body that carries the vehicle's colour, and the roof that comes off
+    // while passengers board; null where a vehicle has none.
+    const Renderer* body() const { return vehMesh.empty() ? nullptr : vehMesh.front().get(); }
+    SceneObject* roof() const { return removableParts.empty() ? nullptr : removableParts.front().get(); }
     // This vehicle's own drive reserved `slot` and has not given it back
     // (by a bounce or by leaving the slot).
     bool HoldsSlotReservation() const { return reservationHeld_ && slot; }

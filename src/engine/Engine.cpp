@@ -19,8 +19,6 @@ namespace clearlot {
 
 namespace {
 Engine* gCurrent = nullptr;
-// Waits compare clocks built from sums of 1/120; this absorbs their rounding.
-constexpr double kTimeEpsilon = 1e-7;
 }  // namespace
 
 struct Engine::RoutineEntry {

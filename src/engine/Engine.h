@@ -75,6 +75,9 @@ struct GameClock {
 class Engine {
 public:
     static constexpr double kFixedStep = 1.0 / 120.0;
+    // Clocks are sums of 1/120 steps; comparing a clock with a due time
+    // allows for their rounding, so that a wait of 0.5 s ends in step 60, not 61.
+    static constexpr double kTimeEpsilon = 1e-7;
 
     explicit Engine(std::uint64_t masterSeed = 1);
     ~Engine();

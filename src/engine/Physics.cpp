@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "core/ScopedFlag.h"
 #include "engine/Engine.h"
 #include "engine/Fields.h"
 #include "engine/SceneObject.h"
@@ -476,7 +477,7 @@ void Physics::Step() {
 
     // Handlers may add, switch off or hide colliders; each call checks again
     // that both are still live.
-    m.dispatching = true;
+    ScopedFlag dispatching(m.dispatching);
     auto both = [](const Impl::Contact& c) {
         Collider* a = c.first.get();
         Collider* b = c.second.get();
@@ -497,7 +498,6 @@ void Physics::Step() {
         if (both(c)) tell(c, *c.second, *c.first);
     }
     m.contacts.clear();
-    m.dispatching = false;
 }
 
 }  // namespace clearlot

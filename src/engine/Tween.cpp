@@ -11,12 +11,6 @@
 
 namespace clearlot {
 
-namespace {
-// Delays and durations are compared against sums of 1/120 s; this absorbs their rounding
-// so that a 0.2 s tween ends on frame 24 and not on frame 25.
-constexpr double kTimeEpsilon = 1e-7;
-}  // namespace
-
 // What differs between kinds of tween: how the start value is captured and
 // how a progress value is written to the target.
 struct TweenKind {
@@ -220,7 +214,7 @@ void Advance(TweenState& s, double dt, bool targetAlive) {
     if (s.paused) return;
     if (!s.started) {
         s.delayElapsed += dt;
-        if (s.delayElapsed + kTimeEpsilon < s.delay) return;
+        if (s.delayElapsed + Engine::kTimeEpsilon < s.delay) return;
         dt = std::max(0.0, s.delayElapsed - s.delay);
         Begin(s, *obj);
         CallOnce(s.onStart);
@@ -230,7 +224,7 @@ void Advance(TweenState& s, double dt, bool targetAlive) {
         if (!(obj = StillRunning(s))) return;
     }
     s.elapsed += dt;
-    if (s.elapsed + kTimeEpsilon >= s.duration) {
+    if (s.elapsed + Engine::kTimeEpsilon >= s.duration) {
         s.elapsed = s.duration;
         s.kind->Finish(*obj);
         if (s.onUpdate) CallCopy(s.onUpdate);

@@ -8,16 +8,14 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "game/GameRegistry.h"
+#include "game/SceneAudit.h"
 
 namespace clearlot {
 
-namespace {
-// Real time is a sum of 1/120 steps; this absorbs its rounding so that a tap
-// at 0.5 s lands in step 60, not 61.
-constexpr double kTimeEpsilon = 1e-7;
-}  // namespace
-
-FixedStepRunner::FixedStepRunner(std::uint64_t seed) : engine_(seed) { RegisterGameComponents(engine_.registry()); }
+FixedStepRunner::FixedStepRunner(std::uint64_t seed) : engine_(seed) {
+    RegisterGameComponents(engine_.registry());
+    engine_.onSceneLoaded = [this](int) { ReportMissingManagers(engine_); };
+}
 
 void FixedStepRunner::SetTaps(std::vector<ScriptedTap> taps) {
     taps_ = std::move(taps);
@@ -41,7 +39,7 @@ bool FixedStepRunner::Start(IAssetSource& assets, IPrefsBackend* prefs, int scen
 }
 
 void FixedStepRunner::StepOnce() {
-    double reached = engine_.clock().realTime + Engine::kFixedStep + kTimeEpsilon;
+    double reached = engine_.clock().realTime + Engine::kFixedStep + Engine::kTimeEpsilon;
     while (nextTap_ < taps_.size() && taps_[nextTap_].seconds <= reached) {
         const ScriptedTap& tap = taps_[nextTap_++];
         if (!engine_.input().QueueScriptedTap(tap.target))
@@ -66,10 +64,11 @@ void FixedStepRunner::RunUntil(double realSeconds, const std::function<bool()>& 
     }
 }
 
-int FixedStepRunner::Advance(double wallSeconds, int maxSteps) {
+int FixedStepRunner::Advance(double wallSeconds, int maxSteps, std::int64_t lastFrame) {
     if (wallSeconds > 0) accumulated_ += wallSeconds;
     int run = 0;
-    while (accumulated_ + kTimeEpsilon >= Engine::kFixedStep && run < maxSteps) {
+    while (accumulated_ + Engine::kTimeEpsilon >= Engine::kFixedStep && run < maxSteps &&
+           engine_.clock().frameCount < lastFrame) {
         accumulated_ -= Engine::kFixedStep;
         StepOnce();
         ++run;

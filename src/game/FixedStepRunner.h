@@ -1,7 +1,8 @@
 #pragma once
-// One Engine and the fixed-step loop around it. The headless front end runs
-// it on a virtual clock; a windowed front end feeds it wall-clock time
-// through Advance() and gets exactly the same steps, taps and events.
+// One Engine and the fixed-step loop around it: the only way any front end
+// steps the game. The headless front end runs it on a virtual clock; the
+// window and the browser feed it wall-clock time through Advance() and get
+// exactly the same steps, taps and events.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,9 +37,12 @@ public:
     void RunUntil(double realSeconds);
     // The same, asking `afterStep` after every step; stops early when it returns false.
     void RunUntil(double realSeconds, const std::function<bool()>& afterStep);
-    // Adds wall-clock seconds and runs the fixed steps they complete, at most
-    // `maxSteps` (a stalled machine must not spiral); returns the steps run.
-    int Advance(double wallSeconds, int maxSteps = 12);
+    // Adds wall-clock seconds and runs the fixed steps they complete: at most
+    // kMaxStepsPerAdvance (a stalled machine must not spiral; the backlog is
+    // dropped), never a step past `lastFrame`. Returns the steps run. This is
+    // how a front end that draws in real time (the window, the browser) steps.
+    static constexpr int kMaxStepsPerAdvance = 12;
+    int Advance(double wallSeconds, int maxSteps = kMaxStepsPerAdvance, std::int64_t lastFrame = INT64_MAX);
 
     // Taps not yet delivered.
     std::size_t pendingTapCount() const { return taps_.size() - nextTap_; }

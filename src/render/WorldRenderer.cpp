@@ -8,10 +8,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "board/ExitVolumes.h"
+#include "board/Garage.h"
+#include "board/Vehicle.h"
+#include "board/VehicleController.h"
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
+#include "passengers/PlayerManager.h"
 #include "render/GlUtil.h"
 
 namespace clearlot::render {
@@ -184,11 +189,6 @@ Instance MakeInstance(const glm::mat4& model, Srgb color, float alpha = 1, glm::
 }
 
 // A stable per-object number, so that passengers do not walk in step.
-float PhaseOffset(const SceneObject& o) {
-    std::size_t h = std::hash<std::string>{}(o.name) ^ (reinterpret_cast<std::uintptr_t>(&o) >> 4);
-    return static_cast<float>(h % 1000) * 0.00628f;
-}
-
 Srgb Shade(Srgb c, float f) { return {c.r * f, c.g * f, c.b * f}; }
 
 }  // namespace
@@ -197,7 +197,7 @@ WorldRenderer::~WorldRenderer() {
     for (GpuMesh& m : meshes_) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         GLuint buffers[3] = {m.vbo, m.ibo, m.instanceVbo};
-        glDeleteBuffers(3, buffers);
+        if (m.vbo) glDeleteBuffers(3, buffers);
     }
     if (markVao_) glDeleteVertexArrays(1, &markVao_);
     GLuint buffers[2] = {markVbo_, markInstanceVbo_};
@@ -218,7 +218,7 @@ void WorldRenderer::SetUpInstanceAttributes(GLuint instanceVbo, GLuint first) {
 
 bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
     es_ = es;
-    palette_ = &palette;
+    UsePalette(palette);
     litProgram_ = BuildProgram("lit", es, Defines() + kLitVertex, kLitFragment, error);
     if (!litProgram_) return false;
     markProgram_ = BuildProgram("marks", es, kMarkVertex, std::string(kSymbolGlsl) + kMarkFragment, error);
@@ -385,29 +385,33 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
                 if ((*it)->activeSelf()) stack.push_back(*it);
         }
     }
+    // The road and the queue's ends, from the managers that use them.
+    if (VehicleController* vc = VehicleController::instance.get(); vc && vc->Road)
+        layout_.hasRoad = true, layout_.roadZ = vc->Road->position().z;
+    if (PlayerManager* pm = PlayerManager::instance.get()) {
+        if (pm->pickPoint) layout_.hasPick = true, layout_.pick = G(pm->pickPoint->position());
+        if (pm->spawnPoint) layout_.hasSpawn = true, layout_.spawn = G(pm->spawnPoint->position());
+    }
     AddEnvironment();
 
     // Forget effects whose objects are gone.
-    for (auto* table : {&doorOpened_, &burstBorn_})
+    for (auto* table : {&doorOpened_, &burstBorn_, &walkPhase_})
         for (auto it = table->begin(); it != table->end();)
             it = it->second.object ? std::next(it) : table->erase(it);
 }
 
 void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) {
     (void)engine;
-    if (o.tag == "Border") {
-        float x = o.position().x;
-        if (x < 0) layout_.hasBorderLeft = true, layout_.borderLeft = x;
-        else layout_.hasBorderRight = true, layout_.borderRight = x;
-    } else if (o.tag == "Upborder") {
-        layout_.hasUp = true, layout_.up = o.position().z;
-    } else if (o.tag == "Down") {
-        layout_.hasDown = true, layout_.down = o.position().z;
-    }
-    if (o.name == "Road" && o.components().empty()) layout_.hasRoad = true, layout_.roadZ = o.position().z;
-    if (SceneObject* p = o.parent(); p && p->name == "Queue") {
-        if (o.name == "Pick") layout_.hasPick = true, layout_.pick = G(o.position());
-        if (o.name == "Spawn") layout_.hasSpawn = true, layout_.spawn = G(o.position());
+    switch (ExitVolumeOf(o)) {
+        case ExitVolume::Side: {
+            float x = o.position().x;
+            if (x < 0) layout_.hasBorderLeft = true, layout_.borderLeft = x;
+            else layout_.hasBorderRight = true, layout_.borderRight = x;
+            break;
+        }
+        case ExitVolume::Far: layout_.hasUp = true, layout_.up = o.position().z; break;
+        case ExitVolume::RoadSide: layout_.hasDown = true, layout_.down = o.position().z; break;
+        case ExitVolume::None: break;
     }
 
     for (auto& c : o.components()) {
@@ -465,11 +469,9 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
             case MeshKind::Box:
                 if (r->material == "Roof") {
                     // A roof takes its vehicle's colour, lightened.
-                    SceneObject* vehicle = o.parent();
-                    SceneObject* body = vehicle ? vehicle->FindChild("Body") : nullptr;
-                    Renderer* bodyRenderer = body ? body->GetComponent<Renderer>() : nullptr;
-                    if (bodyRenderer && Palette::PlayColorOf(bodyRenderer->material))
-                        color = RoofColor(palette_->Color(bodyRenderer->material));
+                    const Vehicle* vehicle = o.parent() ? o.parent()->GetComponent<Vehicle>() : nullptr;
+                    const Renderer* body = vehicle ? vehicle->body() : nullptr;
+                    if (body && Palette::PlayColorOf(body->material)) color = RoofColor(palette_->Color(body->material));
                 }
                 break;
             case MeshKind::Car:
@@ -481,8 +483,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                           size.length * 0.5f + 0.1f, 0.32f);
                 auto play = Palette::PlayColorOf(r->material);
                 if (colorAid && play) {
-                    SceneObject* vehicle = o.parent();
-                    SceneObject* roof = vehicle ? vehicle->FindChild("Roof") : nullptr;
+                    const Vehicle* vehicle = o.parent() ? o.parent()->GetComponent<Vehicle>() : nullptr;
+                    SceneObject* roof = vehicle ? vehicle->roof() : nullptr;
                     Symbol symbol = palette_->SymbolOf(*play);
                     if (roof && roof->activeSelf()) {
                         // Flat on the roof, upright on screen whichever way the vehicle faces:
@@ -509,7 +511,10 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 const Animator* anim = o.GetComponent<Animator>();
                 bool walking = anim && anim->GetBool("Walk");
                 bool sitting = anim && anim->GetBool("Sit");
-                params.x = static_cast<float>(gameTime_) * 11.0f + PhaseOffset(o);
+                // Passengers keep out of step with each other: each gets the next
+                // golden-angle phase when first seen, the same in every run.
+                double phase = Since(walkPhase_, o, 1, static_cast<double>(walkPhase_.size()) * 2.39996323);
+                params.x = static_cast<float>(gameTime_) * 11.0f + static_cast<float>(phase);
                 params.y = walking ? 1.0f : 0.0f;
                 params.z = sitting ? 1.0f : 0.0f;
                 if (!sitting) {
@@ -522,11 +527,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 break;
             }
             case MeshKind::Garage: {
-                const Animator* anim = o.GetComponent<Animator>();
-                std::size_t opens = 0;
-                if (anim)
-                    for (const std::string& h : anim->history)
-                        if (h == "trigger Open") ++opens;
+                const Garage* garage = o.GetComponent<Garage>();
+                std::size_t opens = garage ? static_cast<std::size_t>(garage->doorOpenings()) : 0;
                 float open = 0;
                 if (opens > 0) {
                     double since = Since(doorOpened_, o, opens, gameTime_);

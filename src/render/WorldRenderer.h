@@ -46,6 +46,8 @@ public:
 
     // Needs a current GL context. False with one line on a shader failure.
     bool Init(bool es, const Palette& palette, std::string* error);
+    // Enough to gather without drawing (what tests and tools look at): no GL needed.
+    void UsePalette(const Palette& palette) { palette_ = &palette; }
 
     void Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid);
     void Draw(FrameCounters& counters);
@@ -53,6 +55,10 @@ public:
     const glm::mat4& viewProjection() const { return viewProj_; }
     std::size_t InstanceCount(MeshKind kind) const { return instances_[static_cast<int>(kind)].size(); }
     std::size_t MarkCount() const { return marks_.size(); }
+    // What the last Gather would draw, shape by shape, then the ground marks and the overlays.
+    const std::vector<Instance>& Instances(MeshKind kind) const { return instances_[static_cast<int>(kind)]; }
+    const std::vector<Instance>& Marks() const { return marks_; }
+    const std::vector<Instance>& Overlays() const { return overlays_; }
 
 private:
     struct GpuMesh {
@@ -104,6 +110,7 @@ private:
 
     std::map<const SceneObject*, Timed> doorOpened_;
     std::map<const SceneObject*, Timed> burstBorn_;
+    std::map<const SceneObject*, Timed> walkPhase_;  // `since` holds the phase
     std::size_t frame_ = 0;
 };
 

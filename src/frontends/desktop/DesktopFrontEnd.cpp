@@ -40,7 +40,6 @@ using render::WorldRenderer;
 namespace {
 
 constexpr const char* kColorAidKey = "ColorAid";
-constexpr int kMaxStepsPerFrame = 12;
 
 std::string Getenv(const char* name) {
     const char* v = std::getenv(name);
@@ -390,7 +389,6 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
                            : INT64_MAX;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    double accumulated = 0;
     bool quit = false;
     while (!quit && e.clock().frameCount < target) {
         int winW = 0, winH = 0;
@@ -407,15 +405,7 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        // A long stall (a dragged window, a debugger) must not replay seconds at once.
-        accumulated += std::min(dt, 0.25);
-        int steps = 0;
-        while (accumulated + 1e-9 >= Engine::kFixedStep && steps < kMaxStepsPerFrame && e.clock().frameCount < target) {
-            s.runner->StepOnce();
-            accumulated -= Engine::kFixedStep;
-            ++steps;
-        }
-        if (steps == kMaxStepsPerFrame) accumulated = std::min(accumulated, Engine::kFixedStep);
+        s.runner->Advance(dt, FixedStepRunner::kMaxStepsPerAdvance, target);
 
         int pw = 0, ph = 0;
         SDL_GL_GetDrawableSize(s.window, &pw, &ph);
