@@ -373,31 +373,31 @@ TEST(AdsInterstitial, PacingHoldsInterstitialsUntilTheGapHasPassed) {
 }
 
 TEST(AdsRetry, FailedLoadsRetryWithBackoffAndWhenTheNetworkReturns) {
-  {
-    Ads a;
-    a.Run(1.0);
-    // The start-up rewarded load fails, and so do the retries: 0.5, 1, 2, 4 s apart.
-    std::vector<double> at;
-    a.primary.Fail(FullScreenAdKind::Rewarded);
-    double failedAt = a.Now();
-    while (at.size() < 4 && a.Now() < failedAt + 20) {
-        a.Steps(1);
-        if (a.primary.LoadsOf(FullScreenAdKind::Rewarded) > 0) {
-            at.push_back(a.Now() - failedAt);
-            a.primary.Fail(FullScreenAdKind::Rewarded);
-            failedAt = a.Now();
+    {
+        Ads a;
+        a.Run(1.0);
+        // The start-up rewarded load fails, and so do the retries: 0.5, 1, 2, 4 s apart.
+        std::vector<double> at;
+        a.primary.Fail(FullScreenAdKind::Rewarded);
+        double failedAt = a.Now();
+        while (at.size() < 4 && a.Now() < failedAt + 20) {
+            a.Steps(1);
+            if (a.primary.LoadsOf(FullScreenAdKind::Rewarded) > 0) {
+                at.push_back(a.Now() - failedAt);
+                a.primary.Fail(FullScreenAdKind::Rewarded);
+                failedAt = a.Now();
+            }
         }
+        ASSERT_EQ(at.size(), 4u);
+        const double expected[] = {0.5, 1, 2, 4};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(at[i], expected[i], 1.5 / 120) << i;
+        // A fill ends the retries.
+        a.Run(9);
+        a.rewarded = a.primary.Fill(FullScreenAdKind::Rewarded);
+        EXPECT_EQ(a.ads->rewardedRetryDelay(), 0);
+        a.Run(70);
+        EXPECT_EQ(a.primary.LoadsOf(FullScreenAdKind::Rewarded), 0);
     }
-    ASSERT_EQ(at.size(), 4u);
-    const double expected[] = {0.5, 1, 2, 4};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(at[i], expected[i], 1.5 / 120) << i;
-    // A fill ends the retries.
-    a.Run(9);
-    a.rewarded = a.primary.Fill(FullScreenAdKind::Rewarded);
-    EXPECT_EQ(a.ads->rewardedRetryDelay(), 0);
-    a.Run(70);
-    EXPECT_EQ(a.primary.LoadsOf(FullScreenAdKind::Rewarded), 0);
-  }
     // The backoff stops at 60 s (one orchestrator per process: the first is gone).
     Ads b;
     b.Run(1.0);
@@ -427,25 +427,25 @@ TEST(AdsRetry, LaunchedOfflineTheRewardedAdLoadsOnceTheNetworkIsBack) {
 }
 
 TEST(AdsBanners, OfflineBannerAndRectangleBannerRules) {
-  {
-    Ads off(Json::object(), 4096, Reachability::NotReachable);
-    off.Run(1.0);
-    off.ads->ShowBanner();
-    EXPECT_TRUE(off.primary.banners.empty());
-    // The rectangle banner asks the network even offline.
-    off.ads->ShowRectBanner(AdPosition::BottomLeft);
-    ASSERT_EQ(off.primary.banners.size(), 1u);
-    EXPECT_EQ(off.primary.banners[0]->size(), AdSize::MediumRectangle());
-    EXPECT_EQ(off.primary.banners[0]->loads, 1);
-    // Held already: shown where it was made, not where asked.
-    off.ads->ShowRectBanner(AdPosition::Top);
-    EXPECT_EQ(off.primary.banners.size(), 1u);
-    EXPECT_EQ(off.primary.banners[0]->shows, 1);
-    EXPECT_EQ(off.primary.banners[0]->position(), AdPosition::BottomLeft);
-    AdsManager::RemoveAdvertisements();
-    EXPECT_TRUE(off.primary.banners[0]->destroyed);
-    EXPECT_FALSE(off.ads->_rectBannerView);
-  }
+    {
+        Ads off(Json::object(), 4096, Reachability::NotReachable);
+        off.Run(1.0);
+        off.ads->ShowBanner();
+        EXPECT_TRUE(off.primary.banners.empty());
+        // The rectangle banner asks the network even offline.
+        off.ads->ShowRectBanner(AdPosition::BottomLeft);
+        ASSERT_EQ(off.primary.banners.size(), 1u);
+        EXPECT_EQ(off.primary.banners[0]->size(), AdSize::MediumRectangle());
+        EXPECT_EQ(off.primary.banners[0]->loads, 1);
+        // Held already: shown where it was made, not where asked.
+        off.ads->ShowRectBanner(AdPosition::Top);
+        EXPECT_EQ(off.primary.banners.size(), 1u);
+        EXPECT_EQ(off.primary.banners[0]->shows, 1);
+        EXPECT_EQ(off.primary.banners[0]->position(), AdPosition::BottomLeft);
+        AdsManager::RemoveAdvertisements();
+        EXPECT_TRUE(off.primary.banners[0]->destroyed);
+        EXPECT_FALSE(off.ads->_rectBannerView);
+    }
 
     Ads on(Json{{"bannerPosition", "Bottom"}});
     on.Run(1.0);
