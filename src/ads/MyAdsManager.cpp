@@ -10,6 +10,7 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
+#include "engine/UI.h"
 #include "powerups/PowerUps.h"
 #include "presentation/UIManager.h"
 #include "progression/GiftBox.h"
@@ -201,9 +202,38 @@ void MyAdsManager::Hint(const std::string& text) {
         ui->PlayOneSpaceLeftHint(text, true);
         return;
     }
-    // No hint popup in this scene (the level map): the player still hears of it in the log.
+    // No hint popup in this scene (the level map): a toast of our own says it instead.
     engine().events().Emit("popup", {{"text", text}});
     Log(text);
+    SceneObject* toast = toast_.get();
+    if (!toast) {
+        SceneObject& root = engine().CreateObject("AdToast", &object());
+        root.AddComponent<Canvas>();
+        SceneObject& box = engine().CreateObject("AdToastBox", &root);
+        auto& r = box.AddComponent<UIRect>();
+        r.anchor = {0.5f, 0.5f};
+        r.pivot = {0.5f, 0.5f};
+        r.size = {760, 160};
+        r.raycastTarget = false;
+        box.AddComponent<Image>().sprite = "popup";
+        SceneObject& label = engine().CreateObject("AdToastText", &box);
+        auto& lr = label.AddComponent<UIRect>();
+        lr.size = {740, 150};
+        lr.raycastTarget = false;
+        auto& t = label.AddComponent<Text>();
+        t.fontSize = 56;
+        t.color = Rgba{0.1f, 0.12f, 0.16f, 1};
+        toast_ = Handle<SceneObject>(&root);
+        toastText_ = Handle<Text>(&t);
+        toast = &root;
+    }
+    if (Text* t = toastText_.get()) t->text = text;
+    toast->SetActive(true);
+    const unsigned shown = ++toastShown_;
+    CallAfter(2.0, [this, shown] {
+        if (shown == toastShown_)
+            if (SceneObject* t = toast_.get()) t->SetActive(false);
+    });
 }
 
 bool MyAdsManager::ConnectedToInternet() const {

@@ -32,6 +32,7 @@
 #include "core/StaticEvent.h"
 #include "engine/Component.h"
 #include "engine/Fields.h"
+#include "engine/UI.h"
 #include "platform/Ads.h"
 #include "platform/AppState.h"
 #include "platform/Device.h"
@@ -223,6 +224,9 @@ private:
     int appStateSubscription_ = 0;
     bool appStateSubscribed_ = false;
     std::shared_ptr<ISecondaryAdListener> listener_;
+    Handle<SceneObject> toast_;  // says "No Internet!" or "Not available!" where no hint popup exists
+    Handle<Text> toastText_;
+    unsigned toastShown_ = 0;
 };
 
 // A static facade over the shared orchestrator, for controls bound in scenes.

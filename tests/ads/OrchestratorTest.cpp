@@ -18,6 +18,7 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
+#include "engine/UI.h"
 #include "game/GameRegistry.h"
 #include "platform/testing/Recording.h"
 
@@ -205,6 +206,14 @@ TEST(AdsRewarded, RequestsThatCannotGoAheadSayWhyAndLeaveTimeRunning) {
             EXPECT_EQ(a.rewarded->shows, 0);
         }
         EXPECT_FALSE(a.ads->RewardedAdOpen());
+        // No hint popup in this scene: the orchestrator's own toast says it, for 2 s.
+        SceneObject* toast = a.engine.FindObject("AdToastText");
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->GetComponent<Text>()->text, c.popup);
+        a.Run(1.9);
+        EXPECT_TRUE(a.engine.FindObject("AdToastText"));
+        a.Run(0.2);
+        EXPECT_FALSE(a.engine.FindObject("AdToastText"));
     }
 }
 
