@@ -1,7 +1,6 @@
 #include "ads/MyAdsManager.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "board/GameManager.h"
 #include "board/ParkingManager.h"
@@ -450,6 +449,12 @@ void MyAdsManager::RewardedEnded() {
     SetTimeScale(1);
 }
 
+void MyAdsManager::RewardedFailed() {
+    // The player pressed for a video and none came: say so, as a refused request does.
+    if (rewardedOpen_) Hint("Not available!");
+    RewardedEnded();
+}
+
 void MyAdsManager::PayRewardedVideo() {
     if (!onRewardedVideoCompleteEvent) return;
     auto pay = std::move(onRewardedVideoCompleteEvent);
@@ -588,7 +593,7 @@ void MyAdsManager::RegisterHandlers(FullScreenAdKind kind, IFullScreenAd& ad) {
         switch (kind) {
             case FullScreenAdKind::Interstitial: m->DelayPrimaryInterstitialLoad(); break;
             case FullScreenAdKind::Rewarded:
-                m->RewardedEnded();
+                m->RewardedFailed();
                 m->DelayPrimaryRewardedVideoLoad();
                 break;
             case FullScreenAdKind::RewardedInterstitial:
@@ -984,7 +989,7 @@ void MyAdsManager::OnSecondaryAdShowFailure(const std::string& adUnitId, Seconda
                                             const std::string& message) {
     LogError("Error showing Ad Unit " + adUnitId + ": " + Name(error) + " - " + message);
     Emit("ad_show_failed", SecondaryFormat(*this, adUnitId), kSecondary);
-    if (adUnitId == secondaryRewardedId) RewardedEnded();
+    if (adUnitId == secondaryRewardedId) RewardedFailed();
     LoadSecondaryInterstitial();
     LoadSecondaryRewarded();
 }

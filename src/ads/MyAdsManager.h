@@ -16,7 +16,8 @@
 //   - Failed primary interstitial and rewarded loads are retried after 0.5 s
 //     of real time, doubling up to 60 s, and once more as soon as the
 //     network becomes reachable again; a load that brings an ad ends it.
-//   - Every way a rewarded video can end leaves game time running.
+//   - Every way a rewarded video can end leaves game time running; one that
+//     fails to open tells the player "Not available!".
 //   - A pending reward outside the table pays nothing and is cleared.
 //
 // Events: ad_request, ad_loaded, ad_load_failed, ad_shown, ad_closed,
@@ -207,6 +208,7 @@ private:
     void RegisterBannerHandlers(IBannerView& view, bool rect);
     void PayRewardedVideo();
     void RewardedEnded();
+    void RewardedFailed();
     void LoadFailed(bool interstitial);
     void LoadSucceeded(bool interstitial);
     void ScheduleRetry(bool interstitial);

@@ -251,6 +251,7 @@ TEST(AdsRewarded, EveryEndingOfThePrimaryVideoPaysAtMostOnceAndRestartsTime) {
             if (s == "earned") a.rewarded->onEarned(AdReward{1, "coins"});
         }
         EXPECT_EQ(a.Count("ad_paid", "reward", "coins"), c.paid);
+        EXPECT_EQ(a.Popups(), c.paid ? std::vector<std::string>{} : std::vector<std::string>{"Not available!"});
         EXPECT_EQ(a.engine.timeScale(), 1);
         EXPECT_EQ(a.ads->adState, c.paid ? AdStates::None : AdStates::coins);
         EXPECT_FALSE(a.ads->RewardedAdOpen());
@@ -289,6 +290,8 @@ TEST(AdsRewarded, SecondaryVideoEndings) {
         else
             a.secondary.listener->OnShowComplete(unit, c.state);
         EXPECT_EQ(a.Count("ad_paid", "reward", "Revive"), c.paid);
+        // Only a video that never came is announced; a skipped one was the viewer's choice.
+        EXPECT_EQ(a.Popups().size(), c.failure ? 1u : 0u);
         EXPECT_EQ(a.engine.timeScale(), 1);
         EXPECT_FALSE(a.ads->RewardedAdOpen());
         EXPECT_EQ(a.secondary.Count("load", unit), c.rewardedLoads);
