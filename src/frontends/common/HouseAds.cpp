@@ -585,7 +585,12 @@ HouseAds::HouseAds(AdProfile profile) : core_(std::make_shared<HouseAdCore>()) {
     secondary_ = std::make_unique<HouseSecondary>(core_);
 }
 
-HouseAds::~HouseAds() = default;
+HouseAds::~HouseAds() {
+    // An ad still up holds itself through these; let it go.
+    core_->onEarned = nullptr;
+    core_->onEnded = nullptr;
+    core_->open = false;
+}
 
 const AdProfile& HouseAds::profile() const { return core_->profile; }
 IPrimaryAdNetwork& HouseAds::primary() { return *primary_; }
