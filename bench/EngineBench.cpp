@@ -156,6 +156,34 @@ int main(int argc, char** argv) {
                     large->second, large->second / small->second);
     if (auto level = reporter.timesRealTime.find("BM_PuzzleLevelToTheWin"); level != reporter.timesRealTime.end())
         std::printf("puzzle level: %.0f times faster than real time\n", level->second);
+    // Each figure beside its anchor, measured in this same run.
+    auto time = [&](const std::string& name) -> double {
+        for (const char* suffix : {"", "/real_time"})
+            if (auto it = m.find(name + suffix); it != m.end()) return it->second;
+        return -1;
+    };
+    auto compare = [&](const std::string& what, const std::string& ours, const std::string& anchor, const char* label) {
+        double a = time(ours), b = time(anchor);
+        if (a > 0 && b > 0) std::printf("%s: %.3g us, %.2f x %s (%.3g us)\n", what.c_str(), a, a / b, label, b);
+    };
+    for (const char* n : {"30", "300", "3000"}) {
+        compare(std::string("ray first hit, N = ") + n, std::string("BM_RayFirstHit_Engine/") + n,
+                std::string("BM_RayFirstHit_Box2D/") + n, "Box2D's tree");
+        compare(std::string("ray first hit, N = ") + n, std::string("BM_RayFirstHit_Engine/") + n,
+                std::string("BM_RayFirstHit_PlainLoop/") + n, "a plain loop");
+    }
+    for (const char* n : {"30", "300"}) {
+        compare(std::string("overlap step, ") + n + " x " + n, std::string("BM_OverlapStep_Engine/") + n,
+                std::string("BM_OverlapStep_PlainLoop/") + n, "the plain all-pairs loop");
+        compare(std::string("overlap step, ") + n + " x " + n, std::string("BM_OverlapStep_Engine/") + n,
+                std::string("BM_OverlapStep_Box2D/") + n, "Box2D's step");
+    }
+    compare("solve report set-up, one seed of level 50", "BM_SolveSetUpLevel50", "BM_SolveLevel50/7", "the search");
+    compare("durable preference write", "BM_PrefsDurableWrite_File", "BM_PrefsDurableWrite_SqliteWalFull",
+            "SQLite WAL FULL");
+    compare("headless start", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
+    compare("window start to first frame", "BM_WindowFirstFrame_Game", "BM_WindowFirstFrame_MinimalSdlGl",
+            "a minimal SDL2 + GL program");
     benchmark::Shutdown();
     return 0;
 }

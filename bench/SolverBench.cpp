@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "frontends/common/OverlayAssets.h"
+#include "game/FixedStepRunner.h"
 #include "levels/Solver.h"
 
 namespace clearlot::levels {
@@ -53,6 +54,28 @@ void BM_SolveSeedLevel50(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SolveSeedLevel50)->Unit(benchmark::kMillisecond);
+
+// The set-up alone, for the seed of BM_SolveLevel50/7: the scene loaded and
+// laid out and the model read, which the search then starts from.
+void BM_SolveSetUpLevel50(benchmark::State& state) {
+    OverlayAssets assets;
+    auto scene = assets.ReadText(kScene);
+    if (!scene) {
+        state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
+        return;
+    }
+    for (auto _ : state) {
+        FixedStepRunner runner(kSeed);
+        std::string error;
+        if (!LoadLevelScene(runner, assets, *scene, kScene, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        auto model = ReadModel(runner.engine(), &error);
+        benchmark::DoNotOptimize(model);
+    }
+}
+BENCHMARK(BM_SolveSetUpLevel50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace clearlot::levels

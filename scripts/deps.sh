@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that building and testing clearlot need are
-# installed. As root it installs the missing ones; anyone else gets the one
-# command to run and a non-zero exit, since nothing can be built without them.
+# installed. As root it installs the missing ones; anyone else is told which
+# are missing and given the command, both with sudo and for a root shell (a
+# fresh Debian with a root password has no sudo), and a non-zero exit, since
+# nothing can be built without them.
 set -euo pipefail
 
 # libclang-rt-dev carries clang's sanitizer runtimes; clang only recommends it.
 # The window needs SDL2 (with SDL_mixer), the GLES 3 headers the renderer takes its GL types from, EGL, glm, stb and
 # the DejaVu fonts; libegl-mesa0 and libgl1-mesa-dri draw without a GPU or
 # display (the tests draw off-screen), and xvfb-run needs xauth beside it.
+# Box2D and SQLite are anchors the benchmarks compare against; the game links neither.
 CLEARLOT_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libglm-dev libstb-dev fonts-dejavu-core
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
+  libbox2d-dev libsqlite3-dev
 )
+# deps.sh --web: also the browser build and its tests: emscripten (it brings
+# node), python3 to serve the page and chromium to play it in. npm comes with
+# some builds of nodejs and is a package of its own with Debian's.
+if [[ " $* " == *" --web "* ]]; then
+  CLEARLOT_PACKAGES+=(emscripten python3 chromium)
+  command -v npm >/dev/null 2>&1 || CLEARLOT_PACKAGES+=(npm)
+fi
 
 missing=()
 for package in "${CLEARLOT_PACKAGES[@]}"; do
@@ -28,8 +39,13 @@ fi
 if [[ "$(id -u)" -eq 0 ]]; then
   echo "deps: installing ${missing[*]}" >&2
   apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" >&2
 else
-  echo "sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  list="${missing[*]}"
+  cat >&2 <<EOF_MSG
+deps: building clearlot needs Debian packages that are not installed (${list}); install them, then run this again:
+  with sudo:          sudo apt-get update && sudo apt-get install -y --no-install-recommends ${list}
+  or in a root shell: apt-get update && apt-get install -y --no-install-recommends ${list}   (su - gives one)
+EOF_MSG
   exit 1
 fi

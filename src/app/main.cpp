@@ -6,6 +6,8 @@
 // Start-up problems (arguments, taps file, build list, scene file) end the
 // run with one line on stderr and exit status 2, before anything is written
 // to the preference file.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/WindowModule.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -22,10 +25,10 @@
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
 #include "frontends/common/HouseAds.h"
+#include "frontends/common/PrefsPath.h"
 #include "frontends/common/StdSinks.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/common/UserPaths.h"
-#include "frontends/desktop/DesktopFrontEnd.h"
 #include "frontends/headless/HeadlessFrontEnd.h"
 #include "game/FixedStepRunner.h"
 
@@ -34,8 +37,9 @@ namespace {
 constexpr int kBadInput = 2;
 constexpr int kNoWindow = 4;
 
+// Names from files and arguments reach these lines; escaped, none can start a line of its own.
 int Fail(const std::string& line) {
-    std::fprintf(stderr, "clearlot: %s\n", line.c_str());
+    std::fprintf(stderr, "clearlot: %s\n", clearlot::EscapeControlCharacters(line).c_str());
     return kBadInput;
 }
 
@@ -43,6 +47,28 @@ std::string AssetDir(const clearlot::CommandLine& options) {
     if (options.assetDir) return *options.assetDir;
     if (const char* env = std::getenv("CLEARLOT_ASSETS"); env && env[0] != '\0') return env;
     return CLEARLOT_ASSET_DIR;
+}
+
+// The window module beside this program, loaded on demand: a headless run
+// never brings in SDL, GL or the sound libraries.
+std::unique_ptr<clearlot::WindowSession> OpenWindow(const clearlot::CommandLine& options, const std::string& assetDir,
+                                                    std::string* error) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path module = (ec ? std::filesystem::path(".") : self.parent_path()) / clearlot::kWindowModuleFile;
+    void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        *error = "the window module cannot be loaded: " + std::string(why ? why : module.string());
+        return nullptr;
+    }
+    auto open = reinterpret_cast<clearlot::OpenWindowFunction>(dlsym(library, clearlot::kOpenWindowSymbol));
+    if (!open) {
+        *error = module.string() + ": no window entry in the module";
+        return nullptr;
+    }
+    // The module stays loaded for the life of the process: its code runs until exit.
+    return std::unique_ptr<clearlot::WindowSession>(open(options, assetDir, error));
 }
 
 }  // namespace
@@ -70,6 +96,10 @@ int main(int argc, char** argv) {
 
     std::string prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
     if (prefsPath.empty()) return Fail("no place for the preference file: set HOME or pass --prefs FILE");
+    if (std::string bad = CheckPrefsPath(prefsPath, options.prefsPath ? "--prefs " + prefsPath
+                                                                       : "preference file " + prefsPath);
+        !bad.empty())
+        return Fail(bad);
     if (options.headless && !options.FirstWindowOption().empty())
         return Fail(options.FirstWindowOption() + ": only for the window; drop --headless");
     if (!options.headless && (options.autoplay || options.checkInvariants))
@@ -77,12 +107,12 @@ int main(int argc, char** argv) {
                     ": only for a headless run; add --headless");
 
     // The window comes first: without a display nothing else should start.
-    std::unique_ptr<desktop::DesktopFrontEnd> window;
+    std::unique_ptr<WindowSession> window;
     if (!options.headless) {
         std::string windowError;
-        window = desktop::DesktopFrontEnd::Open(options, assetDir, &windowError);
+        window = OpenWindow(options, assetDir, &windowError);
         if (!window) {
-            std::fprintf(stderr, "clearlot: %s\n", windowError.c_str());
+            std::fprintf(stderr, "clearlot: %s\n", EscapeControlCharacters(windowError).c_str());
             return kNoWindow;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/BoardState.h"
 #include "board/Vehicle.h"
 #include "engine/Engine.h"
 #include "engine/Tween.h"
@@ -16,6 +17,7 @@ void Garage::Describe(FieldVisitor& f) {
 }
 
 void Garage::OnCreate() {
+    BoardState::Add(this);
     vehicles.clear();
     for (Vehicle* v : object().GetComponentsInChildren<Vehicle>(true)) vehicles.emplace_back(v);
     for (auto& v : vehicles)
@@ -23,6 +25,8 @@ void Garage::OnCreate() {
     for (auto& v : obstacle)
         if (v) v->garage = Handle<Garage>(this);
 }
+
+void Garage::OnDestroyed() { BoardState::Remove(this); }
 
 void Garage::OnFirstFrame() {
     if (obstacle.empty() && !vehicles.empty()) EnableNextVehicle();

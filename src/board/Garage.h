@@ -28,6 +28,7 @@ public:
     void Describe(FieldVisitor& f) override;
     void OnCreate() override;
     void OnFirstFrame() override;
+    void OnDestroyed() override;
 
     void EnableNextVehicle();
     void RemoveObstacle(Vehicle* veh);

@@ -73,6 +73,8 @@ MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& pa
         doc = Json::parse(*text);
     } catch (const Json::parse_error& ex) {
         return fail("not valid JSON (byte " + std::to_string(ex.byte) + ")");
+    } catch (const Json::exception&) {
+        return fail("not valid JSON (a number out of range)");
     }
     auto list = doc.is_object() ? doc.find("materialsList") : doc.end();
     if (!doc.is_object() || list == doc.end() || !list->is_array())

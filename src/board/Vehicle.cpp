@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/BoardState.h"
 #include "board/EventManager.h"
 #include "board/ExitVolumes.h"
 #include "board/GameManager.h"
@@ -20,6 +21,7 @@
 #include "powerups/HelicopterController.h"
 #include "powerups/PowerUps.h"
 #include "presentation/EffectsManager.h"
+#include "presentation/Feedback.h"
 #include "presentation/Helper.h"
 #include "presentation/SoundController.h"
 
@@ -27,10 +29,20 @@ namespace clearlot {
 
 namespace {
 
-void Pulse(Engine& e) { e.services().haptics->Vibrate(40); }
+void Pulse(Engine& e) { feedback::Haptic(e, 40); }
 
 void PlayClip(const std::string SoundController::*clip, float volume) {
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->*clip, volume);
+}
+
+// A vehicle still driving straight inside the lot, lunging or bouncing back
+// holds the shared isMovingStraight. A vehicle coming to rest in a slot or
+// shown by a garage must not release it for that one: the next tap would set
+// a second vehicle moving through the first.
+bool AnotherVehicleMovesInTheLot(const Engine& e, const Vehicle* self) {
+    for (const Vehicle* v : e.FindObjectsOfType<Vehicle>(false))
+        if (v != self && v->isMovingForward && v->CanCollideWitOtherVehicle() && !v->GetIsCollided()) return true;
+    return false;
 }
 
 void SwitchAudio(SceneObject& o, bool on) {
@@ -56,13 +68,17 @@ void Vehicle::ChangeColor(ColorEnum colorEnum) {
 
 // --- first frame and tap ----------------------------------------------------------
 
+void Vehicle::OnCreate() { BoardState::Add(this); }
+
+void Vehicle::OnDestroyed() { BoardState::Remove(this); }
+
 void Vehicle::OnFirstFrame() {
     SceneObject& o = object();
     Vec3 p = o.position();
     o.SetPosition({p.x, 1.0f, p.z});
     SetInitialPosition();
     ogScale = o.localScale();
-    isMovingStraight = false;
+    if (!AnotherVehicleMovesInTheLot(engine(), this)) isMovingStraight = false;
     // The latch guards one bounce; a level left in the middle of one must not
     // silence the next level's first hit.
     counter = 0;
@@ -104,7 +120,15 @@ void Vehicle::OnTapped() {
         Pulse(engine());
         SceneObject& o = object();
         Vec3 target = o.position() + o.forward() * (hit.distance + 1.0f);
-        movingZdir = tween::MoveTo(o, target, 0.2).SetEase(Ease::InQuad);
+        // A lunge normally ends in a contact, which pauses it and bounces the
+        // vehicle back. The blocker may have moved off in the meantime (a
+        // garage vehicle sliding to its door, say); a lunge that runs its full
+        // course then bounces back all the same, or the vehicle would keep
+        // isMovingForward and never take a tap again.
+        movingZdir = tween::MoveTo(o, target, 0.2).SetEase(Ease::InQuad).OnComplete([this] {
+            engine().events().Emit("vehicle_lunge_missed", {{"vehicle", object().Path()}});
+            BounceBack();
+        });
         return;
     }
 
@@ -190,11 +214,7 @@ void Vehicle::OnTriggerEntered(Collider& other) {
                 }
             }
             otherVehicle->ShakeVehicle();
-            tween::MoveTo(o, originalPosition, 0.3).SetEase(Ease::OutBack).OnComplete([this] {
-                isMovingForward = false;
-                counter = 0;
-                isMovingStraight = false;
-            });
+            BounceBack();
         }
     }
     if (exit == ExitVolume::Side && !isCollided) {
@@ -213,6 +233,14 @@ void Vehicle::OnTriggerEntered(Collider& other) {
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);
         movingZdir.Pause();
     }
+}
+
+void Vehicle::BounceBack() {
+    tween::MoveTo(object(), originalPosition, 0.3).SetEase(Ease::OutBack).OnComplete([this] {
+        isMovingForward = false;
+        counter = 0;
+        isMovingStraight = false;
+    });
 }
 
 void Vehicle::ShakeVehicle() {
@@ -285,7 +313,7 @@ void Vehicle::MoveToSlot() {
         })
         .OnComplete([this] {
             SceneObject& self = object();
-            isMovingStraight = false;
+            if (!AnotherVehicleMovesInTheLot(engine(), this)) isMovingStraight = false;
             ParkingManager* pm = ParkingManager::Instance();
             if (pm) pm->parkedVehicles.push_back(Handle<Vehicle>(this));
             if (slot) self.SetParent(&slot->object());

@@ -48,6 +48,8 @@ public:
         f("removableParts", removableParts);
         f("pickUPPoint", pickUPPoint);
     }
+    void OnCreate() override;
+    void OnDestroyed() override;
     void OnFirstFrame() override;
     void OnTapped() override;
     void OnTriggerEntered(Collider& other) override;
@@ -91,6 +93,8 @@ private:
     bool CheckForVehicleInFront(RaycastHit& hit) const;
     static bool IsStandingVehicle(const RaycastHit& hit);
     void ReleaseReservedSlot();
+    // Back to originalPosition in 0.3 s; at the end the motion locks of a tap are released.
+    void BounceBack();
     void EmitTap(const char* result);
 
     std::vector<Handle<Renderer>> vehMesh;

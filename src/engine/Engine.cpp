@@ -357,6 +357,10 @@ bool Engine::LoadSceneFromText(const std::string& text, const std::string& label
     } catch (const nlohmann::json::parse_error& e) {
         if (error) *error = label + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
         return false;
+    } catch (const nlohmann::json::exception&) {
+        // The reader's only other complaint: a number beyond the range of a double.
+        if (error) *error = label + ": not valid JSON (a number out of range)";
+        return false;
     }
     // Build the new scene aside, without hooks, so a bad file leaves nothing behind.
     auto container = std::make_unique<SceneObject>(*this, "");
@@ -596,6 +600,7 @@ void Engine::Step(double dt) {
     tweens_->Update(clock_.deltaTime, clock_.realDeltaTime);
     RunDelayedCalls();
     physics_->Step();
+    if (onStepEnd) onStepEnd();
 
     FinishFrame();
     if (pendingScene_ >= 0) {

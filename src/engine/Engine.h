@@ -165,6 +165,9 @@ public:
     std::function<void(int)> onSceneLoaded;
     // Adds the game's own fields (after "index") to the "scene_loaded" event.
     std::function<void(int index, std::vector<std::pair<std::string, nlohmann::json>>& fields)> sceneLoadedFields;
+    // Called at the end of every step, after tweens, delayed calls and
+    // physics: what they changed can still be reported in the step it happened.
+    std::function<void()> onStepEnd;
 
     // --- routines and delayed calls ---------------------------------------
     RoutineHandle StartRoutine(SceneObject& owner, Routine routine);

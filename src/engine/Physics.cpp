@@ -92,6 +92,29 @@ bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& dist
     return true;
 }
 
+// Whether a ray may enter the axis-aligned bounds lo..hi no further than
+// `reach` along it: false only when it surely does not. The bounds are widened
+// by a margin far above float rounding, so a box the ray touches is never
+// missed here; the exact test decides.
+bool RayMayEnterBounds(Vec3 lo, Vec3 hi, Vec3 origin, Vec3 dir, float reach) {
+    float enter = 0, exit = reach;
+    for (int i = 0; i < 3; ++i) {
+        float margin = 1e-4f * (1 + std::fabs(lo[i]) + std::fabs(hi[i]));
+        float a = lo[i] - margin - origin[i], b = hi[i] + margin - origin[i];
+        if (dir[i] == 0) {
+            if (a > 0 || b < 0) return false;
+            continue;
+        }
+        float inv = 1.0f / dir[i];
+        float t1 = a * inv, t2 = b * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        exit = std::min(exit, t2);
+        if (enter > exit * (1 + 1e-5f) + 1e-4f) return false;
+    }
+    return true;
+}
+
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 // A box placed or sized with infinities or NaN overlaps nothing and is never hit;
@@ -404,10 +427,22 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
     for (const Impl::Entry& e : impl_->entries) {
         Collider* c = e.handle.get();
         if (!c || !c->IsLive() || (!includeTriggers && c->isTrigger)) continue;
-        OrientedBox b = c->WorldBox();
         float t;
-        if (!Finite(b)) continue;
-        if (!RayEnters(b.center, AxesOf(b.rotation), b.halfExtents, origin, dir, t)) continue;
+        // The box the last step took stands while neither the object's
+        // placement nor the collider's own fields have changed since: it is
+        // the box WorldBox() would make now, with its axes already worked out.
+        if (e.live && c->object().placementVersion() == e.placementVersion && c->center == e.localCenter &&
+            c->size == e.localSize) {
+            // Its world bounds first, a little widened so that rounding can
+            // never turn away a ray the exact test would let in.
+            float reach = best ? std::min(bestDistance, maxDistance) : maxDistance;
+            if (!RayMayEnterBounds(e.lo, e.hi, origin, dir, reach)) continue;
+            if (!RayEnters(e.center, e.axes, e.half, origin, dir, t)) continue;
+        } else {
+            OrientedBox b = c->WorldBox();
+            if (!Finite(b)) continue;
+            if (!RayEnters(b.center, AxesOf(b.rotation), b.halfExtents, origin, dir, t)) continue;
+        }
         if (t > maxDistance) continue;
         if (!best || t < bestDistance) {
             best = c;

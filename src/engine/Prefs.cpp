@@ -131,21 +131,37 @@ bool Prefs::Attach(IPrefsBackend* backend, Log* log) {
     strings_.clear();
     dirty_ = false;
     writeFailing_ = false;
+    setAsidePending_ = false;
     if (!backend_) return true;
 
     std::optional<std::string> stored = backend_->Load();
     if (!stored) return true;
     if (Parse(*stored, ints_, strings_)) return true;
 
-    std::string keptAs = backend_->SetAside();
-    if (log_) {
-        if (keptAs.empty())
-            log_->Error("Preferences were unreadable and could not be set aside; starting from defaults, "
-                        "and the next save replaces them");
-        else
-            log_->Warning("Preferences were unreadable and were kept as " + keptAs + "; starting from defaults");
-    }
+    if (suspended_)
+        setAsidePending_ = true;
+    else
+        SetAsideUnreadable();
     return false;
+}
+
+void Prefs::SetWritesSuspended(bool suspended) {
+    suspended_ = suspended;
+    if (!suspended_ && setAsidePending_) SetAsideUnreadable();
+}
+
+void Prefs::SetAsideUnreadable() {
+    setAsidePending_ = false;
+    if (!backend_) return;
+    std::string keptAs = backend_->SetAside();
+    if (!log_) return;
+    if (keptAs.empty()) {
+        std::string why = backend_->lastError();
+        log_->Error("Preferences were unreadable and could not be set aside" + (why.empty() ? "" : " (" + why + ")") +
+                    "; starting from defaults, and the next save replaces them");
+    } else {
+        log_->Warning("Preferences were unreadable and were kept as " + keptAs + "; starting from defaults");
+    }
 }
 
 int Prefs::GetInt(const std::string& key, int defaultValue) const {
@@ -216,8 +232,11 @@ void Prefs::Save() {
         writeFailing_ = false;
         return;
     }
-    if (!writeFailing_ && log_)
-        log_->Error("Preferences could not be written; the changes are kept and the write is retried");
+    if (!writeFailing_ && log_) {
+        std::string why = backend_->lastError();
+        log_->Error("Preferences could not be written" + (why.empty() ? "" : " (" + why + ")") +
+                    "; the changes are kept and the write is retried");
+    }
     writeFailing_ = true;
 }
 

@@ -40,7 +40,9 @@ public:
     void FlushIfDirty() { if (dirty_) Save(); }
     bool dirty() const { return dirty_; }
     // While suspended nothing is written (a run that failed its start-up writes nothing).
-    void SetWritesSuspended(bool suspended) { suspended_ = suspended; }
+    // An unreadable store found while suspended is set aside (and reported)
+    // only when writes resume, so a run that fails its start leaves it as it was.
+    void SetWritesSuspended(bool suspended);
 
     // The stored form and its reader, exposed for tests. Serialize() gives the
     // same text for the same content; Parse() accepts only a complete,
@@ -59,6 +61,9 @@ private:
     // A failed write is reported once per streak; the changes stay dirty and
     // the next frame tries again.
     bool writeFailing_ = false;
+    bool setAsidePending_ = false;
+
+    void SetAsideUnreadable();
 };
 
 }  // namespace clearlot

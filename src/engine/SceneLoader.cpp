@@ -495,6 +495,8 @@ private:
                 else f.problem = "expected one object entry at the top";
             } catch (const Json::parse_error& e) {
                 f.problem = "not valid JSON (byte " + std::to_string(e.byte) + ")";
+            } catch (const Json::exception&) {
+                f.problem = "not valid JSON (a number out of range)";
             }
         }
         return cache_.emplace(path, std::move(f)).first->second;

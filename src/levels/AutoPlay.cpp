@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "board/GameManager.h"
 #include "board/Invariants.h"
 #include "engine/Log.h"
 #include "levels/Solver.h"
@@ -41,15 +42,28 @@ int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants)
         return status;
     }
     Solution s = Solve(*model);
-    engine.log().Info("autoplay: " + std::string(s.won ? "a win" : s.decided ? "no win" : "no win found") + " in " +
+    engine.log().Info("autoplay: the solver plans " +
+                      std::string(s.won ? "a win" : s.decided ? "no win" : "no win found") + " in " +
                       std::to_string(s.taps.size()) + " taps, boarding " + std::to_string(s.boarded) + " of " +
                       std::to_string(model->queue.size()) + " passengers");
     ReplayOptions o;
     o.limitSeconds = untilSeconds;
     o.afterStep = check;
-    Replay(runner, TapTargets(*model, s.taps), o);
+    ReplayResult played = Replay(runner, TapTargets(*model, s.taps), o);
     if (status) return status;
     runner.RunUntil(untilSeconds, check);
+    // The closing line tells what the game did, which is what counts: the
+    // model may be wrong about a level, and then this is where it shows.
+    GameManager* gm = GameManager::instance.get();
+    bool won = played.won || (gm && gm->GetAlreaduCalled());
+    bool lost = !won && (played.lost || (gm && gm->gameOver));
+    std::string outcome = won ? "won" : lost ? "lost" : "neither won nor lost by --until";
+    std::string line = "autoplay: the game was " + outcome + " after " + std::to_string(played.tapsDelivered) +
+                       " of " + std::to_string(s.taps.size()) + " taps";
+    if (s.won && !won)
+        engine.log().Warning(line + "; the solver's model of this level disagrees with the game");
+    else
+        engine.log().Info(line);
     return status;
 }
 

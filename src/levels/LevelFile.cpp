@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "core/Numbers.h"
+
 namespace clearlot::levels {
 
 int Length(Kind k) { return k == Kind::Bus ? 3 : 2; }
@@ -173,13 +175,12 @@ ParseResult ParseLevel(const std::string& text, const std::string& file) {
         } else if (key == "shuffle") {
             if (!once(shuffleLine, "shuffle") || !count(2, "an intensity from 0 to 1, or \"off\"")) continue;
             if (w[1] == "off") { level.canShuffle = false; continue; }
-            char* end = nullptr;
-            float f = std::strtof(w[1].c_str(), &end);
-            if (end == w[1].c_str() || *end != '\0' || !std::isfinite(f) || f < 0 || f > 1) {
+            double f = 0;
+            if (!ParseDecimalReal(w[1], f) || f < 0 || f > 1) {
                 err(lineNo, "shuffle: \"" + w[1] + "\" is not an intensity from 0 to 1 or \"off\"");
                 continue;
             }
-            level.shuffleIntensity = f;
+            level.shuffleIntensity = static_cast<float>(f);
         } else if (KindOf(key) || key == "garage") {
             bool garage = key == "garage";
             if (w.size() < 5 || (!garage && w.size() != 5) || (garage && w.size() < 6)) {

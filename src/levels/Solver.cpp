@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "board/BoardState.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
 #include "board/Invariants.h"
@@ -386,6 +387,45 @@ ModelOutcome PlayInModel(const Model& model, const std::vector<int>& taps) {
     return out;
 }
 
+struct ModelGame::Impl {
+    explicit Impl(const Model& m) : board(m) {}
+    Board board;
+    State state;
+};
+
+ModelGame::ModelGame(const Model& model) : impl_(std::make_unique<Impl>(model)) {}
+ModelGame::~ModelGame() = default;
+
+std::vector<int> ModelGame::Tappable() const {
+    std::vector<int> out;
+    const State& s = impl_->state;
+    if (impl_->board.Lost(s)) return out;
+    const int n = static_cast<int>(impl_->board.model().vehicles.size());
+    for (int v = 0; v < n; ++v)
+        if (impl_->board.CanTap(s, v)) out.push_back(v);
+    return out;
+}
+
+ColorEnum ModelGame::Head() const {
+    const Model& m = impl_->board.model();
+    const auto q = static_cast<std::size_t>(impl_->state.q);
+    return q < m.queue.size() ? m.queue[q] : ColorEnum::none;
+}
+
+bool ModelGame::Tap(int vehicle) {
+    const Model& m = impl_->board.model();
+    State& s = impl_->state;
+    if (vehicle < 0 || vehicle >= static_cast<int>(m.vehicles.size()) || impl_->board.Lost(s) ||
+        !impl_->board.CanTap(s, vehicle))
+        return false;
+    impl_->board.Tap(s, vehicle);
+    return true;
+}
+
+bool ModelGame::Won() const { return impl_->board.Won(impl_->state); }
+int ModelGame::boarded() const { return impl_->state.q; }
+const Model& ModelGame::model() const { return impl_->board.model(); }
+
 std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& taps) {
     std::vector<std::string> out;
     for (int v : taps) out.push_back(model.vehicles.at(v).path);
@@ -395,21 +435,7 @@ std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& 
 // ---------------------------------------------------------------------------
 // Playing a line in the game
 
-bool BoardAtRest(Engine& engine) {
-    if (Vehicle::isMovingStraight) return false;
-    // A loss test still waiting out its three seconds would judge the lot
-    // while a full vehicle is about to leave; a patient player lets it end.
-    if (PlayerManager* pm = PlayerManager::instance.get(); pm && (pm->isColormatched || pm->_rout.IsRunning())) return false;
-    for (Garage* g : engine.FindObjectsOfType<Garage>(true))
-        if (!g->canMoveNext) return false;
-    ParkingManager* lot = ParkingManager::Instance();
-    for (Vehicle* v : engine.FindObjectsOfType<Vehicle>(false)) {
-        if (!v->isMovingForward) continue;
-        // Driving, bouncing, full or backing out: only a parked vehicle with seats left is at rest.
-        if (!lot || !lot->IsParked(v) || v->isFull) return false;
-    }
-    return true;
-}
+bool BoardAtRest(Engine& engine) { return BoardState::AtRest(engine); }
 
 namespace {
 bool LevelWon() {

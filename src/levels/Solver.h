@@ -13,6 +13,7 @@
 // is how the tests hold the model to the game.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,32 @@ struct ModelOutcome {
     int boarded = 0;
 };
 ModelOutcome PlayInModel(const Model& model, const std::vector<int>& taps);
+
+// The model played one tap at a time, for players that choose as they go.
+// A board with no tappable vehicle left and the level not won is lost: every
+// slot holds a vehicle nobody at the head wants, or what is left blocks itself.
+class ModelGame {
+public:
+    explicit ModelGame(const Model& model);  // `model` must outlive the game
+    ~ModelGame();
+    ModelGame(const ModelGame&) = delete;
+    ModelGame& operator=(const ModelGame&) = delete;
+
+    // Vehicles a tap would send to a slot now, in vehicle order.
+    std::vector<int> Tappable() const;
+    // The colour the head of the queue waits for; none once everyone boarded.
+    ColorEnum Head() const;
+    // Taps a vehicle of Tappable(); false (and nothing changes) for any other.
+    bool Tap(int vehicle);
+    bool Won() const;
+    bool Over() const { return Won() || Tappable().empty(); }
+    int boarded() const;
+    const Model& model() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The board has come to rest: nothing drives, boards, departs or leaves a
 // garage, and no loss test is waiting.

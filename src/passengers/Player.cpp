@@ -100,7 +100,7 @@ bool Player::MoveToTruck(Vehicle* vehicle, bool plauSound) {
     if (pm) StartRoutine(pm->RepositionPlayers(this));
     if (plauSound)
         if (SoundController* s = SoundController::Instance.get()) {
-            if (s->audioSource) s->audioSource->PlayOneShot(s->sort, 1.0f);
+            s->PlayOneShot(s->sort, 1.0f);  // logged like every other sound
         }
     return true;
 }

@@ -67,6 +67,8 @@ public:
     const std::vector<Handle<Player>>& createdPlayers() const { return createdPlayers_; }
     // The queue has been ordered and laid out (one frame after the passengers were made).
     bool LayoutStarted() const { return layoutStarted_; }
+    // A boarding chain runs, or the loss test it started is still waiting.
+    bool BoardingOrLossTestPending() const { return isColormatched || _rout.IsRunning(); }
     // Reach of the shuffles, kept within 0…1.
     static float ClampIntensity(float intensity);
 

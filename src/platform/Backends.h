@@ -25,6 +25,12 @@ public:
     virtual bool Store(const std::string& bytes) = 0;
     // Keeps an unreadable store aside under a new name and returns that name.
     virtual std::string SetAside() = 0;
+    // Why the last Load, Store or SetAside failed, in one line ("cannot write
+    // prefs.json: No space left on device"); empty when the backend cannot tell.
+    virtual const std::string& lastError() const {
+        static const std::string none;
+        return none;
+    }
 };
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };

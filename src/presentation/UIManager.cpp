@@ -51,6 +51,12 @@ void UIManager::Describe(FieldVisitor& f) {
 void UIManager::OnCreate() {
     instance = Handle<UIManager>(this);
     LevelManager::InstallSceneLevelField(engine());
+    // Panels are mostly shown by delayed calls and tween completions, which
+    // run after the frame hooks: looking again at the end of the step puts
+    // panel_shown in the step the panel appeared.
+    engine().onStepEnd = [self = Handle<UIManager>(this)] {
+        if (self && !self->watched_.empty() && self->isActiveAndEnabled()) self->ReportPanels();
+    };
 }
 
 void UIManager::WireRestart(Button* button) {

@@ -55,7 +55,17 @@ void LevelManager::InstallSceneLevelField(Engine& engine) {
 
 int LevelManager::GetCurrentLeveLNumber() {
     Engine* e = Engine::Current();
-    return e ? e->prefs().GetInt(PrefsManager::LevelProgress, 1) : 1;
+    if (!e) return 1;
+    int stored = e->prefs().GetInt(PrefsManager::LevelProgress, 1);
+    int level = ClampLevelNumber(stored);
+    if (level != stored) {
+        // A hand-edited or foreign file: below 1 no scene fits, at the top the
+        // counter would overflow. Keep the nearest level the game can play.
+        e->log().Warning("Stored level number " + std::to_string(stored) + " is out of range; playing level " +
+                         std::to_string(level));
+        e->prefs().SetInt(PrefsManager::LevelProgress, level);
+    }
+    return level;
 }
 
 int LevelManager::GetCurrentSceneBuildIndex() {
@@ -96,7 +106,7 @@ void LevelManager::LoadScene() {
 void LevelManager::LoadLevel() {
     Engine* e = Engine::Current();
     if (!e) return;
-    int next = e->prefs().GetInt(PrefsManager::LevelProgress, 1) + 1;
+    int next = GetCurrentLeveLNumber() + 1;
     if (next < e->sceneCount() - 1)
         LoadLevel(next);
     else
@@ -115,7 +125,8 @@ void LevelManager::ReloadLevel() {
 void LevelManager::LevelProgressed() {
     Engine* e = Engine::Current();
     if (!e) return;
-    e->prefs().SetInt(PrefsManager::LevelProgress, e->prefs().GetInt(PrefsManager::LevelProgress, 1) + 1);
+    // The counter stops at the top of its range rather than wrap round.
+    e->prefs().SetInt(PrefsManager::LevelProgress, ClampLevelNumber(GetCurrentLeveLNumber() + 1));
     e->prefs().SetInt(PrefsManager::giftClaimed, 0);
 }
 

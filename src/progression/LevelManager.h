@@ -25,8 +25,14 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
 
-    // The stored level number ("LVLPRGRS", 1 when never stored).
+    // The stored level number ("LVLPRGRS", 1 when never stored), kept within
+    // 1 ... kMaxLevelNumber: a stored value outside it is put back in range,
+    // stored so, and logged once.
     static int GetCurrentLeveLNumber();
+    // Far beyond any player's reach, and far enough below INT_MAX that the
+    // counter, the next level and the map's markers ahead never overflow.
+    static constexpr int kMaxLevelNumber = 1000000000;
+    static int ClampLevelNumber(int stored) { return stored < 1 ? 1 : stored > kMaxLevelNumber ? kMaxLevelNumber : stored; }
     static int GetCurrentSceneBuildIndex();
     static void LoadLevel(int levelIDX);
     // After launch or a finished level: levels 1 and 2 directly, the map otherwise.

@@ -53,7 +53,7 @@ void LevelMapInstantiator::OnFirstFrame() {
     }
     Prefs& prefs = engine().prefs();
     isNewLevel = false;
-    level = prefs.GetInt(PrefsManager::LevelProgress, 1);
+    level = LevelManager::GetCurrentLeveLNumber();
     if (!prefs.HasKey(kRoadLevel)) prefs.SetInt(kRoadLevel, 1);
     if (level != prefs.GetInt(kRoadLevel, 0)) {
         isNewLevel = true;

@@ -37,6 +37,136 @@ FontAtlas::~FontAtlas() {
     for (FaceData& f : faces_) delete static_cast<stbtt_fontinfo*>(f.info);
 }
 
+bool FontAtlas::InitFace(int f, const std::vector<unsigned char>& ttf, std::string* error) {
+    FaceData& face = faces_[f];
+    face.ttf = ttf;
+    delete static_cast<stbtt_fontinfo*>(face.info);
+    auto* info = new stbtt_fontinfo;
+    face.info = info;
+    if (face.ttf.empty() || !stbtt_InitFont(info, face.ttf.data(), stbtt_GetFontOffsetForIndex(face.ttf.data(), 0))) {
+        if (error) *error = std::string(f == 0 ? "regular" : "bold") + " font: not a TrueType font";
+        return false;
+    }
+    face.scale = stbtt_ScaleForPixelHeight(info, kBakePixels);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
+    face.ascent = static_cast<float>(ascent) * face.scale;
+    face.lineHeight = static_cast<float>(ascent - descent + gap) * face.scale;
+    return true;
+}
+
+namespace {
+
+// What an atlas file starts with; the version changes with its layout.
+constexpr char kMagic[4] = {'C', 'L', 'F', 'A'};
+constexpr std::uint32_t kVersion = 1;
+
+template <class T>
+void Put(std::vector<std::uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::uint8_t>& b) : b_(b) {}
+    template <class T>
+    bool Get(T& v) {
+        if (b_.size() - at_ < sizeof v) return false;
+        std::memcpy(&v, b_.data() + at_, sizeof v);
+        at_ += sizeof v;
+        return true;
+    }
+    std::size_t left() const { return b_.size() - at_; }
+    const std::uint8_t* here() const { return b_.data() + at_; }
+
+private:
+    const std::vector<std::uint8_t>& b_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t FontAtlas::Fingerprint(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold) {
+    // Eight bytes a round, mixed by multiply and shift: a changed font, the
+    // faces swapped or other bake settings give another value.
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(kBakePixels * 1000) << 8) ^
+                      static_cast<std::uint64_t>(kPadding);
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    for (const std::vector<unsigned char>* ttf : {&regular, &bold}) {
+        mix(ttf->size());
+        std::size_t i = 0;
+        for (; i + 8 <= ttf->size(); i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, ttf->data() + i, 8);
+            mix(v);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, ttf->data() + i, ttf->size() - i);
+        mix(tail);
+    }
+    return h;
+}
+
+std::vector<std::uint8_t> FontAtlas::Serialize() const {
+    std::vector<std::uint8_t> out(kMagic, kMagic + 4);
+    Put(out, kVersion);
+    Put(out, fingerprint_);
+    Put(out, width_);
+    Put(out, height_);
+    for (const FaceData& face : faces_) {
+        // In codepoint order, so that the same fonts always give the same file.
+        std::vector<std::pair<std::uint32_t, Glyph>> glyphs(face.glyphs.begin(), face.glyphs.end());
+        std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Put(out, static_cast<std::uint32_t>(glyphs.size()));
+        for (const auto& [cp, g] : glyphs) {
+            Put(out, cp);
+            Put(out, g);
+        }
+    }
+    out.insert(out.end(), pixels_.begin(), pixels_.end());
+    return out;
+}
+
+bool FontAtlas::LoadBaked(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
+                          const std::vector<std::uint8_t>& baked) {
+    Reader r(baked);
+    char magic[4];
+    std::uint32_t version = 0;
+    std::uint64_t fingerprint = 0;
+    int width = 0, height = 0;
+    if (!r.Get(magic) || std::memcmp(magic, kMagic, 4) != 0 || !r.Get(version) || version != kVersion ||
+        !r.Get(fingerprint) || !r.Get(width) || !r.Get(height) || width <= 0 || height <= 0)
+        return false;
+    if (fingerprint != Fingerprint(regular, bold)) return false;
+    std::unordered_map<std::uint32_t, Glyph> glyphs[2];
+    for (auto& map : glyphs) {
+        std::uint32_t count = 0;
+        if (!r.Get(count) || count > r.left() / (sizeof(std::uint32_t) + sizeof(Glyph))) return false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t cp = 0;
+            Glyph g;
+            if (!r.Get(cp) || !r.Get(g)) return false;
+            map[cp] = g;
+        }
+    }
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (r.left() != size) return false;
+    const std::vector<unsigned char>* sources[2] = {&regular, &bold};
+    for (int f = 0; f < 2; ++f)
+        if (!InitFace(f, *sources[f], nullptr)) return false;
+    for (int f = 0; f < 2; ++f) faces_[f].glyphs = std::move(glyphs[f]);
+    fingerprint_ = fingerprint;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(r.here(), r.here() + size);
+    return true;
+}
+
 bool FontAtlas::Build(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
                       std::string* error) {
     struct Bitmap {
@@ -47,20 +177,11 @@ bool FontAtlas::Build(const std::vector<unsigned char>& regular, const std::vect
     };
     std::vector<Bitmap> bitmaps;
     const std::vector<unsigned char>* sources[2] = {&regular, &bold};
+    fingerprint_ = Fingerprint(regular, bold);
     for (int f = 0; f < 2; ++f) {
+        if (!InitFace(f, *sources[f], error)) return false;
         FaceData& face = faces_[f];
-        face.ttf = *sources[f];
-        auto* info = new stbtt_fontinfo;
-        face.info = info;
-        if (face.ttf.empty() || !stbtt_InitFont(info, face.ttf.data(), stbtt_GetFontOffsetForIndex(face.ttf.data(), 0))) {
-            if (error) *error = std::string(f == 0 ? "regular" : "bold") + " font: not a TrueType font";
-            return false;
-        }
-        face.scale = stbtt_ScaleForPixelHeight(info, kBakePixels);
-        int ascent = 0, descent = 0, gap = 0;
-        stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
-        face.ascent = static_cast<float>(ascent) * face.scale;
-        face.lineHeight = static_cast<float>(ascent - descent + gap) * face.scale;
+        auto* info = static_cast<stbtt_fontinfo*>(face.info);
         for (std::uint32_t cp : Codepoints()) {
             if (!stbtt_FindGlyphIndex(info, static_cast<int>(cp))) continue;
             Bitmap b{f, cp, 0, 0, 0, 0, nullptr};

@@ -36,6 +36,15 @@ public:
     int height() const { return height_; }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
+    // The atlas as bytes, made once at build time so that a start need not
+    // compute the distance fields, and read back. The fonts' fingerprint and
+    // the bake settings travel with it: LoadBaked refuses (false, nothing
+    // changed) an atlas made from other fonts or settings, or a damaged one,
+    // and the caller builds it afresh.
+    std::vector<std::uint8_t> Serialize() const;
+    bool LoadBaked(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
+                   const std::vector<std::uint8_t>& baked);
+
     // The width of a line in bake pixels.
     float Measure(Face face, std::string_view utf8) const;
 
@@ -49,7 +58,11 @@ private:
         float scale = 0, ascent = 0, lineHeight = 0;
         void* info = nullptr;  // stbtt_fontinfo, owned
     };
+    bool InitFace(int f, const std::vector<unsigned char>& ttf, std::string* error);
+    static std::uint64_t Fingerprint(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold);
+
     FaceData faces_[2];
+    std::uint64_t fingerprint_ = 0;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
 

@@ -143,10 +143,11 @@ UiRenderer::~UiRenderer() {
 }
 
 bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigned char>& regular,
-                      const std::vector<unsigned char>& bold, std::string* error) {
+                      const std::vector<unsigned char>& bold, std::string* error,
+                      const std::vector<std::uint8_t>* bakedAtlas) {
     es_ = es;
     palette_ = &palette;
-    if (!font_.Build(regular, bold, error)) return false;
+    if (!(bakedAtlas && font_.LoadBaked(regular, bold, *bakedAtlas)) && !font_.Build(regular, bold, error)) return false;
     program_ = BuildProgram("ui", es, kUiVertex, std::string(kSymbolGlsl) + kUiFragment, error);
     if (!program_) return false;
     screenLoc_ = glGetUniformLocation(program_, "uScreen");

@@ -42,8 +42,12 @@ public:
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
 
+    // `bakedAtlas`, when given, is the text atlas made at build time
+    // (FontAtlas::Serialize); one made from other fonts is passed over and
+    // the atlas built from the fonts instead.
     bool Init(bool es, const Palette& palette, const std::vector<unsigned char>& regular,
-              const std::vector<unsigned char>& bold, std::string* error);
+              const std::vector<unsigned char>& bold, std::string* error,
+              const std::vector<std::uint8_t>* bakedAtlas = nullptr);
 
     void BeginFrame(int pixelWidth, int pixelHeight, float pixelsPerPoint);
     void GatherScene(Engine& engine, const PointerState& pointer);

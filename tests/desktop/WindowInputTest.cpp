@@ -17,7 +17,7 @@
 #include "engine/UI.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/desktop/EventRouter.h"
-#include "frontends/desktop/TapRecorder.h"
+#include "frontends/common/TapRecorder.h"
 
 namespace clearlot::desktop {
 namespace {

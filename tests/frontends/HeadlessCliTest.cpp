@@ -186,6 +186,26 @@ TEST_F(HeadlessCliTest, SceneOptionPicksTheBuildIndexAndEventsAreOptIn) {
     EXPECT_EQ(loud.out, "{\"t\":0.000,\"event\":\"scene_loaded\",\"index\":1}\n");
 }
 
+TEST_F(HeadlessCliTest, HeadlessRunsAndHelpLoadNoWindowSoundOrGlLibrary) {
+    // The dynamic loader names every library it maps; the window's libraries
+    // must not be among them when no window is asked for.
+    const std::vector<std::vector<std::string>> runs = {
+        {"--help"},
+        {"--headless", "--events", "--assets", Fixture("good"), "--until", "0.1", "--prefs", prefsFile_},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.front());
+        RunResult r = test_support::RunClearlot(args, {"HOME=", "XDG_DATA_HOME=", "CLEARLOT_ASSETS=", "LD_DEBUG="},
+                                                {"HOME=" + home_.string(), "LD_DEBUG=libs"},
+                                                temp_.path() / ("libs" + std::to_string(runs_++)));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's report is missing:\n" << r.err;
+        for (const char* library : {"libSDL2", "libGL", "libEGL", "libGLX", "libepoxy", "libasound", "libpulse",
+                                    "libX11", "libwayland", "libclearlot_window"})
+            EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded";
+    }
+}
+
 // --- command line ----------------------------------------------------------------
 
 TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {

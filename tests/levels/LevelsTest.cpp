@@ -4,8 +4,10 @@
 
 #include "game/FixedStepRunner.h"
 #include "frontends/common/OverlayAssets.h"
+#include "levels/DifficultyPlot.h"
 #include "levels/LevelFile.h"
 #include "levels/LevelSet.h"
+#include "levels/PlayerModels.h"
 #include "levels/SceneBuilder.h"
 #include "levels/Solver.h"
 
@@ -104,21 +106,36 @@ TEST(ShippedLevels, ALineTheModelLosesAlsoLosesInTheGame) {
 }
 
 TEST(ShippedLevels, WinRateFloorsHoldOnASample) {
-    // The full 200-seed figures are in docs/levels.md; a sample keeps this quick.
+    // The full 200-seed figures are in docs/levels.md; a sample keeps this
+    // quick, so each floor sits a little below its 200-seed value for the
+    // sample's own noise. Perfect play, and the two player models on the same seeds.
     OverlayAssets assets;
+    std::vector<double> number, greedy;
     for (const Loaded& l : Shipped()) {
         const int seeds = 40;
-        int won = 0;
+        int won = 0, randomWon = 0, greedyWon = 0;
         for (int s = 1; s <= seeds; ++s) {
             SeedRun run = SolveSeed(assets, l.scene, l.entry.file, static_cast<std::uint64_t>(s));
             ASSERT_TRUE(run.ok) << run.error;
             won += run.solution.won ? 1 : 0;
+            randomWon += PlayAs(PlayerKind::Random, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
+            greedyWon += PlayAs(PlayerKind::Greedy, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
         }
-        double rate = static_cast<double>(won) / seeds;
-        int n = l.entry.number;
-        double floor = n <= 5 ? 1.0 : n <= 20 ? 0.80 : 0.55;  // the sample's own noise below the 200-seed floors
+        const double rate = static_cast<double>(won) / seeds;
+        const double randomRate = static_cast<double>(randomWon) / seeds;
+        const int n = l.entry.number;
+        const double floor = n <= 5 ? 1.0 : n <= 20 ? 0.80 : 0.55;  // 100 %, 85 % and 60 % over 200 seeds
         EXPECT_GE(rate, floor) << l.entry.file;
+        // The first levels forgive any order of taps; from level 6 on the order matters.
+        if (n <= 5) EXPECT_GE(randomRate, 0.85) << l.entry.file << ": the random player must win at least 90 %";
+        else EXPECT_LE(randomRate, 0.95) << l.entry.file << ": the random player must lose at least one seed in ten";
+        if (n >= 6) {
+            number.push_back(n);
+            greedy.push_back(static_cast<double>(greedyWon) / seeds);
+        }
     }
+    // The greedy player's wins fall as the levels go on, breathers allowed.
+    EXPECT_LE(RankCorrelation(number, greedy), -0.65);
 }
 
 struct BadCase {

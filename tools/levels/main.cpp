@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +21,15 @@
 #include <nlohmann/json.hpp>
 
 #include "game/FixedStepRunner.h"
+#include "core/Numbers.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"
+#include "levels/DifficultyPlot.h"
 #include "levels/LevelFile.h"
 #include "levels/LevelSet.h"
 #include "levels/LevelPreview.h"
+#include "levels/PlayerModels.h"
 #include "levels/Png.h"
 #include "levels/SceneBuilder.h"
 #include "levels/Solver.h"
@@ -38,12 +43,13 @@ const char* kUsage =
     "usage: clearlot-levels COMMAND [options] [LEVEL_FILE...]\n"
     "  build                 level files -> scenes/levels/*.json and build.json\n"
     "  validate              check level files: format, lot, and that the scene loads\n"
-    "  solve                 perfect-play win rate over seeds\n"
+    "  solve                 win rates over seeds: perfect play, a greedy and a random player\n"
     "      --seeds N         seeds 1..N per level (default 200)\n"
     "      --json            one JSON object per level on stdout\n"
     "      --jobs N          worker processes (default: the CPUs this process may use)\n"
     "      --seed S          solve one seed and print its winning taps as a tap script\n"
     "      --events          with --seed: the game's events of the replay on stdout\n"
+    "      --plot FILE.png   also draw the three win rates over the level number\n"
     "  render --out FILE.png [--seed S] LEVEL_FILE\n"
     "common: --assets DIR (default: the built-in asset folder); no LEVEL_FILE: every shipped level\n";
 
@@ -56,6 +62,7 @@ struct Args {
     bool events = false;
     long long seed = -1;
     std::string out;
+    std::string plot;
     std::vector<std::string> files;
 };
 
@@ -153,6 +160,7 @@ struct TaskResult {
     int level = 0;  // index into the level list
     int seed = 0;
     int won = 0, decided = 1, taps = 0;
+    int randomWon = 0, greedyWon = 0;
     long long nodes = 0;
     bool error = false;
 };
@@ -164,8 +172,11 @@ std::string RunTask(const std::vector<std::string>& scenes, const std::vector<Le
     if (!run.ok) {
         line << "E " << level << " " << seed << " " << run.error << "\n";
     } else {
+        const auto s = static_cast<std::uint64_t>(seed);
         line << "R " << level << " " << seed << " " << (run.solution.won ? 1 : 0) << " " << (run.solution.decided ? 1 : 0)
-             << " " << run.solution.taps.size() << " " << run.solution.nodes << "\n";
+             << " " << run.solution.taps.size() << " " << run.solution.nodes << " "
+             << (PlayAs(PlayerKind::Random, run.model, s).won ? 1 : 0) << " "
+             << (PlayAs(PlayerKind::Greedy, run.model, s).won ? 1 : 0) << "\n";
     }
     return line.str();
 }
@@ -190,9 +201,12 @@ int SolveOne(const Args& a, const std::vector<LevelEntry>& levels, const std::ve
     for (std::size_t i = 0; i < levels.size(); ++i) {
         SeedRun run = SolveSeed(assets, scenes[i], levels[i].file, static_cast<std::uint64_t>(a.seed));
         if (!run.ok) return std::fprintf(stderr, "%s\n", run.error.c_str()), 1;
-        std::fprintf(stderr, "%s seed %lld: %s in %zu taps (%lld states)\n", levels[i].file.c_str(), a.seed,
-                     run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"), run.solution.taps.size(),
-                     static_cast<long long>(run.solution.nodes));
+        const auto seed = static_cast<std::uint64_t>(a.seed);
+        std::fprintf(stderr, "%s seed %lld: %s in %zu taps (%lld states); greedy player %s, random player %s\n",
+                     levels[i].file.c_str(), a.seed, run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"),
+                     run.solution.taps.size(), static_cast<long long>(run.solution.nodes),
+                     PlayAs(PlayerKind::Greedy, run.model, seed).won ? "won" : "lost",
+                     PlayAs(PlayerKind::Random, run.model, seed).won ? "won" : "lost");
         // A replay in the game with the taps at their real times, as a tap script.
         FixedStepRunner runner(static_cast<std::uint64_t>(a.seed));
         StdoutEventSink events;
@@ -207,6 +221,7 @@ int SolveOne(const Args& a, const std::vector<LevelEntry>& levels, const std::ve
 }
 
 int Solve(const Args& a) {
+    if (a.seed >= 0 && !a.plot.empty()) return Usage("--plot draws win rates over --seeds; it does not go with --seed");
     auto levels = Levels(a);
     if (levels.empty()) return Usage("no level files found");
     std::vector<LevelDef> defs;
@@ -285,7 +300,7 @@ int Solve(const Args& a) {
                     errors.push_back(levels[r.level].file + " seed " + std::to_string(r.seed) + ":" + why);
                     r.error = true;
                 } else {
-                    ls >> r.won >> r.decided >> r.taps >> r.nodes;
+                    ls >> r.won >> r.decided >> r.taps >> r.nodes >> r.randomWon >> r.greedyWon;
                 }
                 results[r.level].push_back(r);
                 ++done;
@@ -305,13 +320,16 @@ int Solve(const Args& a) {
         status = 1;
     }
 
+    std::vector<DifficultyPoint> points;
     for (std::size_t l = 0; l < levels.size(); ++l) {
         auto& rs = results[l];
         std::sort(rs.begin(), rs.end(), [](const TaskResult& x, const TaskResult& y) { return x.seed < y.seed; });
-        int won = 0, undecided = 0;
+        int won = 0, undecided = 0, randomWon = 0, greedyWon = 0;
         std::vector<int> taps;
         for (auto& r : rs) {
             won += r.won;
+            randomWon += r.randomWon;
+            greedyWon += r.greedyWon;
             undecided += r.decided ? 0 : 1;
             if (r.won) taps.push_back(r.taps);
         }
@@ -324,22 +342,40 @@ int Solve(const Args& a) {
             return x.nodes > y.nodes;
         });
         if (hard.size() > 5) hard.resize(5);
-        double rate = rs.empty() ? 0 : static_cast<double>(won) / static_cast<double>(rs.size());
+        auto share = [&](int n) { return rs.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(rs.size()); };
+        const double rate = share(won), randomRate = share(randomWon), greedyRate = share(greedyWon);
+        points.push_back({levels[l].number, rate, greedyRate, randomRate});
         if (a.json) {
             nlohmann::json h = nlohmann::json::array();
             for (auto& r : hard) h.push_back({{"seed", r.seed}, {"won", r.won == 1}, {"states", r.nodes}});
             nlohmann::json j = {{"level", levels[l].number},  {"scene", levels[l].scene}, {"seeds", rs.size()},
-                                {"win_rate", rate},           {"median_taps", median},    {"undecided", undecided},
-                                {"hardest", h}};
+                                {"win_rate", rate},           {"greedy_win_rate", greedyRate},
+                                {"random_win_rate", randomRate},                          {"median_taps", median},
+                                {"undecided", undecided},     {"hardest", h}};
             std::printf("%s\n", j.dump().c_str());
         } else {
             std::string hs;
             for (auto& r : hard) hs += " " + std::to_string(r.seed) + (r.won ? "" : "(lost)");
-            std::printf("level %2d  win %5.1f%%  median taps %3d  undecided %d  hardest:%s\n", levels[l].number, rate * 100,
-                        median, undecided, hs.c_str());
+            std::printf("level %2d  win %5.1f%%  greedy %5.1f%%  random %5.1f%%  median taps %3d  undecided %d  hardest:%s\n",
+                        levels[l].number, rate * 100, greedyRate * 100, randomRate * 100, median, undecided, hs.c_str());
         }
     }
     std::fprintf(stderr, "%zu seeds in %.1f s on %d workers\n", done, elapsed(), jobs);
+    // How steadily the levels from 6 on get harder for a player who only looks at the head of the queue.
+    std::vector<double> number, greedy;
+    for (const DifficultyPoint& p : points)
+        if (p.level >= 6) number.push_back(p.level), greedy.push_back(p.greedy);
+    if (number.size() >= 2)
+        std::fprintf(stderr, "greedy win rate against level number from level 6: Spearman %.3f\n",
+                     RankCorrelation(number, greedy));
+    if (!a.plot.empty()) {
+        std::string error;
+        std::string caption = "WIN RATES OVER SEEDS 1-" + std::to_string(seeds) + ", NO POWER-UPS";
+        if (!WritePng(PlotDifficulty(points, caption), a.plot, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
     return status;
 }
 
@@ -362,11 +398,10 @@ int main(int argc, char** argv) {
         };
         auto number = [&](const char* name, long long min, long long& out) {
             auto v = value(name);
-            char* end = nullptr;
-            if (!v) return false;
-            long long n = std::strtoll(v->c_str(), &end, 10);
-            if (end == v->c_str() || *end || n < min) return false;
-            out = n;
+            std::uint64_t n = 0;
+            // Decimal digits only, as every other numeric option of the project.
+            if (!v || !clearlot::ParseDecimalUnsigned(*v, INT_MAX, n) || static_cast<long long>(n) < min) return false;
+            out = static_cast<long long>(n);
             return true;
         };
         long long n = 0;
@@ -377,6 +412,7 @@ int main(int argc, char** argv) {
         else if (s == "--seed") { if (!number("--seed", 0, n)) return Usage("--seed takes a number from 0"); a.seed = n; }
         else if (s == "--assets") { auto v = value("--assets"); if (!v) return Usage("--assets takes a folder"); a.assets = *v; }
         else if (s == "--out") { auto v = value("--out"); if (!v) return Usage("--out takes a file"); a.out = *v; }
+        else if (s == "--plot") { auto v = value("--plot"); if (!v) return Usage("--plot takes a file"); a.plot = *v; }
         else if (s.rfind("--", 0) == 0) return Usage("unknown option " + s);
         else a.files.push_back(s);
     }

@@ -6,39 +6,64 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace clearlot {
 
 namespace {
-std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+std::uint32_t U32(const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
-std::uint16_t U16(const std::vector<unsigned char>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-}  // namespace
+std::uint16_t U16(const unsigned char* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
 
-double WavSeconds(const std::vector<unsigned char>& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return -1;
+// Walks the chunk headers of `total` bytes, fetching only the few it reads:
+// a clip's length needs its format and its data chunk's size, never its samples.
+// `read(at, n, out)` copies n bytes from offset at.
+template <class Read>
+double WavSecondsOf(std::size_t total, Read&& read) {
+    unsigned char head[16];
+    if (total < 12 || !read(0, 12, head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return -1;
     std::uint32_t rate = 0, blockAlign = 0;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        std::uint32_t size = U32(b, at + 4);
-        const unsigned char* id = b.data() + at;
-        if (std::memcmp(id, "fmt ", 4) == 0 && at + 8 + 16 <= b.size()) {
-            if (U16(b, at + 8) != 1) return -1;  // PCM only
-            rate = U32(b, at + 12);
-            blockAlign = U16(b, at + 20);
-        } else if (std::memcmp(id, "data", 4) == 0) {
+    for (std::size_t at = 12; at + 8 <= total;) {
+        unsigned char chunk[8];
+        if (!read(at, 8, chunk)) return -1;
+        std::uint32_t size = U32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && at + 8 + 16 <= total) {
+            if (!read(at + 8, 16, head)) return -1;
+            if (U16(head) != 1) return -1;  // PCM only
+            rate = U32(head + 4);
+            blockAlign = U16(head + 12);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (rate == 0 || blockAlign == 0) return -1;
-            std::size_t available = b.size() - (at + 8);
+            std::size_t available = total - (at + 8);
             std::size_t bytes = std::min<std::size_t>(size, available);
             return static_cast<double>(bytes / blockAlign) / rate;
         }
         at += 8 + static_cast<std::size_t>(size) + (size & 1);
     }
     return -1;
+}
+
+double WavFileSeconds(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return -1;
+    auto end = in.tellg();
+    if (end < 0) return -1;
+    return WavSecondsOf(static_cast<std::size_t>(end), [&](std::size_t at, std::size_t n, unsigned char* out) {
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+        return static_cast<std::size_t>(in.gcount()) == n;
+    });
+}
+}  // namespace
+
+double WavSeconds(const std::vector<unsigned char>& b) {
+    return WavSecondsOf(b.size(), [&](std::size_t at, std::size_t n, unsigned char* out) {
+        if (at + n > b.size()) return false;
+        std::memcpy(out, b.data() + at, n);
+        return true;
+    });
 }
 
 std::map<std::string, float> ReadClipLengths(const std::string& dir, std::vector<std::string>* skipped) {
@@ -48,9 +73,7 @@ std::map<std::string, float> ReadClipLengths(const std::string& dir, std::vector
          it.increment(ec)) {
         const auto& path = it->path();
         if (path.extension() != ".wav") continue;
-        std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        double seconds = WavSeconds(bytes);
+        double seconds = WavFileSeconds(path);
         if (seconds < 0) {
             if (skipped) skipped->push_back(path.string());
             continue;

@@ -1,5 +1,7 @@
 #include "frontends/common/CommandLine.h"
 
+#include "core/Numbers.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -11,19 +13,8 @@ namespace clearlot {
 
 namespace {
 
-// Whole decimal numbers only: "+3", " 3", "3.0" and "0x3" are refused so that
-// a typo never silently becomes some other value.
 bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& out) {
-    if (text.empty() || text.size() > 20) return false;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    out = value;
-    return true;
+    return ParseDecimalUnsigned(text, max, out);
 }
 
 // About 31 years of simulated time: far past any run, and its step count still fits a frame counter.
@@ -32,13 +23,8 @@ constexpr std::uint64_t kMinWindowSide = 64;
 constexpr std::uint64_t kMaxWindowSide = 16384;
 
 bool ParseSeconds(const std::string& text, double& out) {
-    if (text.empty() || text.front() == ' ' || text.front() == '\t' || text.front() == '+') return false;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(begin, &end);
-    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(value) || value < 0 || value > kMaxSeconds)
-        return false;
+    double value = 0;
+    if (!ParseDecimalReal(text, value) || value < 0 || value > kMaxSeconds) return false;
     out = value;
     return true;
 }

@@ -29,7 +29,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path tempPath() const;
     // One line naming what failed last, for the front end's log.
-    const std::string& lastError() const { return lastError_; }
+    const std::string& lastError() const override { return lastError_; }
 
 private:
     bool Fail(const std::string& what, int err);

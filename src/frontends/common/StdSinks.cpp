@@ -4,6 +4,35 @@
 
 namespace clearlot {
 
+namespace {
+
+void AppendEscaped(std::string& out, char c) {
+    static const char kHex[] = "0123456789abcdef";
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        default: break;
+    }
+    if (u < 0x20 || u == 0x7f) {
+        out += "\\x";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+        return;
+    }
+    out += c;
+}
+
+}  // namespace
+
+std::string EscapeControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) AppendEscaped(out, c);
+    return out;
+}
+
 const char* StdLogSink::LevelName(LogLevel level) {
     switch (level) {
         case LogLevel::Debug: return "debug";
@@ -18,7 +47,12 @@ void StdLogSink::Write(LogLevel level, std::string_view line) {
     std::string text = "[";
     text += LevelName(level);
     text += "] ";
-    for (char c : line) text += (c == '\n' || c == '\r') ? ' ' : c;
+    for (char c : line) {
+        if (c == '\n' || c == '\r')
+            text += ' ';
+        else
+            AppendEscaped(text, c);
+    }
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);

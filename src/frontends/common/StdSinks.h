@@ -2,13 +2,20 @@
 // The headless front end's log and event outputs: developer log lines go to
 // stderr, game events to stdout, so that a pipe sees only JSON lines.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/Backends.h"
 
 namespace clearlot {
 
-// "[warning] text", one line per entry: line breaks inside an entry become spaces.
+// The text with every control character written out ("\n", "\t", "\x1b"),
+// so that a name taken from a file or an argument can never start a line of
+// its own or steer the terminal.
+std::string EscapeControlCharacters(std::string_view text);
+
+// "[warning] text", one line per entry: line breaks inside an entry become
+// spaces, other control characters are escaped.
 class StdLogSink final : public ILogSink {
 public:
     explicit StdLogSink(std::FILE* out = stderr) : out_(out) {}

@@ -1,5 +1,7 @@
 #include "frontends/common/TapScript.h"
 
+#include "core/Numbers.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -55,12 +57,8 @@ TapScriptResult ParseTapScript(const std::string& text, const std::string& label
         std::string secondsText = line.substr(0, gap);
         std::string target = Trim(line.substr(gap));
 
-        const char* begin = secondsText.c_str();
-        char* end = nullptr;
-        errno = 0;
-        double seconds = std::strtod(begin, &end);
-        if (end != begin + secondsText.size() || secondsText.front() == '+' || errno == ERANGE ||
-            !std::isfinite(seconds))
+        double seconds = 0;
+        if (!ParseDecimalReal(secondsText, seconds))
             return fail("expected \"SECONDS TARGET\", but \"" + secondsText + "\" is not a number of seconds");
         if (seconds < 0) return fail("time " + secondsText + " is before the start of the run");
         if (target.empty()) return fail("tap at " + secondsText + " s names no target");

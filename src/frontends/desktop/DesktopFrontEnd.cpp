@@ -26,7 +26,7 @@
 #include "frontends/desktop/EventRouter.h"
 #include "render/Palette.h"
 #include "frontends/desktop/SdlServices.h"
-#include "frontends/desktop/TapRecorder.h"
+#include "frontends/common/TapRecorder.h"
 #include "render/UiRenderer.h"
 #include "render/WorldRenderer.h"
 
@@ -47,8 +47,16 @@ std::string Getenv(const char* name) {
 }
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // In one read: the fonts are large enough that going byte by byte shows in the start-up.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 // A file of the asset folder, else of the built-in one (a test's asset folder
@@ -317,7 +325,9 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     auto regular = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans.ttf"));
     auto bold = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans-Bold.ttf"));
     if (!s->world->Init(s->es, s->palette, &line)) return fail(line);
-    if (!s->ui->Init(s->es, s->palette, regular, bold, &line)) return fail("fonts: " + line);
+    // The text atlas this build baked from its fonts; other fonts are baked here.
+    auto baked = ReadBytes(CLEARLOT_FONT_ATLAS);
+    if (!s->ui->Init(s->es, s->palette, regular, bold, &line, &baked)) return fail("fonts: " + line);
 
     s->audioNote = s->audio.Open(SoundFolder(assetDir, CLEARLOT_SOUND_DIR));
     return std::unique_ptr<DesktopFrontEnd>(new DesktopFrontEnd(std::move(s)));

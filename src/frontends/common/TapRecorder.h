@@ -1,7 +1,7 @@
 #pragma once
 // Writes the taps of a run as a taps file, so that a game played in the
-// window replays headless: each line is the real time of the step that
-// handled the tap and what the tap reached (an object path or "ui:NAME"),
+// window or in a browser replays headless: each line is the real time of the
+// step that handled the tap and what the tap reached (an object path or "ui:NAME"),
 // taken from the engine's own "tap" events. Taps that reached nothing are
 // kept as comments. Game events pass through to `forward` unchanged.
 #include <cstdio>
@@ -10,10 +10,8 @@
 #include "platform/Backends.h"
 
 namespace clearlot {
-class Engine;
-}
 
-namespace clearlot::desktop {
+class Engine;
 
 class TapRecorder final : public IEventSink {
 public:
@@ -38,4 +36,4 @@ private:
     int recorded_ = 0;
 };
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot

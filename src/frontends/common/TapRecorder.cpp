@@ -1,4 +1,4 @@
-#include "frontends/desktop/TapRecorder.h"
+#include "frontends/common/TapRecorder.h"
 
 #include <cerrno>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "engine/Engine.h"
 
-namespace clearlot::desktop {
+namespace clearlot {
 
 TapRecorder::~TapRecorder() {
     if (file_) std::fclose(file_);
@@ -49,4 +49,4 @@ void TapRecorder::WriteLine(std::string_view json) {
     std::fflush(file_);
 }
 
-}  // namespace clearlot::desktop
+}  // namespace clearlot

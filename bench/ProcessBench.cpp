@@ -1,0 +1,116 @@
+// Whole processes timed from spawn to exit, each beside its anchor:
+//   - a headless start (`clearlot --headless --scene 2 --until 1`) against a
+//     C++ program that does nothing;
+//   - the window's start to its first frame, off-screen (SDL's offscreen
+//     driver, one fixed step so that the first frame has been shown) against
+//     the least SDL2 + GL 3.3 program that shows a cleared frame.
+// Peak memory (the largest resident size of the child) is a counter of each.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+extern char** environ;
+
+namespace clearlot {
+namespace {
+
+struct Child {
+    bool ok = false;
+    long maxRssKiB = 0;
+    double cpuSeconds = 0;  // the child's user and system time
+};
+
+Child Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+    for (const std::string& e : extraEnv) envText.push_back(e);
+    std::vector<char*> env;
+    for (std::string& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    Child out;
+    int rc = posix_spawn(&pid, args[0], &files, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0) return out;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return out;
+    out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    out.maxRssKiB = usage.ru_maxrss;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    out.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return out;
+}
+
+void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    long peak = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        Child c = Run(argv, env);
+        if (!c.ok) {
+            state.SkipWithError(("failed: " + argv[0]).c_str());
+            break;
+        }
+        peak = std::max(peak, c.maxRssKiB);
+        cpu += c.cpuSeconds;
+    }
+    // Linux carries a process's high-water mark across exec, so a child
+    // spawned from here starts from this program's own resident size: peaks
+    // below that (about 9 MiB) read as that.
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+    // What the child itself computed, which a busy machine does not inflate
+    // as it does the wall-clock time.
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
+}
+
+std::string Scratch(const char* name) {
+    std::filesystem::path dir = std::filesystem::path(CLEARLOT_BENCH_SCRATCH) / "process";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+void BM_HeadlessStart_Game(benchmark::State& state) {
+    RunProcess(state,
+               {CLEARLOT_BINARY, "--headless", "--scene", "2", "--until", "1", "--prefs", Scratch("headless.json")},
+               {});
+}
+BENCHMARK(BM_HeadlessStart_Game)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HeadlessStart_EmptyProgram(benchmark::State& state) { RunProcess(state, {CLEARLOT_BENCH_EMPTY}, {}); }
+BENCHMARK(BM_HeadlessStart_EmptyProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::vector<std::string> kOffscreen = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+
+void BM_WindowFirstFrame_Game(benchmark::State& state) {
+    RunProcess(state,
+               {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", "0.008", "--prefs",
+                Scratch("window.json")},
+               kOffscreen);
+}
+BENCHMARK(BM_WindowFirstFrame_Game)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+#ifdef CLEARLOT_BENCH_MINIMAL_WINDOW
+void BM_WindowFirstFrame_MinimalSdlGl(benchmark::State& state) {
+    RunProcess(state, {CLEARLOT_BENCH_MINIMAL_WINDOW}, kOffscreen);
+}
+BENCHMARK(BM_WindowFirstFrame_MinimalSdlGl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+#endif
+
+}  // namespace
+}  // namespace clearlot

@@ -1,0 +1,62 @@
+#include "board/BoardState.h"
+
+#include <algorithm>
+
+#include "board/Garage.h"
+#include "board/ParkingManager.h"
+#include "board/Vehicle.h"
+#include "engine/Engine.h"
+#include "passengers/PlayerManager.h"
+
+namespace clearlot {
+
+namespace {
+
+template <class T>
+void Drop(std::vector<Handle<T>>& roll, const T* item) {
+    // Empty handles go too: a piece torn down without its hook must not linger.
+    std::erase_if(roll, [&](const Handle<T>& h) { return !h || h.get() == item; });
+}
+
+}  // namespace
+
+std::vector<Handle<Garage>>& BoardState::Garages() {
+    static std::vector<Handle<Garage>> roll;
+    return roll;
+}
+
+std::vector<Handle<Vehicle>>& BoardState::Vehicles() {
+    static std::vector<Handle<Vehicle>> roll;
+    return roll;
+}
+
+void BoardState::Add(Garage* g) {
+    Drop(Garages(), g);
+    Garages().emplace_back(g);
+}
+void BoardState::Remove(const Garage* g) { Drop(Garages(), g); }
+void BoardState::Add(Vehicle* v) {
+    Drop(Vehicles(), v);
+    Vehicles().emplace_back(v);
+}
+void BoardState::Remove(const Vehicle* v) { Drop(Vehicles(), v); }
+
+bool BoardState::AtRest(const Engine& engine) {
+    if (Vehicle::isMovingStraight) return false;
+    // A loss test still waiting out its three seconds would judge the lot
+    // while a full vehicle is about to leave; a patient player lets it end.
+    if (PlayerManager* pm = PlayerManager::instance.get(); pm && pm->BoardingOrLossTestPending()) return false;
+    // A garage only turns busy once it has been created, so the created ones are all there is to ask.
+    for (const Handle<Garage>& h : Garages())
+        if (Garage* g = h.get(); g && &g->engine() == &engine && !g->canMoveNext) return false;
+    ParkingManager* lot = ParkingManager::Instance();
+    for (const Handle<Vehicle>& h : Vehicles()) {
+        Vehicle* v = h.get();
+        if (!v || !v->isMovingForward || &v->engine() != &engine || !v->object().activeInHierarchy()) continue;
+        // Driving, bouncing, full or backing out: only a parked vehicle with seats left is at rest.
+        if (!lot || !lot->IsParked(v) || v->isFull) return false;
+    }
+    return true;
+}
+
+}  // namespace clearlot

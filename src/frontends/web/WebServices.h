@@ -1,0 +1,88 @@
+#pragma once
+// The browser's services behind the engine's interfaces: Web Audio for sound,
+// navigator.vibrate for haptics, navigator.onLine and the clock for device
+// facts, IndexedDB for the preference store, and the page's console and
+// event list for the developer log and the game's events.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "frontends/common/FilePrefsBackend.h"
+#include "platform/Audio.h"
+#include "platform/Backends.h"
+#include "platform/Device.h"
+#include "platform/Haptics.h"
+
+namespace clearlot::web {
+
+// Clips are synthesized at start-up (nothing to download) and handed to Web
+// Audio as buffers. The page's audio context is made and resumed by the first
+// touch, click or key, as browsers allow no sound before one; one-shots asked
+// for before that are dropped, loops start when it comes. Lengths are known
+// from the samples either way, so the game's sound guards time out exactly as
+// in the window and headless.
+class WebAudio final : public IAudio {
+public:
+    // Synthesizes every clip; returns how many.
+    int Synthesize();
+
+    void PlayOneShot(const std::string& clip, float volume) override;
+    int StartVoice(const std::string& clip, float volume, bool loop) override;
+    void StopVoice(int voice) override;
+    float ClipLength(const std::string& clip) const override;
+
+    // While the page is hidden nothing sounds.
+    void SetPageVisible(bool visible);
+
+private:
+    std::map<std::string, float> lengths_;
+    int nextVoice_ = 1;
+};
+
+class WebHaptics final : public IHaptics {
+public:
+    void Initialize() override {}
+    // A pulse through navigator.vibrate where the browser has it, once the
+    // person has touched the page (browsers refuse it before).
+    void Vibrate(int milliseconds) override;
+};
+
+class WebDevice final : public IDevice {
+public:
+    // navigator.deviceMemory where the browser tells it.
+    int SystemMemoryMB() const override;
+    // navigator.onLine; a cellular connection reads as via carrier.
+    Reachability InternetReachability() const override;
+    LocalDateTime LocalNow() const override;
+    // Opens http and https addresses in a new tab; anything else is refused.
+    void OpenURL(const std::string& url) override;
+};
+
+// The preference file on the IndexedDB-backed folder the page mounts. Each
+// store is written to the folder as in the window and then handed on to
+// IndexedDB, so a reload or a closed tab keeps it.
+class IdbPrefsBackend final : public IPrefsBackend {
+public:
+    explicit IdbPrefsBackend(std::string path) : file_(std::move(path)) {}
+    std::optional<std::string> Load() override { return file_.Load(); }
+    bool Store(const std::string& bytes) override;
+    std::string SetAside() override;
+    const std::string& lastError() const { return file_.lastError(); }
+
+private:
+    FilePrefsBackend file_;
+};
+
+// Developer log lines go to the console at their own level.
+class ConsoleLogSink final : public ILogSink {
+public:
+    void Write(LogLevel level, std::string_view line) override;
+};
+
+// Game events are kept on the page (window.clearlot.events) for tests and tools.
+class PageEventSink final : public IEventSink {
+public:
+    void WriteLine(std::string_view json) override;
+};
+
+}  // namespace clearlot::web

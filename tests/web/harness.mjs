@@ -1,0 +1,129 @@
+// What the browser tests share: the built page served from a folder of its
+// own on 127.0.0.1, headless Chromium through playwright-core, the native
+// headless game to compare with, and a page opened until its first frame.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const site = process.env.CLEARLOT_WEB_SITE || path.join(root, 'build-web/site');
+export const native = process.env.CLEARLOT_NATIVE || path.join(root, 'build/clearlot');
+
+// A phone (390×844 points at 3× density) and a tablet held sideways.
+export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+export const tablet = { viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+// The page's files linked into a fresh folder, so that tests can put taps
+// files beside the page without touching the build.
+export function makeSiteFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'clearlot-web-'));
+  for (const name of ['index.html', 'clearlot.js', 'clearlot.wasm', 'clearlot.data']) {
+    const from = path.join(site, name);
+    if (!fs.existsSync(from)) throw new Error(`${from} is missing: build with scripts/web.sh --no-serve`);
+    fs.symlinkSync(from, path.join(dir, name));
+  }
+  return dir;
+}
+
+// python3's http.server on a free port of 127.0.0.1 (it serves .wasm as application/wasm).
+export async function serve(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error('http.server did not start: ' + seen)), 10000);
+    server.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const m = /port (\d+)/.exec(seen);
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
+    });
+    server.on('exit', (code) => reject(new Error(`http.server exited with ${code}: ${seen}`)));
+  });
+  server.stderr.resume();
+  return { url: `http://127.0.0.1:${port}/`, close: () => server.kill() };
+}
+
+// playwright adds --no-sandbox itself when running as root; these keep the
+// browser from reaching out on its own.
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.CLEARLOT_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-domain-reliability',
+      '--disable-sync',
+      '--no-first-run',
+      '--no-default-browser-check',
+      '--metrics-recording-only',
+      '--disable-features=Translate,OptimizationHints,MediaRouter,InterestFeedContentSuggestions',
+      '--autoplay-policy=user-gesture-required',
+    ],
+  });
+}
+
+// Opens the page at `query` and waits for its first drawn frame (or its
+// start-up failure). Console errors and page errors are collected in `problems`.
+export async function openGame(context, baseUrl, query = '', { waitFor = 'frame' } = {}) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') problems.push('console: ' + msg.text());
+  });
+  page.on('pageerror', (err) => problems.push('page error: ' + err.message));
+  await page.goto(baseUrl + 'index.html' + query);
+  await waitForStart(page, waitFor);
+  return { page, problems };
+}
+
+export async function waitForStart(page, waitFor = 'frame') {
+  if (waitFor === 'frame')
+    await page.waitForFunction(() => window.clearlot && (window.clearlot.firstFrameMs !== null || window.clearlot.status === 'failed'), null, { timeout: 60000 });
+  else
+    await page.waitForFunction(() => window.clearlot && window.clearlot.status === 'failed', null, { timeout: 60000 });
+}
+
+// Waits for `condition(arg)` in the page; a game that stopped on an error ends the wait with it.
+export async function waitInGame(page, condition, arg, timeout = 120000) {
+  await page.waitForFunction(
+    ({ body, arg }) => window.clearlot.status === 'failed' || new Function('arg', body)(arg),
+    { body: `return (${condition.toString()})(arg);`, arg }, { timeout, polling: 50 });
+  const error = await page.evaluate(() => window.clearlot.error);
+  if (error) throw new Error('the game stopped: ' + error);
+}
+
+// Waits until the game's step counter reaches `frames`.
+export function waitForFrame(page, frames, timeout = 120000) {
+  return waitInGame(page, (n) => window.clearlot.frameCount() >= n, frames, timeout);
+}
+
+export function waitForEvent(page, pattern, timeout = 120000) {
+  return waitInGame(page, (p) => window.clearlot.events.some((e) => e.includes(p)), pattern, timeout);
+}
+
+export async function eventLog(page) {
+  const lines = await page.evaluate(() => window.clearlot.events);
+  return lines.map((l) => l + '\n').join('');
+}
+
+// The native headless game's event log (stdout) for the same run.
+export function nativeLog(args, prefsFile) {
+  return execFileSync(native, ['--headless', '--events', '--prefs', prefsFile, ...args], {
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+    maxBuffer: 64 << 20,
+  });
+}
+
+export function tempFile(name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'clearlot-native-'));
+  return path.join(dir, name);
+}

@@ -1,0 +1,217 @@
+// The browser front end played in headless Chromium: a phone of 390×844
+// points at 3× density with touch, and a tablet held sideways. Needs the page
+// (scripts/web.sh --no-serve) and the native program (build/clearlot), which
+// the same seed and taps must match byte for byte.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import * as h from './harness.mjs';
+
+// Level 1 and the solver's winning line for it with seed 1: each tap once the
+// board has come to rest (from `clearlot --headless --autoplay --scene 2`).
+const level1 = { scene: 2, seed: 1 };
+// Software drawing at 3× density may manage one frame a second on a busy
+// machine; the long plays run on the page's virtual clock instead (the same
+// game, many steps a frame).
+const fast = '&stepsPerFrame=60';
+const level1Line = [
+  [0.5, 'Level/Lot/A'],
+  [4.5, 'Level/Lot/B'],
+  [8.8, 'Level/Lot/C'],
+  [13.2, 'Level/Lot/D'],
+];
+
+let server, browser, siteDir;
+
+before(async () => {
+  siteDir = h.makeSiteFolder();
+  server = await h.serve(siteDir);
+  browser = await h.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+describe('on a phone', () => {
+  test('the page loads without a console error and fills the screen at the device density', async () => {
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+    assert.equal(await page.evaluate(() => window.clearlot.status), 'running');
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return [c.width, c.height, document.documentElement.scrollHeight, document.documentElement.scrollWidth];
+    });
+    assert.deepEqual(size, [390 * 3, 844 * 3, 844, 390], 'canvas pixels, then the page not scrolling');
+    assert.equal(await page.evaluate(() => document.getElementById('loading').classList.contains('done')), true);
+    await h.waitForFrame(page, 30);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('scripted taps give the native headless event log byte for byte', async () => {
+    const taps = level1Line.map(([t, target]) => `${t} ${target}`).join('\n') + '\n';
+    fs.writeFileSync(path.join(siteDir, 'level1.taps'), taps);
+    const until = 19;
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(
+      context, server.url, `?seed=${level1.seed}&scene=${level1.scene}&taps=level1.taps&until=${until}&events${fast}`);
+    await h.waitForFrame(page, until * 120);
+    const web = await h.eventLog(page);
+    const tapsFile = h.tempFile('level1.taps');
+    fs.writeFileSync(tapsFile, taps);
+    const native = h.nativeLog(['--seed', String(level1.seed), '--scene', String(level1.scene), '--taps', tapsFile,
+      '--until', String(until)], h.tempFile('prefs.json'));
+    assert.match(native, /"event":"level_won"/, 'the line wins natively');
+    assert.equal(web, native);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a level won by touching the vehicles replays natively to the same log; sound, haptics and progress follow', async () => {
+    const context = await browser.newContext(h.phone);
+    let { page, problems } = await h.openGame(context, server.url, `?seed=${level1.seed}&scene=${level1.scene}&events${fast}`);
+    assert.equal(await page.evaluate(() => window.clearlot.audioState()), 'none', 'no sound before a touch');
+    for (const [t, target] of level1Line) {
+      await h.waitInGame(page, (s) => window.clearlot.gameTime() >= s, t);
+      const point = await page.evaluate((p) => window.clearlot.touchPoint(p), target);
+      assert.ok(point, `${target} can be touched`);
+      await page.touchscreen.tap(point.x, point.y);
+    }
+    await h.waitForEvent(page, '"event":"level_won"');
+    await page.evaluate(() => window.clearlot.hold(true));
+    const steps = await page.evaluate(() => window.clearlot.frameCount());
+    const web = await h.eventLog(page);
+
+    // One touch, one tap, each reaching the vehicle under the finger.
+    const tapped = web.split('\n').filter((l) => l.includes('"event":"tap"')).map((l) => JSON.parse(l).target);
+    assert.deepEqual(tapped, level1Line.map(([, target]) => target));
+    assert.equal(await page.evaluate(() => window.clearlot.audioState()), 'running', 'the first touch unlocked sound');
+    const haptics = await page.evaluate(() => window.clearlot.haptics);
+    assert.ok(haptics.pulses >= level1Line.length, `a pulse per tapped vehicle (${haptics.pulses})`);
+    assert.equal(haptics.lastMs, 40);
+
+    const recorded = h.tempFile('recorded.taps');
+    fs.writeFileSync(recorded, await page.evaluate(() => window.clearlot.recordedTaps()));
+    const native = h.nativeLog(['--seed', String(level1.seed), '--scene', String(level1.scene), '--taps', recorded,
+      '--until', String(steps / 120)], h.tempFile('prefs.json'));
+    assert.equal(web, native);
+
+    // The win stored level 2 in IndexedDB; a reload starts there.
+    await page.waitForFunction(() => window.clearlot.persisted > 0 && /"LVLPRGRS":2\b/.test(window.clearlot.storedPrefs() || ''),
+      null, { timeout: 20000 });
+    const stored = await page.evaluate(() => window.clearlot.storedPrefs());
+    assert.deepEqual(problems, []);
+    await page.close();
+    ({ page, problems } = await h.openGame(context, server.url, '?events'));
+    assert.equal(await page.evaluate(() => window.clearlot.storedPrefs()), stored);
+    await h.waitForEvent(page, '"event":"scene_loaded","index":3');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('turning the phone lays the game out again', async () => {
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+    const before = await page.evaluate(() => window.clearlot.screenPoint('Level/Lot/A'));
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForFunction(() => document.getElementById('canvas').width === 844 * 3, null, { timeout: 10000 });
+    const frames = await page.evaluate(() => window.clearlot.frameCount());
+    await h.waitForFrame(page, frames + 10);
+    assert.equal(await page.evaluate(() => document.getElementById('canvas').height), 390 * 3);
+    const turned = await page.evaluate(() => window.clearlot.screenPoint('Level/Lot/A'));
+    assert.ok(turned && turned.x >= 0 && turned.x <= 844 && turned.y >= 0 && turned.y <= 390, JSON.stringify(turned));
+    assert.notDeepEqual(turned, before);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a hidden page stops the game and its sound until it shows again', async () => {
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+    await page.touchscreen.tap(20, 20);  // unlocks sound
+    await page.waitForFunction(() => window.clearlot.audioState() === 'running', null, { timeout: 10000 });
+    const setHidden = (hidden) => page.evaluate((on) => {
+      Object.defineProperty(document, 'hidden', { value: on, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: on ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    const stoppedAt = await page.evaluate(() => window.clearlot.frameCount());
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.clearlot.frameCount()), stoppedAt);
+    assert.equal(await page.evaluate(() => window.clearlot.visible), false);
+    await page.waitForFunction(() => window.clearlot.audioState() === 'suspended', null, { timeout: 10000 });
+    await setHidden(false);
+    await h.waitForFrame(page, stoppedAt + 30);
+    await page.waitForFunction(() => window.clearlot.audioState() === 'running', null, { timeout: 10000 });
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a screenshot for the README', async () => {
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url, `?seed=${level1.seed}&scene=${level1.scene}`);
+    await h.waitForFrame(page, 120 * 2.5);
+    await page.evaluate(() => window.clearlot.hold(true));
+    const file = path.join(h.root, 'docs/screenshots/web-phone-390x844.png');
+    const png = await page.screenshot({ path: file });
+    // A blank or one-colour page packs into a few kilobytes; a drawn level does not.
+    assert.ok(png.length > 60000, `${png.length} bytes`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
+describe('on a tablet held sideways', () => {
+  test('the level fills the screen and a touch taps the vehicle under it', async () => {
+    const context = await browser.newContext(h.tablet);
+    const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}&events`);
+    const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    assert.deepEqual(size, [1180 * 2, 820 * 2]);
+    await page.waitForFunction(() => window.clearlot.gameTime() >= 0.5, null, { timeout: 60000, polling: 50 });
+    const point = await page.evaluate(() => window.clearlot.touchPoint('Level/Lot/A'));
+    await page.touchscreen.tap(point.x, point.y);
+    await h.waitForEvent(page, '"event":"vehicle_tapped","vehicle":"Level/Lot/A"');
+    const taps = (await h.eventLog(page)).split('\n').filter((l) => l.includes('"event":"tap"'));
+    assert.equal(taps.length, 1, taps.join('\n'));
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
+describe('bad input', () => {
+  const cases = [
+    { name: 'a scene the build list does not have', query: '?scene=999', nativeArgs: ['--scene', '999'] },
+    { name: 'a seed that is not a number', query: '?seed=abc', nativeArgs: ['--seed', 'abc'] },
+    { name: 'a taps file that is not there', query: '?taps=missing.taps', line: /taps missing\.taps: cannot fetch it \(HTTP 404\)/ },
+    { name: 'a taps file on another site', query: '?taps=http://example.invalid/x.taps', line: /only a file beside the page/ },
+    { name: 'a virtual clock out of range', query: '?stepsPerFrame=0', line: /^clearlot: stepsPerFrame 0: not a whole number from 1 to 1200$/ },
+  ];
+  for (const c of cases) {
+    test(`${c.name} ends with one line and status 2`, async () => {
+      const context = await browser.newContext(h.phone);
+      const { page } = await h.openGame(context, server.url, c.query, { waitFor: 'failure' });
+      const state = await page.evaluate(() => ({ error: window.clearlot.error, exitStatus: window.clearlot.exitStatus,
+        shown: document.getElementById('status').textContent }));
+      assert.equal(state.exitStatus, 2);
+      assert.equal(state.shown, state.error, 'the line is on the page');
+      if (c.nativeArgs) {
+        // The same line the native program gives.
+        let nativeLine = '';
+        try {
+          h.nativeLog(c.nativeArgs, h.tempFile('prefs.json'));
+        } catch (e) {
+          assert.equal(e.status, 2);
+          nativeLine = e.stderr.trim();
+        }
+        assert.equal(state.error, nativeLine);
+      } else {
+        assert.match(state.error, c.line);
+      }
+      await context.close();
+    });
+  }
+});
