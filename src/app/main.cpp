@@ -26,6 +26,7 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
+#include "frontends/common/HouseAds.h"
 #include "frontends/common/OtlpLogs.h"
 #include "frontends/common/PrefsPath.h"
 #include "frontends/common/QueuedAnalytics.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
         headlessRun = std::make_unique<headless::HeadlessFrontEnd>(
             ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
 
+    // Outlives the runner: the engine's teardown may still drop calls in flight.
+    HouseAds houseAds(*AdProfileNamed(options.adsProfile));
+
     // The seed: the command line's; else the one a recording was played with;
     // else, in the window, a fresh one per launch (so each launch plays a new
     // game); headless keeps the fixed default.
@@ -177,6 +181,8 @@ int main(int argc, char** argv) {
     if (options.events) engine.events().SetSink(&eventSink);
     runner.SetTaps(std::move(taps.taps));
     if (window) window->Attach(runner, options.events ? &eventSink : nullptr);
+    // Over the device the front end installed: --offline and the "offline" profile cut the network.
+    houseAds.Install(engine, *engine.services().device, options.offline);
 
     std::string error;
     if (!runner.Start(assets, &prefs, options.scene, &error)) {

@@ -1,5 +1,7 @@
 #include "board/Invariants.h"
 
+#include "ads/MyAdsManager.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -91,6 +93,10 @@ std::optional<std::string> FirstBrokenInvariant(const Engine& engine) {
         if (auto broken = CheckPassengers(vc, pm)) return broken;
     if (const ParkingManager* lot = ParkingManager::Instance())
         if (auto broken = CheckSlots(engine, lot)) return broken;
+    // Without an orchestrator (a level started on its own) no ad can explain a pause either
+    // way; the launch scene always brings one.
+    if (const MyAdsManager* ads = MyAdsManager::instance.get())
+        if (engine.timeScale() == 0 && !ads->RewardedAdOpen()) return std::string("time_stopped_only_during_rewarded_ad");
     return std::nullopt;
 }
 

@@ -21,6 +21,9 @@
 //       vehicle holds it.
 //   vehicle_parked_twice         `parkedVehicles` names no vehicle twice and
 //       no two parked vehicles share a slot.
+//   time_stopped_only_during_rewarded_ad  game time stands still (time
+//       scale 0) only while the ad orchestrator has a rewarded video open
+//       (checked once an orchestrator is registered).
 #include <optional>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "engine/Services.h"
 
+#include <memory>
+
 namespace clearlot {
 
 namespace {
@@ -19,13 +21,48 @@ struct OfflineDevice final : IDevice {
     LocalDateTime LocalNow() const override { return {}; }
     void OpenURL(const std::string&) override {}
 };
-struct NoAds final : IAdNetwork {
-    void Initialize(IAdListener*) override {}
-    bool Supports(AdFormat) const override { return false; }
-    void Load(AdFormat, const std::string&) override {}
-    bool IsLoaded(AdFormat) const override { return false; }
-    void Show(AdFormat) override {}
-    void Hide(AdFormat) override {}
+// No ad network at all: every load fails at once and nothing is ever shown.
+struct NoBanner final : IBannerView {
+    explicit NoBanner(AdSize s, AdPosition p) : size_(s), position_(p) {}
+    void Load() override {
+        if (events.onFailedToLoad) events.onFailedToLoad(AdError{-1, "no ad network"});
+    }
+    void Show() override {}
+    void Hide() override {}
+    void Destroy() override {}
+    std::string ResponseInfo() const override { return ""; }
+    AdSize size() const override { return size_; }
+    AdPosition position() const override { return position_; }
+    AdSize size_;
+    AdPosition position_;
+};
+struct NoPrimaryAds final : IPrimaryAdNetwork {
+    void Initialize(std::function<void()> done) override {
+        if (done) done();
+    }
+    void SetRaiseEventsOnMainThread(bool) override {}
+    void Load(FullScreenAdKind, const std::string&, FullScreenLoadDone done) override {
+        AdError error{-1, "no ad network"};
+        if (done) done(nullptr, &error);
+    }
+    std::shared_ptr<IBannerView> CreateBannerView(const std::string&, AdSize size, AdPosition position) override {
+        return std::make_shared<NoBanner>(size, position);
+    }
+};
+struct NoSecondaryAds final : ISecondaryAdNetwork {
+    void Initialize(const std::string&, bool, std::shared_ptr<ISecondaryAdListener> l) override {
+        if (l) l->OnInitializationFailed("no ad network");
+    }
+    void Load(const std::string& unit, std::shared_ptr<ISecondaryAdListener> l) override {
+        if (l) l->OnAdFailedToLoad(unit, SecondaryLoadError::InitializeFailed, "no ad network");
+    }
+    void Show(const std::string& unit, std::shared_ptr<ISecondaryAdListener> l) override {
+        if (l) l->OnShowFailure(unit, SecondaryShowError::NotInitialized, "no ad network");
+    }
+};
+struct StillApp final : IAppStateNotifier {
+    int Subscribe(std::function<void(AppState)>) override { return 0; }
+    void Unsubscribe(int) override {}
 };
 struct NoAnalytics final : IAnalytics {
     void CheckDependencies(std::function<void(AnalyticsDependencyStatus)> done) override {
@@ -40,7 +77,9 @@ struct NoAnalytics final : IAnalytics {
 SilentAudio gSilentAudio;
 NoHaptics gNoHaptics;
 OfflineDevice gOfflineDevice;
-NoAds gNoAds;
+NoPrimaryAds gNoPrimaryAds;
+NoSecondaryAds gNoSecondaryAds;
+StillApp gStillApp;
 NoAnalytics gNoAnalytics;
 }  // namespace
 
@@ -50,8 +89,9 @@ void Services::Reset() {
     audio = &gSilentAudio;
     haptics = &gNoHaptics;
     device = &gOfflineDevice;
-    primaryAds = &gNoAds;
-    secondaryAds = &gNoAds;
+    primaryAds = &gNoPrimaryAds;
+    secondaryAds = &gNoSecondaryAds;
+    appState = &gStillApp;
     analytics = &gNoAnalytics;
 }
 

@@ -3,6 +3,7 @@
 // a front end installs real ones, and the defaults do nothing.
 #include "platform/Ads.h"
 #include "platform/Analytics.h"
+#include "platform/AppState.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/Haptics.h"
@@ -14,8 +15,9 @@ struct Services {
     IAudio* audio;
     IHaptics* haptics;
     IDevice* device;
-    IAdNetwork* primaryAds;
-    IAdNetwork* secondaryAds;
+    IPrimaryAdNetwork* primaryAds;
+    ISecondaryAdNetwork* secondaryAds;
+    IAppStateNotifier* appState;
     IAnalytics* analytics;
 
     // Puts the do-nothing default back into every slot.

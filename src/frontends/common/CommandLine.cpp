@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "frontends/common/HouseAds.h"
 #include "frontends/common/OtlpLogs.h"
 
 namespace clearlot {
@@ -73,6 +74,13 @@ struct Parser {
         if (name == "--events") return flag(o.events);
         if (name == "--check-invariants") return flag(o.checkInvariants);
         if (name == "--autoplay") return flag(o.autoplay);
+        if (name == "--offline") return flag(o.offline);
+        if (name == "--ads") {
+            if (!Value(name, inlineValue, v)) return false;
+            if (!AdProfileNamed(v)) return Fail("--ads " + v + ": expected one of " + AdProfileList());
+            o.adsProfile = v;
+            return true;
+        }
         if (name == "--scene") {
             if (!Value(name, inlineValue, v)) return false;
             std::uint64_t n = 0;
@@ -184,6 +192,11 @@ std::string HelpText(const std::string& program) {
            "                     is named on stderr with its frame, and the run exits with 3\n"
            "  --autoplay         play the level with the solver's taps for this seed\n"
            "  --assets DIR       asset folder (default $CLEARLOT_ASSETS, else the built-in one)\n"
+           "  --ads PROFILE      how the house ads behave: normal (default; always fills,\n"
+           "                     0.3-1.5 s to load), nofill, flaky (a third of loads fail,\n"
+           "                     a tenth of shows fail to open, a fifth of secondary\n"
+           "                     rewarded shows are skipped), offline, off (no networks)\n"
+           "  --offline          the device reports no network\n"
            "  --help             show this text\n"
            "\n"
            "Window only:\n"

@@ -22,6 +22,8 @@ struct CommandLine {
     bool checkInvariants = false;          // check the board's invariants after every step
     bool autoplay = false;                 // the level played by the solver's taps
     std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the built-in folder
+    std::string adsProfile = "normal";     // how the house-ad networks behave (HouseAds.h)
+    bool offline = false;                  // the device reports no network
 
     // The window's own options; a headless run refuses them.
     bool untilGiven = false;                    // a window runs until it is closed unless --until is given

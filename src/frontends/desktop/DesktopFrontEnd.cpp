@@ -22,6 +22,7 @@
 #include "engine/Prefs.h"
 #include "engine/Services.h"
 #include "game/FixedStepRunner.h"
+#include "frontends/common/AppStateNotifier.h"
 #include "frontends/desktop/EventRouter.h"
 #include "render/Palette.h"
 #include "frontends/desktop/SdlServices.h"
@@ -142,6 +143,7 @@ struct DesktopFrontEnd::State {
     SdlAudio audio;
     SdlHaptics haptics;
     SdlDevice device;
+    AppStateNotifier appState;
     std::string audioNote;
 
     FixedStepRunner* runner = nullptr;
@@ -337,6 +339,7 @@ void DesktopFrontEnd::Attach(FixedStepRunner& runner, IEventSink* events) {
     e.services().audio = &s_->audio;
     e.services().haptics = &s_->haptics;
     e.services().device = &s_->device;
+    e.services().appState = &s_->appState;
     if (!s_->audioNote.empty()) e.log().Info(s_->audioNote);
     s_->recorder = std::make_unique<TapRecorder>(e, events);
     e.events().SetSink(s_->recorder.get());
@@ -405,6 +408,7 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
             RouterActions a = s.router.Handle(ev, e, winW, winH);
             if (a.quit) quit = true;
             if (a.toggleColorAid) e.prefs().SetInt(kColorAidKey, s.colorAid() ? 0 : 1);
+            if (a.appState) s.appState.Raise(a.appState == 1 ? AppState::Background : AppState::Foreground);
         }
         s.SyncScreenSize();
         if (e.quitRequested()) quit = true;

@@ -17,6 +17,12 @@ RouterActions EventRouter::Handle(const SDL_Event& e, Engine& engine, int window
     };
     switch (e.type) {
         case SDL_QUIT: a.quit = true; break;
+        case SDL_APP_DIDENTERBACKGROUND: a.appState = 1; break;
+        case SDL_APP_DIDENTERFOREGROUND: a.appState = 2; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) a.appState = 1;
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) a.appState = 2;
+            break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             // The back key belongs to the game where it has a pause menu, which

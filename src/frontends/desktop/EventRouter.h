@@ -19,6 +19,7 @@ struct RouterActions {
     bool quit = false;
     bool toggleColorAid = false;
     int taps = 0;  // screen taps queued by this event
+    int appState = 0;  // 1: the app went to the background, 2: it came back
 };
 
 class EventRouter {

@@ -122,15 +122,19 @@ void SdlHaptics::Vibrate(int milliseconds) {
 int SdlDevice::SystemMemoryMB() const { return SDL_GetSystemRAM(); }
 
 Reachability SdlDevice::InternetReachability() const {
+    Uint64 now = SDL_GetTicks64();
+    if (reachKnown_ && now - reachAt_ < 1000) return reach_;
+    reachKnown_ = true;
+    reachAt_ = now;
+    reach_ = Reachability::NotReachable;
     // Any interface that is up and not a loopback counts as a local network.
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return Reachability::NotReachable;
-    Reachability r = Reachability::NotReachable;
+    if (getifaddrs(&list) != 0) return reach_;
     for (ifaddrs* a = list; a; a = a->ifa_next)
         if (a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK))
-            r = Reachability::ViaLocalArea;
+            reach_ = Reachability::ViaLocalArea;
     freeifaddrs(list);
-    return r;
+    return reach_;
 }
 
 LocalDateTime SdlDevice::LocalNow() const {

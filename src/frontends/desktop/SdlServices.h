@@ -75,9 +75,15 @@ private:
 class SdlDevice final : public IDevice {
 public:
     int SystemMemoryMB() const override;
+    // Asked every frame; the interfaces are looked at again at most once a second.
     Reachability InternetReachability() const override;
     LocalDateTime LocalNow() const override;
     void OpenURL(const std::string& url) override;
+
+private:
+    mutable Reachability reach_ = Reachability::NotReachable;
+    mutable Uint64 reachAt_ = 0;
+    mutable bool reachKnown_ = false;
 };
 
 }  // namespace clearlot::desktop

@@ -10,7 +10,10 @@
 
 namespace clearlot::headless {
 
-void HeadlessFrontEnd::Attach(FixedStepRunner& runner) { runner.engine().services().audio = &audio_; }
+void HeadlessFrontEnd::Attach(FixedStepRunner& runner) {
+    runner.engine().services().audio = &audio_;
+    runner.engine().services().device = &device_;
+}
 
 int HeadlessFrontEnd::Run(FixedStepRunner& runner, const CommandLine& options) {
     Engine& engine = runner.engine();

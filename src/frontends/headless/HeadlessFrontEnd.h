@@ -7,6 +7,7 @@
 
 #include "frontends/common/ClipLengths.h"
 #include "frontends/common/CommandLine.h"
+#include "frontends/common/HouseAds.h"
 
 namespace clearlot {
 class FixedStepRunner;
@@ -23,7 +24,7 @@ public:
     // the game's sound guards must time out as they do with sound.
     explicit HeadlessFrontEnd(std::map<std::string, float> clipLengths) : audio_(std::move(clipLengths)) {}
 
-    // Installs the muted audio; call before the runner starts.
+    // Installs the muted audio and the fixed device; call before the runner starts.
     void Attach(FixedStepRunner& runner);
     // Runs until --until of real time: plainly, checking the board's
     // invariants after every step, or played by the solver (--autoplay).
@@ -32,6 +33,7 @@ public:
 
 private:
     MutedAudio audio_;
+    FixedDevice device_;
 };
 
 }  // namespace clearlot::headless

@@ -3,6 +3,7 @@
 // asked to do, so tests can check calls without a device.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -110,23 +111,119 @@ public:
     void OpenURL(const std::string& url) override { opened.push_back(url); }
 };
 
-class RecordingAdNetwork final : public IAdNetwork {
+class RecordingFullScreenAd final : public IFullScreenAd {
 public:
-    IAdListener* listener = nullptr;
-    std::vector<std::pair<std::string, AdFormat>> calls;  // "load", "show", "hide"
-    std::map<AdFormat, bool> loaded;
-    void Initialize(IAdListener* l) override { listener = l; }
-    bool Supports(AdFormat) const override { return true; }
-    void Load(AdFormat f, const std::string&) override { calls.emplace_back("load", f); }
-    bool IsLoaded(AdFormat f) const override {
-        auto it = loaded.find(f);
-        return it != loaded.end() && it->second;
+    explicit RecordingFullScreenAd(FullScreenAdKind k) : kind_(k) {}
+    bool canShow = true;
+    int shows = 0;
+    bool destroyed = false;
+    std::function<void(const AdReward&)> onEarned;
+    FullScreenAdKind kind() const override { return kind_; }
+    bool CanShowAd() const override { return canShow && !destroyed; }
+    void Show(std::function<void(const AdReward&)> earned) override {
+        ++shows;
+        onEarned = std::move(earned);
     }
-    void Show(AdFormat f) override { calls.emplace_back("show", f); }
-    void Hide(AdFormat f) override { calls.emplace_back("hide", f); }
-    // Delivers a notification as the network would.
-    void Notify(AdFormat f, AdOutcome o, const std::string& detail = "") {
-        if (listener) listener->OnAdEvent(f, o, detail);
+    void Destroy() override { destroyed = true; }
+    std::string ResponseInfo() const override { return "recorded"; }
+
+private:
+    FullScreenAdKind kind_;
+};
+
+class RecordingBannerView final : public IBannerView {
+public:
+    RecordingBannerView(std::string u, AdSize s, AdPosition p) : unit(std::move(u)), size_(s), position_(p) {}
+    std::string unit;
+    int loads = 0, shows = 0, hides = 0;
+    bool destroyed = false;
+    void Load() override { ++loads; }
+    void Show() override { ++shows; }
+    void Hide() override { ++hides; }
+    void Destroy() override { destroyed = true; }
+    std::string ResponseInfo() const override { return "recorded"; }
+    AdSize size() const override { return size_; }
+    AdPosition position() const override { return position_; }
+
+private:
+    AdSize size_;
+    AdPosition position_;
+};
+
+// Holds every load until the test completes it, as a network in flight would.
+class RecordingPrimaryNetwork final : public IPrimaryAdNetwork {
+public:
+    struct PendingLoad {
+        FullScreenAdKind kind;
+        std::string unit;
+        FullScreenLoadDone done;
+    };
+    int initialized = 0;
+    bool mainThread = false;
+    std::vector<PendingLoad> loads;
+    std::vector<std::shared_ptr<RecordingBannerView>> banners;
+    void Initialize(std::function<void()> done) override {
+        ++initialized;
+        if (done) done();
+    }
+    void SetRaiseEventsOnMainThread(bool on) override { mainThread = on; }
+    void Load(FullScreenAdKind kind, const std::string& unit, FullScreenLoadDone done) override {
+        loads.push_back({kind, unit, std::move(done)});
+    }
+    std::shared_ptr<IBannerView> CreateBannerView(const std::string& unit, AdSize size, AdPosition position) override {
+        banners.push_back(std::make_shared<RecordingBannerView>(unit, size, position));
+        return banners.back();
+    }
+    int LoadsOf(FullScreenAdKind kind) const {
+        int n = 0;
+        for (auto& l : loads) n += l.kind == kind;
+        return n;
+    }
+    // Completes the oldest load of `kind` with an ad (returned) or with an error.
+    std::shared_ptr<RecordingFullScreenAd> Fill(FullScreenAdKind kind) {
+        auto ad = std::make_shared<RecordingFullScreenAd>(kind);
+        if (auto done = Take(kind)) done(ad, nullptr);
+        return ad;
+    }
+    void Fail(FullScreenAdKind kind, const std::string& message = "no fill") {
+        AdError e{3, message};
+        if (auto done = Take(kind)) done(nullptr, &e);
+    }
+
+private:
+    FullScreenLoadDone Take(FullScreenAdKind kind) {
+        for (auto it = loads.begin(); it != loads.end(); ++it)
+            if (it->kind == kind) {
+                FullScreenLoadDone d = std::move(it->done);
+                loads.erase(it);
+                return d;
+            }
+        return nullptr;
+    }
+};
+
+class RecordingSecondaryNetwork final : public ISecondaryAdNetwork {
+public:
+    std::vector<std::pair<std::string, std::string>> calls;  // ("init" | "load" | "show", unit or game id)
+    bool testMode = false;
+    std::shared_ptr<ISecondaryAdListener> listener;
+    void Initialize(const std::string& gameId, bool test, std::shared_ptr<ISecondaryAdListener> l) override {
+        calls.emplace_back("init", gameId);
+        testMode = test;
+        listener = std::move(l);
+    }
+    void Load(const std::string& unit, std::shared_ptr<ISecondaryAdListener> l) override {
+        calls.emplace_back("load", unit);
+        listener = std::move(l);
+    }
+    void Show(const std::string& unit, std::shared_ptr<ISecondaryAdListener> l) override {
+        calls.emplace_back("show", unit);
+        listener = std::move(l);
+    }
+    int Count(const std::string& what, const std::string& unit) const {
+        int n = 0;
+        for (auto& c : calls) n += c.first == what && c.second == unit;
+        return n;
     }
 };
 
