@@ -1,11 +1,10 @@
 #include "board/Invariants.h"
 
-#include "ads/MyAdsManager.h"
-
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "ads/MyAdsManager.h"
 #include "board/ParkingManager.h"
 #include "board/ParkingSlots.h"
 #include "board/Vehicle.h"
@@ -13,6 +12,7 @@
 #include "engine/Engine.h"
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
+#include "presentation/PauseMenu.h"
 
 namespace clearlot {
 
@@ -95,8 +95,11 @@ std::optional<std::string> FirstBrokenInvariant(const Engine& engine) {
         if (auto broken = CheckSlots(engine, lot)) return broken;
     // Without an orchestrator (a level started on its own) no ad can explain a pause either
     // way; the launch scene always brings one.
+    // The player's own pause stops time too, and says so.
+    const PauseMenu* pause = PauseMenu::instance.get();
     if (const MyAdsManager* ads = MyAdsManager::instance.get())
-        if (engine.timeScale() == 0 && !ads->RewardedAdOpen()) return std::string("time_stopped_only_during_rewarded_ad");
+        if (engine.timeScale() == 0 && !ads->RewardedAdOpen() && !(pause && pause->IsOpen()))
+            return std::string("time_stopped_only_during_rewarded_ad");
     return std::nullopt;
 }
 

@@ -23,7 +23,7 @@
 //       no two parked vehicles share a slot.
 //   time_stopped_only_during_rewarded_ad  game time stands still (time
 //       scale 0) only while the ad orchestrator has a rewarded video open
-//       (checked once an orchestrator is registered).
+//       or the player has paused (checked once an orchestrator is registered).
 #include <optional>
 #include <string>
 

@@ -62,6 +62,10 @@ void PauseMenu::Open() {
     engine().events().Emit("paused");
 }
 
+void PauseMenu::OnDestroyed() {
+    if (paused_ && engine().timeScale() == 0) engine().SetTimeScale(savedTimeScale_);
+}
+
 void PauseMenu::Close() {
     if (!paused_) return;
     paused_ = false;

@@ -43,6 +43,8 @@ public:
 
     void Open();
     void Close();
+    // A scene that changes while the panel is open must not take the pause with it.
+    void OnDestroyed() override;
     bool IsOpen() const;
     bool IsAskingToQuit() const;
     // The back key: opens the panel, then asks whether to quit, then steps back.

@@ -45,6 +45,9 @@ std::string PickTap(Engine& engine, Rng& rng) {
     engine.ForEachObject([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return;
         if (overlay && o.name != "AdCloseButton" && o.name != "AdSkipButton") return;
+        // The player's pause stops time as well; the reward accounting below
+        // reads stopped time as a video let through, so this soak leaves it be.
+        if (o.name == "PauseButton") return;
         if (Button* b = o.GetComponent<Button>(); b && b->IsClickable()) targets.push_back("ui:" + o.name);
     });
     if (!overlay)
