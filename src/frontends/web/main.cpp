@@ -19,8 +19,10 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Services.h"
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
+#include "frontends/common/HouseAds.h"
 #include "frontends/common/TapScript.h"
 #include "frontends/web/WebFrontEnd.h"
 #include "frontends/web/WebServices.h"
@@ -49,6 +51,8 @@ struct Game {
     FileAssetSource assets{kAssetDir};
     web::IdbPrefsBackend prefs{kPrefsPath};
     std::unique_ptr<web::WebFrontEnd> frontEnd;
+    // Before the runner: the engine's teardown may still drop ad calls in flight.
+    std::unique_ptr<HouseAds> houseAds;
     std::unique_ptr<FixedStepRunner> runner;
 };
 Game* game = nullptr;
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
     game->frontEnd = web::WebFrontEnd::Open("#canvas", kAssetDir, &error);
     if (!game->frontEnd) return Fail(error, 4);
 
+    game->houseAds = std::make_unique<HouseAds>(*AdProfileNamed(options.adsProfile));
     game->runner = std::make_unique<FixedStepRunner>(options.seed);
     FixedStepRunner& runner = *game->runner;
     Engine& engine = runner.engine();
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
     engine.log().SetMinimumLevel(LogLevel::Info);
     runner.SetTaps(std::move(taps.taps));
     game->frontEnd->Attach(runner, options.events ? &game->events : nullptr);
+    // The same house networks as the native program, over the browser's device.
+    game->houseAds->Install(engine, *engine.services().device, options.offline);
 
     if (!runner.Start(game->assets, &game->prefs, options.scene, &error)) {
         if (!game->assets.lastError().empty() && error.find("not found") != std::string::npos)
