@@ -3,6 +3,7 @@
 // headless game to compare with, and a page opened until its first frame.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -126,4 +127,73 @@ export function nativeLog(args, prefsFile) {
 export function tempFile(name) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'clearlot-native-'));
   return path.join(dir, name);
+}
+
+// A stand-in OpenTelemetry collector on a free port of 127.0.0.1: it takes
+// OTLP/HTTP JSON posts at /v1/logs (answering the browser's CORS preflight)
+// and keeps the log records of every batch it accepted. The first
+// `failFirst` posts are answered 503, as a collector that is briefly down.
+export async function collector({ failFirst = 0 } = {}) {
+  const accepted = [];
+  const refused = [];
+  const problems = [];
+  let posts = 0;
+  const server = http.createServer((req, res) => {
+    res.setHeader('Access-Control-Allow-Origin', '*');
+    if (req.method === 'OPTIONS') {
+      res.setHeader('Access-Control-Allow-Methods', 'POST');
+      res.setHeader('Access-Control-Allow-Headers', 'content-type');
+      res.writeHead(204).end();
+      return;
+    }
+    let body = '';
+    req.setEncoding('utf8');
+    req.on('data', (c) => (body += c));
+    req.on('end', () => {
+      if (req.method !== 'POST' || req.url !== '/v1/logs') {
+        problems.push(`${req.method} ${req.url}`);
+        res.writeHead(404).end();
+        return;
+      }
+      if (!/^application\/json\b/.test(req.headers['content-type'] || '')) problems.push('content type ' + req.headers['content-type']);
+      if (posts++ < failFirst) {
+        refused.push(body);
+        res.writeHead(503).end();
+        return;
+      }
+      try {
+        accepted.push(JSON.parse(body));
+      } catch (e) {
+        problems.push('not JSON: ' + body.slice(0, 200));
+      }
+      res.writeHead(200, { 'Content-Type': 'application/json' }).end('{}');
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    accepted,
+    refused,
+    problems,
+    // Every accepted log record, with its attributes as a plain object.
+    records: () =>
+      accepted.flatMap((req) =>
+        req.resourceLogs.flatMap((rl) =>
+          rl.scopeLogs.flatMap((sl) =>
+            sl.logRecords.map((r) => ({ ...r, attrs: Object.fromEntries((r.attributes || []).map((a) => [a.key, a.value])) }))))),
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// A preference file in the game's stored form: the sorted document and its
+// 64-bit FNV-1a check, as the game writes it.
+export function prefsText(ints, strings = {}) {
+  const sorted = (o) => Object.fromEntries(Object.keys(o).sort().map((k) => [k, o[k]]));
+  const body = JSON.stringify({ format: 1, ints: sorted(ints), strings: sorted(strings) });
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of Buffer.from(body, 'utf8')) {
+    hash ^= BigInt(byte);
+    hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return JSON.stringify({ check: hash.toString(16).padStart(16, '0'), format: 1, ints: sorted(ints), strings: sorted(strings) });
 }

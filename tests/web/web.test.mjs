@@ -182,6 +182,164 @@ describe('on a tablet held sideways', () => {
   });
 });
 
+describe('the app in the background', () => {
+  test('a hidden page puts the app in the background and back; a rewarded ad and the banner wait for it, and the game replays natively', async () => {
+    const context = await browser.newContext(h.phone);
+    // A slow virtual clock, so that the ad's 5 s are many frames long.
+    const { page, problems } = await h.openGame(context, server.url, `?seed=${level1.seed}&scene=${level1.scene}&events&stepsPerFrame=6`);
+    assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Foreground');
+    const touchUi = async (path) => {
+      await h.waitInGame(page, (p) => { const r = window.clearlot.uiRect(p); return r && r.shown; }, path);
+      const r = await page.evaluate((p) => window.clearlot.uiRect(p), path);
+      await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
+    };
+    await h.waitInGame(page, () => window.clearlot.gameTime() >= 1);
+    await h.waitForEvent(page, '"event":"ad_shown","format":"banner"');
+    await touchUi('ShopButton');
+    await touchUi('WatchVideoButton');
+    await h.waitForEvent(page, '"event":"ad_shown","format":"rewarded"');
+
+    const setHidden = (hidden) => page.evaluate((on) => {
+      Object.defineProperty(document, 'hidden', { value: on, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: on ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background');
+    const stoppedAt = await page.evaluate(() => window.clearlot.frameCount());
+    // Put away in the back-forward cache as well: still one trip to the background.
+    await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => window.clearlot.frameCount()), stoppedAt, 'no step while hidden');
+    assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background');
+    assert.equal((await h.eventLog(page)).includes('"event":"ad_paid"'), false, 'the ad does not run on in the background');
+    await setHidden(false);
+    assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background', 'still in the cache');
+    await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })));
+    assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Foreground');
+
+    await h.waitForEvent(page, '"event":"ad_paid"');
+    await page.evaluate(() => window.clearlot.hold(true));
+    const steps = await page.evaluate(() => window.clearlot.frameCount());
+    const web = await h.eventLog(page);
+    assert.equal(web.split('\n').filter((l) => l.includes('"event":"ad_paid"')).length, 1, 'paid once');
+    assert.equal(await page.evaluate(() => window.clearlot.uiRect('AdBanner').shown), true, 'the banner is still up');
+
+    // The trip to the background changed nothing of the game: the recorded
+    // touches replay natively to the same log.
+    const recorded = h.tempFile('recorded.taps');
+    fs.writeFileSync(recorded, await page.evaluate(() => window.clearlot.recordedTaps()));
+    const native = h.nativeLog(['--seed', String(level1.seed), '--scene', String(level1.scene), '--taps', recorded,
+      '--until', String(steps / 120)], h.tempFile('prefs.json'));
+    assert.equal(web, native);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
+describe('the safe area', () => {
+  // A notched phone: 47 points at the top, a 34-point home bar at the bottom.
+  const notch = { top: 47, right: 0, bottom: 34, left: 0 };
+  const hud = 'Hud/LevelLabel';
+  const rectIn = async (page) => {
+    await h.waitInGame(page, (p) => { const r = window.clearlot.uiRect(p); return r && r.shown; }, hud);
+    return page.evaluate((p) => window.clearlot.uiRect(p), hud);
+  };
+
+  test('the screen\'s insets, measured by the page, keep the controls out of the notch, also after turning the phone', async () => {
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+    const plain = await rectIn(page);
+    assert.ok(plain.y < notch.top, `without a notch the label sits at the top (${plain.y})`);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: notch });
+    await h.waitInGame(page, (top) => window.clearlot.safeArea().top === top, notch.top);
+    await h.waitInGame(page, ([p, top]) => window.clearlot.uiRect(p).y >= top, [hud, notch.top]);
+    await page.setViewportSize({ width: 844, height: 390 });
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, right: 47, bottom: 21, left: 47 } });
+    await h.waitInGame(page, ([p, left]) => { const r = window.clearlot.uiRect(p); return r.x >= left && r.x + r.w <= 844 - left; },
+      [hud, 47]);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('?safeInsets stands in for the screen\'s; a bad one ends with one line', async () => {
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url,
+      `?scene=${level1.scene}&safeInsets=${notch.top},${notch.right},${notch.bottom},${notch.left}`);
+    const r = await rectIn(page);
+    assert.ok(r.y >= notch.top, `the label below the notch (${r.y})`);
+    assert.deepEqual(problems, []);
+    await page.close();
+    const bad = await h.openGame(context, server.url, '?safeInsets=10,20', { waitFor: 'failure' });
+    assert.equal(await bad.page.evaluate(() => window.clearlot.exitStatus), 2);
+    assert.equal(await bad.page.evaluate(() => window.clearlot.error),
+      'clearlot: safeInsets 10,20: expected four CSS pixel sizes, top,right,bottom,left');
+    await context.close();
+  });
+});
+
+describe('analytics', () => {
+  test('records reach the collector once each as OTLP JSON, after a refused try too', async () => {
+    const collector = await h.collector({ failFirst: 1 });
+    const context = await browser.newContext(h.phone);
+    const { page, problems } = await h.openGame(context, server.url,
+      `?scene=${level1.scene}&analytics=${encodeURIComponent(collector.url)}${fast}`);
+    // The level's start event, sent 2 s of game time after the first frame, then tried again after the refusal.
+    await h.waitInGame(page, () => window.clearlot.gameTime() >= 3);
+    const deadline = Date.now() + 60000;
+    while (!collector.records().some((r) => r.eventName === 'level_1started' && r.attrs['clearlot.kind'].stringValue === 'event')) {
+      assert.ok(Date.now() < deadline, 'the level start event arrived');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(collector.refused.length, 1);
+    assert.deepEqual(collector.problems, []);
+    const records = collector.records();
+    const sequences = records.map((r) => r.attrs['clearlot.sequence'].intValue);
+    assert.equal(new Set(sequences).size, sequences.length, 'no record twice: ' + sequences.join(','));
+    const resource = Object.fromEntries(collector.accepted[0].resourceLogs[0].resource.attributes.map((a) => [a.key, a.value.stringValue]));
+    assert.equal(resource['service.name'], 'clearlot');
+    const event = records.find((r) => r.attrs['clearlot.kind'].stringValue === 'event');
+    assert.equal(event.attrs['clearlot.parameter.name'].stringValue, 'level_1started');
+    assert.equal(event.attrs['clearlot.parameter.value'].stringValue, 'started');
+    assert.match(event.timeUnixNano, /^[1-9][0-9]{15,}$/);
+    // Delivered records leave the queue in IndexedDB.
+    await page.waitForFunction(() => FS.readFile('/prefs/analytics-queue.jsonl', { encoding: 'utf8' }).trim() === '', null, { timeout: 20000 });
+    assert.deepEqual(problems, []);
+    await context.close();
+    await collector.close();
+  });
+
+  test('with the player\'s switch off nothing is sent and the queue is deleted', async () => {
+    const collector = await h.collector();
+    const context = await browser.newContext(h.phone);
+    const query = `?scene=${level1.scene}&analytics=${encodeURIComponent(collector.url)}${fast}`;
+    // The switch as the game stores it, written into IndexedDB before the visit.
+    let { page } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+    await page.evaluate(() => window.clearlot.hold(true));
+    const stored = JSON.parse((await page.evaluate(() => window.clearlot.storedPrefs())) || '{"ints":{},"strings":{}}');
+    const prefs = h.prefsText({ ...stored.ints, AnalyticsEnabled: 0 }, stored.strings);
+    await page.evaluate((text) => {
+      // A record an earlier visit left unsent.
+      FS.writeFile('/prefs/analytics-queue.jsonl', '{"kind":"event","name":"left_over"}\n');
+      FS.writeFile('/prefs/prefs.json', text);
+      return new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
+    }, prefs);
+    await page.close();
+    let problems;
+    ({ page, problems } = await h.openGame(context, server.url, query));
+    await h.waitInGame(page, () => window.clearlot.gameTime() >= 4);
+    // Past the moment collection starts and a batch would have been gathered and sent.
+    await page.waitForTimeout(2500);
+    assert.equal(await page.evaluate(() => window.clearlot.analyticsPosts), 0);
+    assert.equal(collector.accepted.length + collector.refused.length, 0);
+    assert.equal(await page.evaluate(() => { try { FS.stat('/prefs/analytics-queue.jsonl'); return true; } catch (e) { return false; } }), false);
+    assert.deepEqual(problems, []);
+    await context.close();
+    await collector.close();
+  });
+});
+
 describe('bad input', () => {
   const cases = [
     { name: 'a scene the build list does not have', query: '?scene=999', nativeArgs: ['--scene', '999'] },
@@ -189,6 +347,8 @@ describe('bad input', () => {
     { name: 'a taps file that is not there', query: '?taps=missing.taps', line: /taps missing\.taps: cannot fetch it \(HTTP 404\)/ },
     { name: 'a taps file on another site', query: '?taps=http://example.invalid/x.taps', line: /only a file beside the page/ },
     { name: 'a virtual clock out of range', query: '?stepsPerFrame=0', line: /^clearlot: stepsPerFrame 0: not a whole number from 1 to 1200$/ },
+    { name: 'an analytics collector reached in the clear over the network', query: '?analytics=http://collector.example.com',
+      nativeArgs: ['--analytics-url', 'http://collector.example.com'] },
   ];
   for (const c of cases) {
     test(`${c.name} ends with one line and status 2`, async () => {

@@ -20,6 +20,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
+#include "frontends/common/AppStateNotifier.h"
 #include "frontends/common/TapRecorder.h"
 #include "frontends/web/WebServices.h"
 #include "game/FixedStepRunner.h"
@@ -45,6 +46,14 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
 EM_JS(void, JsFirstFrame, (), { Module.clearlotWeb.firstFrame(); });
 EM_JS(int, JsSoftwareGl, (), { return Module.clearlotWeb.softwareGl() ? 1 : 0; });
 EM_JS(void, JsPageState, (int visible), { Module.clearlotWeb.pageState(!!visible); });
+// The safe area in CSS pixels: the page's own measurement, or the test override.
+EM_JS(void, JsSafeInsets, (float* out), {
+    var a = Module.clearlotWeb.safeInsets();
+    HEAPF32[out >> 2] = a.top;
+    HEAPF32[(out >> 2) + 1] = a.right;
+    HEAPF32[(out >> 2) + 2] = a.bottom;
+    HEAPF32[(out >> 2) + 3] = a.left;
+});
 
 }  // namespace
 
@@ -59,13 +68,16 @@ struct WebFrontEnd::State {
     WebAudio audio;
     WebHaptics haptics;
     WebDevice device;
+    AppStateNotifier appState;
     std::unique_ptr<TapRecorder> recorder;
     FixedStepRunner* runner = nullptr;
+    std::function<void()> afterFrame, onBackground;
 
     double cssWidth = 0, cssHeight = 0;
     int pixelWidth = 0, pixelHeight = 0;
     double lastFrameMs = -1;
     bool visible = true;
+    bool shown = true;  // false between pagehide and pageshow (the page kept in the back-forward cache)
     bool held = false;
     std::int64_t stopAtStep = INT64_MAX;
     std::int64_t frames = 0;
@@ -97,7 +109,14 @@ struct WebFrontEnd::State {
         cssWidth = w, cssHeight = h;
         int sw = std::max(1, static_cast<int>(std::lround(w)));
         int sh = std::max(1, static_cast<int>(std::lround(h)));
-        if (sw != engine().screenWidth() || sh != engine().screenHeight()) engine().SetScreenSize(sw, sh);
+        // The notch, the rounded corners and the home bar, in the same CSS
+        // pixels as the screen (the engine's points).
+        float in[4] = {};
+        JsSafeInsets(in);
+        auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+        SafeInsets insets{clean(in[0]), clean(in[1]), clean(in[2]), clean(in[3])};
+        if (sw != engine().screenWidth() || sh != engine().screenHeight() || !(insets == engine().safeInsets()))
+            engine().SetScreen(sw, sh, insets);
     }
 
     void Press(float x, float y) {
@@ -130,12 +149,13 @@ struct WebFrontEnd::State {
         double dt = lastFrameMs < 0 ? 0 : (nowMs - lastFrameMs) / 1000.0;
         lastFrameMs = nowMs;
         SyncSize();
-        if (visible && !held) {
+        if (visible && shown && !held) {
             if (stepsPerFrame > 0) runner->Advance(stepsPerFrame * Engine::kFixedStep, stepsPerFrame, stopAtStep);
             else runner->Advance(std::min(dt, kLongestFrame), FixedStepRunner::kMaxStepsPerAdvance, stopAtStep);
         }
         Draw();
         if (++frames == 1) JsFirstFrame();
+        if (afterFrame) afterFrame();
         return true;
     }
 
@@ -186,13 +206,23 @@ struct WebFrontEnd::State {
         return EM_TRUE;
     }
 
+    // Hidden (another tab, the home screen, a locked phone) or put away in
+    // the back-forward cache, the app is in the background, as a minimised
+    // window is; back in front of the player, in the foreground again.
+    void PageChanged() {
+        bool front = visible && shown;
+        // Back from hiding, the clock goes on from where it stood.
+        lastFrameMs = -1;
+        audio.SetPageVisible(front);
+        JsPageState(front ? 1 : 0);
+        appState.Raise(front ? AppState::Foreground : AppState::Background);
+        if (!front && onBackground) onBackground();
+    }
+
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* ev, void* user) {
         State& s = *static_cast<State*>(user);
         s.visible = !ev->hidden;
-        // Back from hiding, the clock goes on from where it stood.
-        s.lastFrameMs = -1;
-        s.audio.SetPageVisible(s.visible);
-        JsPageState(s.visible ? 1 : 0);
+        s.PageChanged();
         return EM_FALSE;
     }
 };
@@ -239,6 +269,7 @@ void WebFrontEnd::Attach(FixedStepRunner& runner, IEventSink* events) {
     e.services().audio = &s_->audio;
     e.services().haptics = &s_->haptics;
     e.services().device = &s_->device;
+    e.services().appState = &s_->appState;
     // Every tap is recorded, so that a game played by touch replays headless.
     s_->recorder = std::make_unique<TapRecorder>(e, events);
     e.events().SetSink(s_->recorder.get());
@@ -263,6 +294,7 @@ void WebFrontEnd::Start(const CommandLine& options) {
     emscripten_set_visibilitychange_callback(&s, EM_FALSE, &State::OnVisibility);
     EmscriptenVisibilityChangeEvent now;
     if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS) s.visible = !now.hidden;
+    if (!s.visible) s.PageChanged();
     emscripten_request_animation_frame_loop(&State::OnFrame, &s);
 }
 
@@ -270,6 +302,18 @@ void WebFrontEnd::Hold(bool hold) {
     s_->held = hold;
     s_->lastFrameMs = -1;
 }
+
+void WebFrontEnd::SetPageShown(bool shown) {
+    if (shown == s_->shown) return;
+    s_->shown = shown;
+    s_->PageChanged();
+}
+
+void WebFrontEnd::SetAfterFrame(std::function<void()> afterFrame) { s_->afterFrame = std::move(afterFrame); }
+
+void WebFrontEnd::SetOnBackground(std::function<void()> onBackground) { s_->onBackground = std::move(onBackground); }
+
+AppState WebFrontEnd::appState() const { return s_->appState.state(); }
 
 void WebFrontEnd::SetStepsPerFrame(int steps) { s_->stepsPerFrame = std::max(0, steps); }
 
@@ -284,6 +328,16 @@ bool WebFrontEnd::ScreenPoint(const std::string& path, float* x, float* y) {
     if (p.z <= 0) return false;
     *x = p.x;
     *y = p.y;
+    return true;
+}
+
+bool WebFrontEnd::UiRect(const std::string& path, float* rect, bool* shown) {
+    SceneObject* o = s_->engine().FindObjectIncludingHidden(path);
+    UIRect* r = o ? o->GetComponent<UIRect>() : nullptr;
+    if (!r) return false;
+    PixelRect p = r->ScreenRect();
+    rect[0] = p.x, rect[1] = p.y, rect[2] = p.w, rect[3] = p.h;
+    *shown = o->activeInHierarchy();
     return true;
 }
 

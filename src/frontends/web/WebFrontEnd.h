@@ -7,11 +7,15 @@
 //
 // A touch makes one tap (the browser's copied mouse events are refused), a
 // mouse button another. The page going hidden stops the game's clock until
-// it shows again, without catching up on the time it was away.
+// it shows again, without catching up on the time it was away, and puts the
+// app in the background for the engine's app-state notifier (the ads listen).
+// The screen's safe area comes from the page's env(safe-area-inset-*).
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "frontends/common/CommandLine.h"
+#include "platform/AppState.h"
 #include "platform/Backends.h"
 
 namespace clearlot {
@@ -40,6 +44,14 @@ public:
 
     // For the page's scripts (tests, tools): stop or resume the game's clock.
     void Hold(bool hold);
+    // pagehide (false) and pageshow (true): a page in the back-forward cache
+    // is in the background like a hidden one.
+    void SetPageShown(bool shown);
+    AppState appState() const;
+    // Called after each drawn frame.
+    void SetAfterFrame(std::function<void()> afterFrame);
+    // Called when the page goes to the background.
+    void SetOnBackground(std::function<void()> onBackground);
     // A virtual clock for tests on slow machines: every drawn frame runs
     // exactly `steps` fixed steps, whatever the wall clock says; 0 goes back
     // to wall-clock time. The game is the same either way, only its pace differs.
@@ -51,6 +63,9 @@ public:
     // and the object first under it. Its own position when that will do,
     // else the nearest such point of its footprint; false when none is.
     bool TouchPoint(const std::string& path, float* x, float* y);
+    // A UI object's rect on screen in CSS pixels (x, y, width, height) and
+    // whether it is shown; false when there is no such object or it has no rect.
+    bool UiRect(const std::string& path, float* rect, bool* shown);
     // Frames drawn since the start.
     double drawnFrames() const;
 

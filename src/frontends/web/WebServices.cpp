@@ -96,6 +96,8 @@ LocalDateTime WebDevice::LocalNow() const {
 
 void WebDevice::OpenURL(const std::string& url) { JsOpenUrl(url.c_str()); }
 
+void PersistFolder() { JsPersist(); }
+
 bool IdbPrefsBackend::Store(const std::string& bytes) {
     if (!file_.Store(bytes)) return false;
     JsPersist();

@@ -73,6 +73,9 @@ private:
     FilePrefsBackend file_;
 };
 
+// Hands the IndexedDB-backed folder's changes on to IndexedDB.
+void PersistFolder();
+
 // Developer log lines go to the console at their own level.
 class ConsoleLogSink final : public ILogSink {
 public:

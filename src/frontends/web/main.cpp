@@ -1,6 +1,7 @@
 // The game in a browser. The page (pre.js) turns its address into the usual
-// command line (?seed=, ?scene=, ?taps=, ?until=, ?events; ?stepsPerFrame=N
-// is the page's own, a virtual clock for tests), fetches the taps
+// command line (?seed=, ?scene=, ?taps=, ?until=, ?events, ?analytics=URL for
+// --analytics-url; ?stepsPerFrame=N and ?safeInsets= are the page's own, a
+// virtual clock and a stand-in safe area for tests), fetches the taps
 // file beside the page and reads the IndexedDB-backed preference folder back
 // before this runs; then the game starts here exactly as the native program
 // starts it, and the browser's frame callback steps it from then on.
@@ -23,7 +24,11 @@
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/HouseAds.h"
+#include "frontends/common/OtlpLogs.h"
+#include "frontends/common/QueuedAnalytics.h"
 #include "frontends/common/TapScript.h"
+#include "frontends/common/UserPaths.h"
+#include "frontends/web/FetchUploader.h"
 #include "frontends/web/WebFrontEnd.h"
 #include "frontends/web/WebServices.h"
 #include "game/FixedStepRunner.h"
@@ -35,6 +40,11 @@ using namespace clearlot;
 constexpr int kBadInput = 2;
 constexpr const char* kAssetDir = "/assets";
 constexpr const char* kPrefsPath = "/prefs/prefs.json";
+// The collector a build sends to when the address names none (cmake
+// -DCLEARLOT_WEB_ANALYTICS_URL=https://...); empty: nothing leaves the page.
+#ifndef CLEARLOT_WEB_ANALYTICS_URL
+#define CLEARLOT_WEB_ANALYTICS_URL ""
+#endif
 
 EM_JS(char*, JsStartError, (), {
     var e = Module.clearlotWeb.startError;
@@ -50,6 +60,10 @@ struct Game {
     web::PageEventSink events;
     FileAssetSource assets{kAssetDir};
     web::IdbPrefsBackend prefs{kPrefsPath};
+    // Beside the preferences in the IndexedDB-backed folder, so that a visit
+    // without network keeps its records for the next one.
+    std::unique_ptr<QueuedAnalytics> analytics;
+    std::unique_ptr<web::FetchUploader> uploader;
     std::unique_ptr<web::WebFrontEnd> frontEnd;
     // Before the runner: the engine's teardown may still drop ad calls in flight.
     std::unique_ptr<HouseAds> houseAds;
@@ -80,7 +94,22 @@ int main(int argc, char** argv) {
         if (!taps.ok()) return Fail(taps.error);
     }
 
+    std::string analyticsUrl = options.analyticsUrl ? *options.analyticsUrl : CLEARLOT_WEB_ANALYTICS_URL;
+    if (!options.analyticsUrl && !analyticsUrl.empty()) {
+        if (std::string why = CheckAnalyticsEndpoint(analyticsUrl); !why.empty())
+            return Fail("the built-in analytics address " + analyticsUrl + ": " + why);
+    }
+
     game = new Game;
+    AnalyticsServiceSetup analyticsSetup;
+    analyticsSetup.queuePath = AnalyticsQueuePathFor(kPrefsPath);
+    analyticsSetup.propertiesPath = AnalyticsPropertiesPathFor(kPrefsPath);
+    analyticsSetup.appVersion = CLEARLOT_VERSION;
+    analyticsSetup.log = &game->log;
+    game->analytics = std::make_unique<QueuedAnalytics>(analyticsSetup);
+    if (!analyticsUrl.empty())
+        game->uploader = std::make_unique<web::FetchUploader>(*game->analytics, analyticsUrl, AnalyticsUploadPolicy{},
+                                                              &game->log, &web::PersistFolder);
     std::string error;
     game->frontEnd = web::WebFrontEnd::Open("#canvas", kAssetDir, &error);
     if (!game->frontEnd) return Fail(error, 4);
@@ -89,6 +118,7 @@ int main(int argc, char** argv) {
     game->runner = std::make_unique<FixedStepRunner>(options.seed);
     FixedStepRunner& runner = *game->runner;
     Engine& engine = runner.engine();
+    engine.services().analytics = game->analytics.get();
     engine.log().SetSink(&game->log);
     engine.log().SetMinimumLevel(LogLevel::Info);
     runner.SetTaps(std::move(taps.taps));
@@ -102,6 +132,19 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
     game->frontEnd->SetStepsPerFrame(JsStepsPerFrame());
+    // Records reach IndexedDB in the frame they were queued in.
+    game->frontEnd->SetAfterFrame([] {
+        static std::size_t lastQueued = 0;
+        static std::uint64_t lastDropped = 0;
+        std::size_t queued = game->analytics->queuedRecords();
+        std::uint64_t dropped = game->analytics->droppedRecords();
+        if (queued == lastQueued && dropped == lastDropped) return;
+        lastQueued = queued, lastDropped = dropped;
+        web::PersistFolder();
+    });
+    game->frontEnd->SetOnBackground([] {
+        if (game->uploader) game->uploader->SendSoon();
+    });
     game->frontEnd->Start(options);
     JsStarted();
     return 0;
@@ -124,6 +167,30 @@ EMSCRIPTEN_KEEPALIVE double clearlot_drawn_frames() {
 
 EMSCRIPTEN_KEEPALIVE void clearlot_hold(int hold) {
     if (game && game->frontEnd) game->frontEnd->Hold(hold != 0);
+}
+
+// pagehide (0) and pageshow (1).
+EMSCRIPTEN_KEEPALIVE void clearlot_page_shown(int shown) {
+    if (game && game->frontEnd) game->frontEnd->SetPageShown(shown != 0);
+}
+
+// What the engine's app-state notifier last reported: 1 in the foreground, 0 in the background.
+EMSCRIPTEN_KEEPALIVE int clearlot_foreground() {
+    return game && game->frontEnd && game->frontEnd->appState() == AppState::Foreground ? 1 : 0;
+}
+
+// x, y, width and height of a UI object's rect into `out`; 0 when it has
+// none, 1 when it is hidden, 2 when it is shown.
+EMSCRIPTEN_KEEPALIVE int clearlot_ui_rect(const char* path, float* out) {
+    if (!game || !game->frontEnd || !path || !out) return 0;
+    bool shown = false;
+    if (!game->frontEnd->UiRect(path, out, &shown)) return 0;
+    return shown ? 2 : 1;
+}
+
+// The answer to an analytics post (see FetchUploader).
+EMSCRIPTEN_KEEPALIVE void clearlot_analytics_answered(int id, int ok, const char* why) {
+    if (game && game->uploader) game->uploader->Answered(id, ok != 0, why ? why : "");
 }
 
 // x and y into `out`; 0 when the object is not there or not in front of the camera.

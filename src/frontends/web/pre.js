@@ -14,13 +14,16 @@
   page.persisted = 0;
   page.visible = !document.hidden;
 
-  // ?seed=7&scene=3&taps=level3.txt&until=20&events: the native options of the same names.
+  // ?seed=7&scene=3&taps=level3.txt&until=20&events: the native options of the
+  // same names; ?analytics=URL is --analytics-url (checked as natively: https,
+  // or plain http to this machine only).
   var params = new URLSearchParams(location.search);
   var args = ['--prefs', '/prefs/prefs.json'];
   ['seed', 'scene', 'until'].forEach(function (key) {
     if (params.has(key)) args.push('--' + key, params.get(key));
   });
   if (params.has('events')) args.push('--events');
+  if (params.has('analytics')) args.push('--analytics-url', params.get('analytics'));
   var tapsName = params.get('taps');
   var tapsPath = null;
   var web = {
@@ -35,6 +38,16 @@
   if (fixed !== null) {
     if (/^[0-9]+$/.test(fixed) && Number(fixed) >= 1 && Number(fixed) <= 1200) web.stepsPerFrame = Number(fixed);
     else web.startError = 'stepsPerFrame ' + fixed + ': not a whole number from 1 to 1200';
+  }
+  // ?safeInsets=top,right,bottom,left: a safe area in CSS pixels in place of
+  // the screen's own, for trying a notched phone's layout on any browser.
+  var insetsParam = params.get('safeInsets');
+  var insetsOverride = null;
+  if (insetsParam !== null) {
+    var parts = insetsParam.split(',');
+    var ok = parts.length === 4 && parts.every(function (v) { return /^[0-9]+(\.[0-9]+)?$/.test(v.trim()); });
+    if (ok) insetsOverride = { top: +parts[0], right: +parts[1], bottom: +parts[2], left: +parts[3] };
+    else web.startError = 'safeInsets ' + insetsParam + ': expected four CSS pixel sizes, top,right,bottom,left';
   }
   if (tapsName !== null) {
     var tapsUrl = null;
@@ -143,6 +156,55 @@
     else console.warn('clearlot: not opening ' + url + ': only http and https addresses');
   };
 
+  // The safe area the game keeps its controls in: the override, else the
+  // probe element's env(safe-area-inset-*) padding.
+  web.safeInsets = function () {
+    return insetsOverride || page.safeArea();
+  };
+
+  // One analytics post (see FetchUploader); the answer goes back to the game.
+  page.analyticsPosts = 0;
+  web.post = function (id, url, body, timeoutMs) {
+    page.analyticsPosts++;
+    var answer = function (ok, why) {
+      var text = web.newString(why);
+      Module._clearlot_analytics_answered(id, ok ? 1 : 0, text);
+      Module._free(text);
+    };
+    var abort = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = setTimeout(function () {
+      if (abort) abort.abort();
+    }, timeoutMs);
+    fetch(url, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: body,
+      mode: 'cors',
+      credentials: 'omit',
+      redirect: 'error',
+      referrerPolicy: 'no-referrer',
+      cache: 'no-store',
+      signal: abort ? abort.signal : undefined,
+    })
+      .then(function (r) {
+        answer(r.status >= 200 && r.status < 300, 'HTTP ' + r.status);
+      })
+      .catch(function (e) {
+        answer(false, e && e.name === 'AbortError' ? 'no answer within ' + timeoutMs / 1000 + ' s' : String(e && e.message));
+      })
+      .finally(function () {
+        clearTimeout(timer);
+      });
+  };
+
+  // A page put away in the back-forward cache is in the background too.
+  window.addEventListener('pagehide', function () {
+    if (Module._clearlot_page_shown) Module._clearlot_page_shown(0);
+  });
+  window.addEventListener('pageshow', function () {
+    if (Module._clearlot_page_shown) Module._clearlot_page_shown(1);
+  });
+
   web.event = function (line) {
     page.events.push(line);
   };
@@ -180,6 +242,21 @@
   };
   page.hold = function (on) {
     Module._clearlot_hold(on ? 1 : 0);
+  };
+  // 'Foreground' or 'Background', as the engine's app-state notifier last reported.
+  page.appState = function () {
+    return Module._clearlot_foreground() ? 'Foreground' : 'Background';
+  };
+  // A UI object's rect on screen in CSS pixels and whether it is shown, or null.
+  page.uiRect = function (path) {
+    var out = Module._malloc(16);
+    var name = web.newString(path);
+    var found = Module._clearlot_ui_rect(name, out);
+    var f = out >> 2;
+    var rect = found ? { x: HEAPF32[f], y: HEAPF32[f + 1], w: HEAPF32[f + 2], h: HEAPF32[f + 3], shown: found === 2 } : null;
+    Module._free(name);
+    Module._free(out);
+    return rect;
   };
   function pointOf(call, path) {
     var out = Module._malloc(8);
