@@ -186,15 +186,15 @@ describe('the app in the background', () => {
   test('a hidden page puts the app in the background and back; a rewarded ad and the banner wait for it, and the game replays natively', async () => {
     const context = await browser.newContext(h.phone);
     // A slow virtual clock, so that the ad's 5 s are many frames long.
-    const { page, problems } = await h.openGame(context, server.url, `?seed=${level1.seed}&scene=${level1.scene}&events&stepsPerFrame=6`);
+    // From the launch scene, which starts the ad networks.
+    const { page, problems } = await h.openGame(context, server.url, `?seed=${level1.seed}&events&stepsPerFrame=6`);
     assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Foreground');
     const touchUi = async (path) => {
       await h.waitInGame(page, (p) => { const r = window.clearlot.uiRect(p); return r && r.shown; }, path);
       const r = await page.evaluate((p) => window.clearlot.uiRect(p), path);
       await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
     };
-    await h.waitInGame(page, () => window.clearlot.gameTime() >= 1);
-    await h.waitForEvent(page, '"event":"ad_shown","format":"banner"');
+    await h.waitForEvent(page, '"event":"ad_loaded","format":"banner"');
     await touchUi('ShopButton');
     await touchUi('WatchVideoButton');
     await h.waitForEvent(page, '"event":"ad_shown","format":"rewarded"');
@@ -212,12 +212,13 @@ describe('the app in the background', () => {
     await page.waitForTimeout(1000);
     assert.equal(await page.evaluate(() => window.clearlot.frameCount()), stoppedAt, 'no step while hidden');
     assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background');
-    assert.equal((await h.eventLog(page)).includes('"event":"ad_paid"'), false, 'the ad does not run on in the background');
     await setHidden(false);
     assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background', 'still in the cache');
     await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })));
     assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Foreground');
 
+    assert.equal(await page.evaluate(() => window.clearlot.uiRect('AdOverlay').shown), true, 'the ad waited');
+    await touchUi('AdCloseButton');
     await h.waitForEvent(page, '"event":"ad_paid"');
     await page.evaluate(() => window.clearlot.hold(true));
     const steps = await page.evaluate(() => window.clearlot.frameCount());
@@ -229,8 +230,8 @@ describe('the app in the background', () => {
     // touches replay natively to the same log.
     const recorded = h.tempFile('recorded.taps');
     fs.writeFileSync(recorded, await page.evaluate(() => window.clearlot.recordedTaps()));
-    const native = h.nativeLog(['--seed', String(level1.seed), '--scene', String(level1.scene), '--taps', recorded,
-      '--until', String(steps / 120)], h.tempFile('prefs.json'));
+    const native = h.nativeLog(['--seed', String(level1.seed), '--taps', recorded, '--until', String(steps / 120)],
+      h.tempFile('prefs.json'));
     assert.equal(web, native);
     assert.deepEqual(problems, []);
     await context.close();
@@ -240,7 +241,7 @@ describe('the app in the background', () => {
 describe('the safe area', () => {
   // A notched phone: 47 points at the top, a 34-point home bar at the bottom.
   const notch = { top: 47, right: 0, bottom: 34, left: 0 };
-  const hud = 'Hud/LevelLabel';
+  const hud = 'LevelLabel';
   const rectIn = async (page) => {
     await h.waitInGame(page, (p) => { const r = window.clearlot.uiRect(p); return r && r.shown; }, hud);
     return page.evaluate((p) => window.clearlot.uiRect(p), hud);
@@ -283,8 +284,9 @@ describe('analytics', () => {
   test('records reach the collector once each as OTLP JSON, after a refused try too', async () => {
     const collector = await h.collector({ failFirst: 1 });
     const context = await browser.newContext(h.phone);
+    // From the launch scene, whose reporter switches collection on.
     const { page, problems } = await h.openGame(context, server.url,
-      `?scene=${level1.scene}&analytics=${encodeURIComponent(collector.url)}${fast}`);
+      `?analytics=${encodeURIComponent(collector.url)}${fast}`);
     // The level's start event, sent 2 s of game time after the first frame, then tried again after the refusal.
     await h.waitInGame(page, () => window.clearlot.gameTime() >= 3);
     const deadline = Date.now() + 60000;
@@ -313,7 +315,7 @@ describe('analytics', () => {
   test('with the player\'s switch off nothing is sent and the queue is deleted', async () => {
     const collector = await h.collector();
     const context = await browser.newContext(h.phone);
-    const query = `?scene=${level1.scene}&analytics=${encodeURIComponent(collector.url)}${fast}`;
+    const query = `?analytics=${encodeURIComponent(collector.url)}${fast}`;
     // The switch as the game stores it, written into IndexedDB before the visit.
     let { page } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
     await page.evaluate(() => window.clearlot.hold(true));

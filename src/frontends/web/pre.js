@@ -198,11 +198,12 @@
   };
 
   // A page put away in the back-forward cache is in the background too.
+  // (Before the game has started there is nothing to tell.)
   window.addEventListener('pagehide', function () {
-    if (Module._clearlot_page_shown) Module._clearlot_page_shown(0);
+    if (page.status === 'running') Module._clearlot_page_shown(0);
   });
   window.addEventListener('pageshow', function () {
-    if (Module._clearlot_page_shown) Module._clearlot_page_shown(1);
+    if (page.status === 'running') Module._clearlot_page_shown(1);
   });
 
   web.event = function (line) {
