@@ -186,11 +186,11 @@ export async function collector({ failFirst = 0 } = {}) {
 }
 
 // A preference file in the game's stored form: the sorted document and its
-// 64-bit FNV-1a check, as the game writes it.
+// 64-bit FNV-1a-style check, as the game writes it.
 export function prefsText(ints, strings = {}) {
   const sorted = (o) => Object.fromEntries(Object.keys(o).sort().map((k) => [k, o[k]]));
   const body = JSON.stringify({ format: 1, ints: sorted(ints), strings: sorted(strings) });
-  let hash = 0xcbf29ce484222325n;
+  let hash = 1469598103934665603n;  // the game's own starting value
   for (const byte of Buffer.from(body, 'utf8')) {
     hash ^= BigInt(byte);
     hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;

@@ -307,7 +307,8 @@ describe('analytics', () => {
     assert.match(event.timeUnixNano, /^[1-9][0-9]{15,}$/);
     // Delivered records leave the queue in IndexedDB.
     await page.waitForFunction(() => FS.readFile('/prefs/analytics-queue.jsonl', { encoding: 'utf8' }).trim() === '', null, { timeout: 20000 });
-    assert.deepEqual(problems, []);
+    // The browser's own line for the refused post is the one console error.
+    assert.deepEqual(problems, ['console: Failed to load resource: the server responded with a status of 503 (Service Unavailable)']);
     await context.close();
     await collector.close();
   });
@@ -331,6 +332,7 @@ describe('analytics', () => {
     let problems;
     ({ page, problems } = await h.openGame(context, server.url, query));
     await h.waitInGame(page, () => window.clearlot.gameTime() >= 4);
+    assert.match(await page.evaluate(() => window.clearlot.storedPrefs()), /"AnalyticsEnabled":0\b/, 'the game took the file');
     // Past the moment collection starts and a batch would have been gathered and sent.
     await page.waitForTimeout(2500);
     assert.equal(await page.evaluate(() => window.clearlot.analyticsPosts), 0);
