@@ -15,6 +15,9 @@ export const native = process.env.CLEARLOT_NATIVE || path.join(root, 'build/clea
 
 // A phone (390×844 points at 3× density) and a tablet held sideways.
 export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// The same phone drawn at 1× density, for tests where the picture is not the
+// point: software drawing is many times quicker there.
+export const phoneAt1x = { ...phone, deviceScaleFactor: 1 };
 export const tablet = { viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 // The page's files linked into a fresh folder, so that tests can put taps
@@ -196,4 +199,29 @@ export function prefsText(ints, strings = {}) {
     hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;
   }
   return JSON.stringify({ check: hash.toString(16).padStart(16, '0'), format: 1, ints: sorted(ints), strings: sorted(strings) });
+}
+
+// How many pages the tests keep open at once: each draws in software on
+// several threads, so about one a three cores (at most 4, at least 1);
+// CLEARLOT_WEB_JOBS=N says otherwise.
+export const jobs = Number(process.env.CLEARLOT_WEB_JOBS) > 0 ? Number(process.env.CLEARLOT_WEB_JOBS)
+  : Math.max(1, Math.min(4, Math.floor(os.availableParallelism() / 3)));
+
+export function limiter(n) {
+  let active = 0;
+  const waiting = [];
+  return {
+    async acquire() {
+      if (active < n) {
+        active++;
+        return;
+      }
+      await new Promise((resolve) => waiting.push(resolve));
+    },
+    release() {
+      const next = waiting.shift();
+      if (next) next();
+      else active--;
+    },
+  };
 }

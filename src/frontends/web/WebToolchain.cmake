@@ -21,3 +21,10 @@ find_path(CLEARLOT_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_R
 # bad file would abort instead of ending with one line and status 2.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
+
+# -O2 rather than the release default -O3: measured here, the page's link
+# (wasm-opt) takes half the time at -O2 and the wasm comes out a little
+# smaller gzipped, so the browser build and its tests start sooner.
+foreach(flags CMAKE_C_FLAGS_RELEASE CMAKE_CXX_FLAGS_RELEASE)
+  string(REPLACE "-O3" "-O2" ${flags} "${${flags}}")
+endforeach()
