@@ -201,9 +201,9 @@ export function prefsText(ints, strings = {}) {
   return JSON.stringify({ check: hash.toString(16).padStart(16, '0'), format: 1, ints: sorted(ints), strings: sorted(strings) });
 }
 
-// How many pages the tests keep open at once: each draws in software on
-// several threads, so about one a three cores (at most 4, at least 1);
-// CLEARLOT_WEB_JOBS=N says otherwise.
+// How many light pages (see web.test.mjs) the tests keep open at once: each
+// draws in software on several threads, so about one a three cores (at most
+// 4, at least 1); CLEARLOT_WEB_JOBS=N says otherwise.
 export const jobs = Number(process.env.CLEARLOT_WEB_JOBS) > 0 ? Number(process.env.CLEARLOT_WEB_JOBS)
   : Math.max(1, Math.min(4, Math.floor(os.availableParallelism() / 3)));
 

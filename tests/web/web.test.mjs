@@ -25,10 +25,15 @@ const level1Line = [
 let server, browser, siteDir;
 
 // Tests that share nothing but the browser run side by side, each in a
-// context (cookies, storage) of its own, at most h.jobs at a time. The
-// context goes when the test ends, passed or not.
-const pages = h.limiter(h.jobs);
-async function newContext(t, device) {
+// context (cookies, storage) of its own. Pages drawn at the phone's 3×
+// density are slow to draw in software and some of their tests time real
+// seconds, so they take turns; the light ones (1×, or ending before the first
+// frame) run beside them, up to h.jobs at a time. A context goes when its
+// test ends, passed or not.
+const heavyPages = h.limiter(1);
+const lightPages = h.limiter(h.jobs);
+async function newContext(t, device, { light = device.deviceScaleFactor <= 1 } = {}) {
+  const pages = light ? lightPages : heavyPages;
   await pages.acquire();
   let context;
   try {
@@ -385,7 +390,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
     ];
     for (const c of cases) {
       test(`${c.name} ends with one line and status 2`, async (t) => {
-        const context = await newContext(t, h.phone);
+        const context = await newContext(t, h.phone, { light: true });
         const { page } = await h.openGame(context, server.url, c.query, { waitFor: 'failure' });
         const state = await page.evaluate(() => ({ error: window.clearlot.error, exitStatus: window.clearlot.exitStatus,
           shown: document.getElementById('status').textContent }));
