@@ -508,12 +508,13 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
         Vec2 to = f.to ? CenterOf(*f.to) : f.toFallback;
         float targetSize = f.to ? std::max(18.0f, f.to->ScreenRect().h) : 24.0f;
         float coinSize = std::clamp(shortSide * 0.075f, 22.0f, 44.0f);
-        float ring = shortSide * 0.17f;
+        // Wide and flat, so the coins circle the reward's number instead of covering it.
+        float ring = shortSide * 0.25f;
         for (int i = 0; i < f.coins; ++i) {
             double arrival = f.Arrival(i), departure = f.Departure(i);
             if (now >= arrival) continue;
             float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(f.coins) + 0.4f;
-            Vec2 rest{f.from.x + std::cos(angle) * ring, f.from.y + std::sin(angle) * ring * 0.62f};
+            Vec2 rest{f.from.x + std::cos(angle) * ring, f.from.y + std::sin(angle) * ring * 0.48f};
             Vec2 at;
             float scale = 1;
             if (now < departure) {
