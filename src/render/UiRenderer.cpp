@@ -507,7 +507,8 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
         if (now < f.start || f.coins <= 0) continue;
         Vec2 to = f.to ? CenterOf(*f.to) : f.toFallback;
         float targetSize = f.to ? std::max(18.0f, f.to->ScreenRect().h) : 24.0f;
-        float coinSize = std::clamp(shortSide * 0.075f, 22.0f, 44.0f);
+        // As large as the counter's own coin (the UI scales with the screen), a touch larger while near.
+        float coinSize = std::max(targetSize * 1.2f, 18.0f);
         // Wide and flat, so the coins circle the reward's number instead of covering it.
         float ring = shortSide * 0.25f;
         for (int i = 0; i < f.coins; ++i) {
