@@ -508,7 +508,7 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
         Vec2 to = f.to ? CenterOf(*f.to) : f.toFallback;
         float targetSize = f.to ? std::max(18.0f, f.to->ScreenRect().h) : 24.0f;
         // As large as the counter's own coin (the UI scales with the screen), a touch larger while near.
-        float coinSize = std::max(targetSize * 1.2f, 18.0f);
+        float coinSize = std::max(targetSize * 1.6f, shortSide * 0.06f);
         // Wide and flat, so the coins circle the reward's number instead of covering it.
         float ring = shortSide * 0.25f;
         for (int i = 0; i < f.coins; ++i) {
