@@ -83,7 +83,7 @@ void FeelEffects::Shaken(double now, SceneObject& target, bool blocker) {
     if (blocker) {
         s.seconds = 0.45, s.amplitude = 0.2f, s.flash = true;
     } else {
-        s.seconds = 0.3, s.amplitude = 0.11f, s.flash = false;
+        s.seconds = 0.32, s.amplitude = 0.14f, s.flash = false;
     }
     // A new shake of the same object replaces the one still running.
     shakes_.erase(std::remove_if(shakes_.begin(), shakes_.end(), [&](const Shake& o) { return o.target.get() == &target; }),
