@@ -93,6 +93,9 @@ public:
     // The engine that gameplay code reaches through shared instances; set by
     // the constructor, cleared by the destructor.
     static Engine* Current();
+    // A number no other engine of this process had, for stores that must not
+    // carry one engine's records over to the next one made at the same address.
+    std::uint64_t instanceId() const { return instanceId_; }
 
     // --- front-end wiring ------------------------------------------------
     void SetAssetSource(IAssetSource* assets) { assets_ = assets; }
@@ -265,6 +268,7 @@ private:
 
     GameClock clock_;
     int targetFrameRate_ = 60;
+    std::uint64_t instanceId_ = 0;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     SafeInsets safeInsets_{};

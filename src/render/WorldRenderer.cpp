@@ -18,6 +18,7 @@
 #include "engine/Renderer.h"
 #include "passengers/PlayerManager.h"
 #include "presentation/EffectsManager.h"
+#include "presentation/FeelEffects.h"
 #include "render/GlUtil.h"
 #include "render/Projection.h"
 
@@ -342,6 +343,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     layout_ = Layout{};
     gameTime_ = engine.clock().gameTime;
     realTime_ = engine.clock().realTime;
+    feel_ = &FeelEffects::Of(engine);
 
     float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
     View view = ViewFor(engine, aspect);
@@ -383,6 +385,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
         }
     }
     AddEnvironment();
+    AddBursts();
 
     // Forget effects whose objects are gone.
     for (auto* table : {&doorOpened_, &burstBorn_, &walkPhase_})
@@ -404,12 +407,30 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
         case ExitVolume::None: break;
     }
 
+    // A shaking object (or one inside it) is drawn moved side to side, and a
+    // flashing one lit up; its placement in the game stays where it is.
+    std::optional<FeelEffects::ShakeNow> shake;
+    glm::vec3 shakeSide(0.0f);
+    if (feel_ && !feel_->shakes().empty()) {
+        const SceneObject* a = &o;
+        for (int depth = 0; a && depth < 4 && !shake; ++depth, a = a->parent())
+            if ((shake = feel_->ShakeOf(a, gameTime_))) shakeSide = G(a->right());
+    }
+
     for (auto& c : o.components()) {
         auto* r = dynamic_cast<Renderer*>(c.get());
         if (!r || !r->enabled()) continue;
         MeshKind kind = MeshKindFromName(r->mesh);
         Srgb color = palette_->Color(r->material);
         glm::mat4 model = ModelOf(o);
+        if (shake) {
+            model = glm::translate(glm::mat4(1.0f), shakeSide * shake->offset) * model;
+            if (shake->flash > 0) {
+                Srgb f = palette_->Named("Flash", {1.0f, 0.96f, 0.86f});
+                float k = 0.65f * shake->flash;
+                color = {color.r + (f.r - color.r) * k, color.g + (f.g - color.g) * k, color.b + (f.b - color.b) * k};
+            }
+        }
         glm::vec4 params(0.0f);
         switch (kind) {
             case MeshKind::Plane:
@@ -547,7 +568,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 // Upright on screen, pointing down at what to tap, bobbing so it is seen.
                 float bob = 0.18f * static_cast<float>(std::sin(realTime_ * 5.0));
                 glm::vec3 at = G(o.position()) + glm::vec3(0, bob, 0);
-                float scale = o.lossyScale().y;
+                // It beats when a tap went to a vehicle other than the one it shows.
+                float scale = o.lossyScale().y * (1 + 0.45f * feel_->HandPulse(gameTime_));
                 glm::mat4 m(1.0f);
                 m[0] = glm::vec4(cameraRight_ * scale, 0);
                 m[1] = glm::vec4(cameraUp_ * scale, 0);
@@ -585,6 +607,39 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
             default: break;
         }
         instances_[static_cast<int>(kind)].push_back(MakeInstance(model, color, 1, params));
+    }
+}
+
+void WorldRenderer::AddBursts() {
+    // A vehicle set off full: rings spread on the ground in its colour and
+    // bits of it scatter upward and fall, all within a moment.
+    for (const FillBurst& b : feel_->bursts()) {
+        float t = static_cast<float>(gameTime_ - b.start);
+        if (t < 0 || t > FillBurst::kSeconds) continue;
+        Srgb c = b.color == ColorEnum::none ? Srgb{1, 0.85f, 0.3f} : palette_->PlayColor(b.color);
+        Srgb light = {c.r + (1 - c.r) * 0.5f, c.g + (1 - c.g) * 0.5f, c.b + (1 - c.b) * 0.5f};
+        glm::vec3 at = G(b.at);
+        float life = t / static_cast<float>(FillBurst::kSeconds);
+        for (int ringIndex = 0; ringIndex < 2; ++ringIndex) {
+            float k = std::clamp(life * 1.4f - ringIndex * 0.25f, 0.0f, 1.0f);
+            if (k <= 0 || k >= 1) continue;
+            float radius = 1.0f + 2.6f * (1 - (1 - k) * (1 - k));
+            glm::mat4 m(1.0f);
+            m[0] = glm::vec4(radius, 0, 0, 0);
+            m[2] = glm::vec4(0, 0, radius, 0);
+            m[3] = glm::vec4(at.x, 0.02f + 0.004f * ringIndex, at.z, 1);
+            AddMark(m, ringIndex == 0 ? c : light, 1 - k, Symbol::Ring, radius, radius);
+        }
+        constexpr int kBits = 14;
+        for (int i = 0; i < kBits; ++i) {
+            float angle = 6.2831853f * static_cast<float>(i) / kBits + 0.37f * static_cast<float>(i % 3);
+            float out = 2.2f + 1.3f * static_cast<float>((i * 7) % 5) / 4.0f;
+            float rise = 5.5f + 1.5f * static_cast<float>((i * 3) % 4) / 3.0f;
+            glm::vec3 p = at + glm::vec3(std::cos(angle) * out * t, 0.6f + rise * t - 9.0f * t * t, std::sin(angle) * out * t);
+            if (p.y < 0.05f) continue;
+            float size = 0.26f * (1 - life * 0.7f);
+            AddBox(p, glm::vec3(size), i % 2 == 0 ? c : light);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 
 namespace clearlot {
 class Engine;
+class FeelEffects;
 }
 
 namespace clearlot::render {
@@ -76,6 +77,7 @@ private:
     void GatherObject(Engine& engine, SceneObject& o, bool colorAid);
     void AddEnvironment();
     void AddTrees();
+    void AddBursts();
     void AddMark(const glm::mat4& model, Srgb color, float alpha, Symbol symbol, float halfWidth, float halfDepth);
     void AddBadge(const glm::vec3& at, float size, Symbol symbol);
     void AddShadow(const glm::vec3& center, const glm::vec3& right, const glm::vec3& forward, float halfWidth,
@@ -100,6 +102,7 @@ private:
     float screenHeightPoints_ = 1;
     glm::vec3 cameraPos_{0.0f}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0}, cameraForward_{0, 0, 1};
     double gameTime_ = 0, realTime_ = 0;
+    const FeelEffects* feel_ = nullptr;
 
     // What the level's layout objects told this frame's walk.
     struct Layout {
