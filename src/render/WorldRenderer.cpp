@@ -525,7 +525,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                         overlays_.push_back(MakeInstance(m, MarkColorOn(RoofColor(color)), 1,
                                                          {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
                     } else {
-                        AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.8f, 0})), 0.36f, symbol);
+                        Badge badge = OpenVehicleBadge(o, kVehicleRoofTop);
+                        AddBadge(badge.centre, badge.size, symbol);
                     }
                 }
                 break;
@@ -550,8 +551,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     if (colorAid && play) {
                         // Far away the badge grows to stay readable, and rises so it clears the head.
                         glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
-                        float size = PassengerBadgeSize(view_, head, screenHeightPoints_);
-                        AddBadge(head + glm::vec3(0, 0.02f + size * 1.32f, 0), size, palette_->SymbolOf(*play));
+                        Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
+                        AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
                     }
                 }
                 break;

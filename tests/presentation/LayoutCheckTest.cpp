@@ -236,11 +236,12 @@ protected:
             r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
             EXPECT_TRUE(Inside(r, board)) << "queue point " << i << " leaves the board";
         }
-        // Where the helicopter hovers, waiting, it hides neither the head of
-        // the queue nor the VIP slot it drops vehicles into.
-        {
+        // Where the helicopter waits at the start of a level and where it
+        // hovers after flying in, it hides neither the head of the queue nor
+        // the VIP slot it drops vehicles into.
+        for (Vec3 spot : {heli->idlePoint + HelicopterController::kAsideOffset, heli->idlePoint}) {
             Rect heliRect;
-            glm::vec3 rest = render::ToGlm(heli->idlePoint);
+            glm::vec3 rest = render::ToGlm(spot);
             for (float dx : {-1.8f, 1.8f})
                 for (float dy : {-0.6f, 0.7f})
                     for (float dz : {-1.8f, 1.8f})
@@ -377,6 +378,52 @@ TEST_F(LayoutCheck, ABannerTakesItsStripAndCoversNoPlay) {
                 lr.Add({l.x + l.w, l.y + l.h, 0});
                 EXPECT_FALSE(Overlap(lr, b)) << "the banner covers the level label";
                 banner->Destroy();
+            }
+        }
+    }
+}
+
+// On a narrow phone the slots lie just below the queue. Wherever a vehicle
+// parks (its body stands on the slot, seats open), the badge over it stays
+// clear of the badges over the heads of the queue's first passengers.
+TEST_F(LayoutCheck, ParkedVehiclesBadgesKeepClearOfTheQueues) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    for (Size size : {Size{360, 640}, Size{360, 780}, Size{390, 844}, Size{412, 915}}) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(0.6);
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+            struct Disc {
+                glm::vec3 at;
+                float r;
+            };
+            auto onScreen = [&](const render::Badge& b) {
+                glm::vec3 c = render::ProjectToScreen(view, b.centre, w, h);
+                glm::vec3 e = render::ProjectToScreen(view, b.centre + view.right * b.radius, w, h);
+                return Disc{c, glm::length(glm::vec2(e - c))};
+            };
+            std::vector<Disc> parked;
+            ParkingManager* parking = ParkingManager::Instance();
+            ASSERT_NE(parking, nullptr);
+            for (auto& slot : parking->slots)
+                parked.push_back(onScreen(render::OpenVehicleBadge(slot->object(), render::kVehicleRoofTop)));
+            PlayerManager* queue = PlayerManager::instance.get();
+            ASSERT_NE(queue, nullptr);
+            ASSERT_GE(queue->allPoints.size(), static_cast<std::size_t>(kQueuePointsInView));
+            for (int i = 0; i < kQueuePointsInView; ++i) {
+                glm::vec3 head = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]) +
+                                 glm::vec3(0, render::kFigureHeight, 0);
+                Disc q = onScreen(render::PassengerBadge(view, head, h));
+                for (const Disc& d : parked)
+                    EXPECT_GE(glm::length(glm::vec2(q.at - d.at)), q.r + d.r)
+                        << "queue point " << i << ": its badge runs into a parked vehicle's";
             }
         }
     }
