@@ -341,8 +341,15 @@ void WorldRenderer::AddBox(const glm::vec3& center, const glm::vec3& size, Srgb 
 // and eases back onto its true path over its first steps away.
 void WorldRenderer::GatherCrowd() {
     crowd_.clear();
+    queued_.clear();
     PlayerManager* pm = PlayerManager::instance.get();
-    if (!pm || !pm->spawnPoint) return;
+    haveQueue_ = pm != nullptr;
+    if (!pm) return;
+    // A passenger on its way into a vehicle has left the queue: its badge
+    // would only sit on the vehicle's own.
+    for (const auto& p : pm->activePlayerList)
+        if (p) queued_.insert(&p->object());
+    if (!pm->spawnPoint) return;
     const glm::vec3 spawn = G(pm->spawnPoint->position());
     glm::vec3 away = spawn - G(pm->midPoint);
     away.y = 0;
@@ -532,8 +539,11 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 break;
             }
             case MeshKind::Figure: {
+                // The passenger is the figure's object or the one above it.
+                const SceneObject* passenger = &o;
+                if (!queued_.count(passenger) && o.parent() && queued_.count(o.parent())) passenger = o.parent();
                 glm::vec3 shift(0.0f);
-                if (auto it = crowd_.find(&o); it != crowd_.end()) shift = it->second;
+                if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
                 model[3] += glm::vec4(shift, 0);
                 const Animator* anim = o.GetComponent<Animator>();
                 bool walking = anim && anim->GetBool("Walk");
@@ -548,7 +558,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
                     AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
-                    if (colorAid && play) {
+                    if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
                         // Far away the badge grows to stay readable, and rises so it clears the head.
                         glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
                         Badge badge = PassengerBadge(view_, head, screenHeightPoints_);

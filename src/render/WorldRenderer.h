@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -118,6 +119,9 @@ private:
     std::map<const SceneObject*, Timed> walkPhase_;  // `since` holds the phase
     // Where passengers still waiting at the spawn point are drawn, off it.
     std::unordered_map<const SceneObject*, glm::vec3> crowd_;
+    // The passengers still waiting in the queue; only they wear a badge.
+    std::unordered_set<const SceneObject*> queued_;
+    bool haveQueue_ = false;
     std::size_t frame_ = 0;
 };
 
