@@ -206,6 +206,11 @@ public:
     void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
     void SetSafeInsets(SafeInsets insets) { safeInsets_ = insets; }
     SafeInsets safeInsets() const { return safeInsets_; }
+    // Edges of the safe area that the game's banner ads hold while one is
+    // shown (their network says where): the game's UI and board keep out of
+    // them as out of a notch, so a banner never lies over play.
+    void SetBannerInsets(SafeInsets insets) { bannerInsets_ = insets; }
+    SafeInsets bannerInsets() const { return bannerInsets_; }
     // Everything at once, for a front end: size and safe area in points.
     void SetScreen(int widthPoints, int heightPoints, SafeInsets insets) {
         SetScreenSize(widthPoints, heightPoints);
@@ -272,6 +277,7 @@ private:
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     SafeInsets safeInsets_{};
+    SafeInsets bannerInsets_{};
     bool quitRequested_ = false;
     bool insideFrame_ = false;
 

@@ -16,6 +16,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
+#include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
 #include "presentation/EffectsManager.h"
 #include "presentation/FeelEffects.h"
@@ -335,6 +336,44 @@ void WorldRenderer::AddBox(const glm::vec3& center, const glm::vec3& size, Srgb 
     instances_[static_cast<int>(MeshKind::Box)].push_back(MakeInstance(m, color));
 }
 
+// The passengers who have yet to walk out all stand on the spawn point; drawn
+// there they are one blob. Each gets its own place in a small crowd beyond
+// the point, kept by its place in the queue so nobody hops as others leave,
+// and eases back onto its true path over its first steps away.
+void WorldRenderer::GatherCrowd() {
+    crowd_.clear();
+    queued_.clear();
+    PlayerManager* pm = PlayerManager::instance.get();
+    haveQueue_ = pm != nullptr;
+    if (!pm) return;
+    // A passenger on its way into a vehicle has left the queue: its badge
+    // would only sit on the vehicle's own.
+    for (const auto& p : pm->activePlayerList)
+        if (p) queued_.insert(&p->object());
+    if (!pm->spawnPoint) return;
+    const glm::vec3 spawn = G(pm->spawnPoint->position());
+    glm::vec3 away = spawn - G(pm->midPoint);
+    away.y = 0;
+    away = glm::dot(away, away) > 1e-6f ? glm::normalize(away) : glm::vec3(0, 0, 1);
+    const glm::vec3 side = glm::normalize(glm::cross(glm::vec3(0, 1, 0), away));
+    constexpr float kFade = 2.0f;  // world units walked before a passenger is back on its path
+    constexpr int kAbreast = 3;
+    const std::size_t tail = pm->allPoints.empty() ? 0 : pm->allPoints.size() - 1;
+    for (std::size_t i = 0; i < pm->activePlayerList.size(); ++i) {
+        // The passenger whose own place is the spawn point stands on it.
+        if (i == tail) continue;
+        const Player* p = pm->activePlayerList[i].get();
+        if (!p) continue;
+        glm::vec3 off = G(p->object().position()) - spawn;
+        off.y = 0;
+        float weight = 1.0f - std::sqrt(glm::dot(off, off)) / kFade;
+        if (weight <= 0) continue;
+        int row = static_cast<int>(i) / kAbreast, col = static_cast<int>(i) % kAbreast;
+        float across = (static_cast<float>(col) - 1.0f) * 0.5f + (row % 2 ? 0.25f : 0.0f);
+        crowd_[&p->object()] = (away * (0.6f + static_cast<float>(row) * 0.55f) + side * across) * weight;
+    }
+}
+
 void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid) {
     ++frame_;
     for (auto& list : instances_) list.clear();
@@ -355,6 +394,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     view_ = view;
     screenHeightPoints_ = static_cast<float>(engine.screenHeight() > 0 ? engine.screenHeight() : pixelHeight);
 
+    GatherCrowd();
     std::vector<SceneObject*> stack;
     for (SceneObject* root : engine.RootObjects()) {
         if (!root->activeSelf()) continue;
@@ -513,12 +553,19 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                         overlays_.push_back(MakeInstance(m, MarkColorOn(RoofColor(color)), 1,
                                                          {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
                     } else {
-                        AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.8f, 0})), 0.36f, symbol);
+                        Badge badge = OpenVehicleBadge(o, kVehicleRoofTop);
+                        AddBadge(badge.centre, badge.size, symbol);
                     }
                 }
                 break;
             }
             case MeshKind::Figure: {
+                // The passenger is the figure's object or the one above it.
+                const SceneObject* passenger = &o;
+                if (!queued_.count(passenger) && o.parent() && queued_.count(o.parent())) passenger = o.parent();
+                glm::vec3 shift(0.0f);
+                if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
+                model[3] += glm::vec4(shift, 0);
                 const Animator* anim = o.GetComponent<Animator>();
                 bool walking = anim && anim->GetBool("Walk");
                 bool sitting = anim && anim->GetBool("Sit");
@@ -529,14 +576,14 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 params.y = walking ? 1.0f : 0.0f;
                 params.z = sitting ? 1.0f : 0.0f;
                 if (!sitting) {
-                    glm::vec3 feet = G(o.TransformPoint({0, 0, 0}));
+                    glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
                     AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
-                    if (colorAid && play) {
+                    if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
                         // Far away the badge grows to stay readable, and rises so it clears the head.
-                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0}));
-                        float size = PassengerBadgeSize(view_, head, screenHeightPoints_);
-                        AddBadge(head + glm::vec3(0, 0.02f + size * 1.32f, 0), size, palette_->SymbolOf(*play));
+                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
+                        Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
+                        AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
                     }
                 }
                 break;

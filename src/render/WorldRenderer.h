@@ -11,6 +11,8 @@
 #include <array>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -84,6 +86,7 @@ private:
                    float halfDepth, float alpha);
     void AddPlane(float x0, float z0, float x1, float z1, float y, Srgb color);
     void AddBox(const glm::vec3& center, const glm::vec3& size, Srgb color);
+    void GatherCrowd();
     double Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now);
 
     bool es_ = false;
@@ -117,6 +120,11 @@ private:
     std::map<const SceneObject*, Timed> doorOpened_;
     std::map<const SceneObject*, Timed> burstBorn_;
     std::map<const SceneObject*, Timed> walkPhase_;  // `since` holds the phase
+    // Where passengers still waiting at the spawn point are drawn, off it.
+    std::unordered_map<const SceneObject*, glm::vec3> crowd_;
+    // The passengers still waiting in the queue; only they wear a badge.
+    std::unordered_set<const SceneObject*> queued_;
+    bool haveQueue_ = false;
     std::size_t frame_ = 0;
 };
 
