@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "board/BoardState.h"
+#include "board/ColorOrder.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
 #include "board/Invariants.h"
@@ -20,6 +21,7 @@
 #include "game/FixedStepRunner.h"
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
+#include "passengers/QueueOrder.h"
 #include "presentation/Helper.h"
 
 namespace clearlot::levels {
@@ -511,6 +513,57 @@ SeedRun SolveSeed(IAssetSource& assets, const std::string& sceneText, const std:
     auto model = ReadModel(runner.engine(), &out.error);
     if (!model) return out;
     out.model = std::move(*model);
+    out.solution = Solve(out.model, options);
+    out.ok = true;
+    return out;
+}
+
+std::optional<LevelModels> LevelModels::Read(IAssetSource& assets, const std::string& sceneText,
+                                             const std::string& label, std::string* error) {
+    FixedStepRunner runner(1);
+    if (!LoadLevelScene(runner, assets, sceneText, label, error)) return std::nullopt;
+    auto model = ReadModel(runner.engine(), error);
+    if (!model) return std::nullopt;
+    LevelModels out;
+    out.base_ = std::move(*model);
+    // ReadModel takes the set's vehicles in this order, skipping empty places.
+    const VehicleController& vc = *VehicleController::instance.get();
+    for (std::size_t i = 0; i < vc.vehicles.size(); ++i)
+        if (vc.vehicles[i].get()) out.place_.push_back(static_cast<int>(i));
+    const PlayerManager& pm = *PlayerManager::instance.get();
+    out.canShuffle_ = pm.canShuffle;
+    out.shuffleIntensity_ = pm.shuffleIntensity;
+    return out;
+}
+
+Model LevelModels::ForSeed(std::uint64_t seed) const {
+    RandomService random(seed);
+    Rng colorRng = random.Stream(kCreationColorStream);
+    const std::vector<ColorEnum> colors = CreationColorOrder(colorRng);
+    Model m = base_;
+    // One passenger per seat in the set's order, as the queue makes them.
+    std::vector<ColorEnum> queue;
+    for (std::size_t k = 0; k < m.vehicles.size(); ++k) {
+        ModelVehicle& v = m.vehicles[k];
+        v.color = colors[static_cast<std::size_t>(place_[k]) % colors.size()];
+        queue.insert(queue.end(), static_cast<std::size_t>(std::max(v.seats, 0)), v.color);
+    }
+    if (canShuffle_) {
+        std::optional<Rng> queueRng;
+        queue = queue_order::ShuffleBasedOnColor(
+            queue, PlayerManager::ClampIntensity(shuffleIntensity_), [](ColorEnum c) { return c; },
+            [&]() -> Rng& {
+                if (!queueRng) queueRng = random.Stream(queue_order::kStream);
+                return *queueRng;
+            });
+    }
+    m.queue = std::move(queue);
+    return m;
+}
+
+SeedRun SolveSeed(const LevelModels& level, std::uint64_t seed, const SolveOptions& options) {
+    SeedRun out;
+    out.model = level.ForSeed(seed);
     out.solution = Solve(out.model, options);
     out.ok = true;
     return out;

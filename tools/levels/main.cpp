@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,13 +166,26 @@ struct TaskResult {
     bool error = false;
 };
 
+// A worker's levels: each set up once, on its first seed; every later seed
+// of it only draws what the seed decides.
+struct LevelCache {
+    int level = -1;
+    std::optional<LevelModels> models;
+    std::string error;
+};
+
 std::string RunTask(const std::vector<std::string>& scenes, const std::vector<LevelEntry>& levels, OverlayAssets& assets,
-                    int level, int seed) {
-    SeedRun run = SolveSeed(assets, scenes[level], levels[level].file, static_cast<std::uint64_t>(seed));
+                    LevelCache& cache, int level, int seed) {
+    if (cache.level != level) {
+        cache.level = level;
+        cache.error.clear();
+        cache.models = LevelModels::Read(assets, scenes[level], levels[level].file, &cache.error);
+    }
     std::ostringstream line;
-    if (!run.ok) {
-        line << "E " << level << " " << seed << " " << run.error << "\n";
+    if (!cache.models) {
+        line << "E " << level << " " << seed << " " << cache.error << "\n";
     } else {
+        SeedRun run = SolveSeed(*cache.models, static_cast<std::uint64_t>(seed));
         const auto s = static_cast<std::uint64_t>(seed);
         line << "R " << level << " " << seed << " " << (run.solution.won ? 1 : 0) << " " << (run.solution.decided ? 1 : 0)
              << " " << run.solution.taps.size() << " " << run.solution.nodes << " "
@@ -250,8 +264,10 @@ int Solve(const Args& a) {
         if (pid == 0) {
             close(p[0]);
             OverlayAssets assets(a.assets);
+            LevelCache cache;
             for (std::size_t t = static_cast<std::size_t>(w); t < total; t += static_cast<std::size_t>(jobs)) {
-                std::string line = RunTask(scenes, levels, assets, static_cast<int>(t / seeds), static_cast<int>(t % seeds) + 1);
+                std::string line =
+                    RunTask(scenes, levels, assets, cache, static_cast<int>(t / seeds), static_cast<int>(t % seeds) + 1);
                 for (std::size_t off = 0; off < line.size();) {
                     ssize_t n = write(p[1], line.data() + off, line.size() - off);
                     if (n <= 0) _exit(1);
