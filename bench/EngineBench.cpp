@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
             "BM_SolveLevel50/7", "the search");
     compare("durable preference write", "BM_PrefsDurableWrite_File", "BM_PrefsDurableWrite_SqliteWalFull",
             "SQLite WAL FULL");
+    compare("durable preference write, whole file each time", "BM_PrefsDurableWrite_FileWhole",
+            "BM_PrefsDurableWrite_SqliteWalFull", "SQLite WAL FULL");
     compare("headless start", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
     compare("window start to first frame", "BM_WindowFirstFrame_Game", "BM_WindowFirstFrame_MinimalSdlGl",
             "a minimal SDL2 + GL program");
