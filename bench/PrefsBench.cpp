@@ -33,28 +33,31 @@ std::string PrefsText(int round) {
     return s;
 }
 
-void BM_PrefsDurableWrite_File(benchmark::State& state) {
-    FilePrefsBackend prefs(BenchFolder("file") / "prefs.json");
+// One changed byte a write, so that every write stores new content. The
+// store is written once first, as a running game's is: the first write after
+// start-up takes a snapshot and sets the log up (SQLite's set-up is outside
+// the loop too); the snapshots a full log takes later are inside it.
+void WriteRounds(benchmark::State& state, FilePrefsBackend& prefs) {
     int round = 0;
     std::string text = PrefsText(0);
+    if (!prefs.Store(text)) state.SkipWithError(prefs.lastError().c_str());
     for (auto _ : state) {
         text[text.size() - 3] = static_cast<char>('a' + (++round % 26));
         if (!prefs.Store(text)) state.SkipWithError(prefs.lastError().c_str());
     }
     state.counters["bytes"] = static_cast<double>(text.size());
 }
+
+void BM_PrefsDurableWrite_File(benchmark::State& state) {
+    FilePrefsBackend prefs(BenchFolder("file") / "prefs.json");
+    WriteRounds(state, prefs);
+}
 BENCHMARK(BM_PrefsDurableWrite_File)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same store replacing its whole file on every write (as the browser's does).
 void BM_PrefsDurableWrite_FileWhole(benchmark::State& state) {
     FilePrefsBackend prefs(BenchFolder("whole") / "prefs.json", FilePrefsBackend::Journal::Off);
-    int round = 0;
-    std::string text = PrefsText(0);
-    for (auto _ : state) {
-        text[text.size() - 3] = static_cast<char>('a' + (++round % 26));
-        if (!prefs.Store(text)) state.SkipWithError(prefs.lastError().c_str());
-    }
-    state.counters["bytes"] = static_cast<double>(text.size());
+    WriteRounds(state, prefs);
 }
 BENCHMARK(BM_PrefsDurableWrite_FileWhole)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
