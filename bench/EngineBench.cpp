@@ -130,6 +130,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            // With repetitions the median stands for the figure (it comes after the runs it sums up).
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
+                microsPerFrame[r.run_name.str()] = r.GetAdjustedRealTime() *
+                                                   benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                                                   benchmark::GetTimeUnitMultiplier(r.time_unit);
+                continue;
+            }
             if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0) continue;
             microsPerFrame[r.benchmark_name()] = r.GetAdjustedRealTime() *
                                                  benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
@@ -179,8 +186,12 @@ int main(int argc, char** argv) {
                 std::string("BM_OverlapStep_Box2D/") + n, "Box2D's step");
     }
     compare("solve report set-up, one seed of level 50", "BM_SolveSetUpLevel50", "BM_SolveLevel50/7", "the search");
+    compare("solve report, level 50's scene set up (once a level and worker)", "BM_SolveSceneSetUpLevel50",
+            "BM_SolveLevel50/7", "the search");
     compare("durable preference write", "BM_PrefsDurableWrite_File", "BM_PrefsDurableWrite_SqliteWalFull",
             "SQLite WAL FULL");
+    compare("durable preference write, whole file each time", "BM_PrefsDurableWrite_FileWhole",
+            "BM_PrefsDurableWrite_SqliteWalFull", "SQLite WAL FULL");
     compare("headless start", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
     compare("window start to first frame", "BM_WindowFirstFrame_Game", "BM_WindowFirstFrame_MinimalSdlGl",
             "a minimal SDL2 + GL program");

@@ -1,8 +1,9 @@
 // A durable preference write: about 1 KB of state stored so that a power cut
-// right after the call returns keeps it. The game's file store side by side
-// with SQLite in WAL mode with synchronous=FULL (one row replaced per write),
-// both in a folder on the build tree's disk (not a memory file system, where
-// a flush costs nothing).
+// right after the call returns keeps it. The game's file store (its log, with
+// the occasional snapshot a full log takes; and replacing the whole file, as
+// without a log) side by side with SQLite in WAL mode with synchronous=FULL
+// (one row replaced per write), all in a folder on the build tree's disk (not
+// a memory file system, where a flush costs nothing).
 #include <filesystem>
 #include <string>
 
@@ -32,17 +33,33 @@ std::string PrefsText(int round) {
     return s;
 }
 
-void BM_PrefsDurableWrite_File(benchmark::State& state) {
-    FilePrefsBackend prefs(BenchFolder("file") / "prefs.json");
+// One changed byte a write, so that every write stores new content. The
+// store is written once first, as a running game's is: the first write after
+// start-up takes a snapshot and sets the log up (SQLite's set-up is outside
+// the loop too); the snapshots a full log takes later are inside it.
+void WriteRounds(benchmark::State& state, FilePrefsBackend& prefs) {
     int round = 0;
     std::string text = PrefsText(0);
+    if (!prefs.Store(text)) state.SkipWithError(prefs.lastError().c_str());
     for (auto _ : state) {
         text[text.size() - 3] = static_cast<char>('a' + (++round % 26));
         if (!prefs.Store(text)) state.SkipWithError(prefs.lastError().c_str());
     }
     state.counters["bytes"] = static_cast<double>(text.size());
 }
+
+void BM_PrefsDurableWrite_File(benchmark::State& state) {
+    FilePrefsBackend prefs(BenchFolder("file") / "prefs.json");
+    WriteRounds(state, prefs);
+}
 BENCHMARK(BM_PrefsDurableWrite_File)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same store replacing its whole file on every write (as the browser's does).
+void BM_PrefsDurableWrite_FileWhole(benchmark::State& state) {
+    FilePrefsBackend prefs(BenchFolder("whole") / "prefs.json", FilePrefsBackend::Journal::Off);
+    WriteRounds(state, prefs);
+}
+BENCHMARK(BM_PrefsDurableWrite_FileWhole)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #ifdef CLEARLOT_BENCH_SQLITE
 void BM_PrefsDurableWrite_SqliteWalFull(benchmark::State& state) {

@@ -1,7 +1,9 @@
 // The solver deciding one seed of the last shipped level (the largest lot,
 // two garages). "Solve" is the search alone on a model read once; "SolveSeed"
 // adds loading the scene, the set-up frames and reading the model, which is
-// what one seed of `clearlot-levels solve` costs.
+// what one seed of `clearlot-levels solve --seed` costs; the win-rate report
+// sets each level up once and pays "SolveSetUp" per seed.
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -18,13 +20,17 @@ constexpr std::uint64_t kSeed = 7;
 // Seeds 7 (a quick win), 32 (the hardest won seed of 1-200) and 125 (the
 // largest search of 1-200, lost) via the benchmark argument.
 
+// Level 50's built scene; nothing (and the benchmark skipped) when it is missing.
+std::optional<std::string> Level50Scene(benchmark::State& state, OverlayAssets& assets) {
+    auto scene = assets.ReadText(kScene);
+    if (!scene) state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
+    return scene;
+}
+
 void BM_SolveLevel50(benchmark::State& state) {
     OverlayAssets assets;
-    auto scene = assets.ReadText(kScene);
-    if (!scene) {
-        state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
-        return;
-    }
+    auto scene = Level50Scene(state, assets);
+    if (!scene) return;
     SeedRun run = SolveSeed(assets, *scene, kScene, static_cast<std::uint64_t>(state.range(0)));
     if (!run.ok) {
         state.SkipWithError(run.error.c_str());
@@ -43,11 +49,8 @@ BENCHMARK(BM_SolveLevel50)->Arg(7)->Arg(32)->Arg(125)->Unit(benchmark::kMillisec
 
 void BM_SolveSeedLevel50(benchmark::State& state) {
     OverlayAssets assets;
-    auto scene = assets.ReadText(kScene);
-    if (!scene) {
-        state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
-        return;
-    }
+    auto scene = Level50Scene(state, assets);
+    if (!scene) return;
     for (auto _ : state) {
         SeedRun run = SolveSeed(assets, *scene, kScene, kSeed);
         benchmark::DoNotOptimize(run.solution.won);
@@ -55,15 +58,13 @@ void BM_SolveSeedLevel50(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveSeedLevel50)->Unit(benchmark::kMillisecond);
 
-// The set-up alone, for the seed of BM_SolveLevel50/7: the scene loaded and
-// laid out and the model read, which the search then starts from.
-void BM_SolveSetUpLevel50(benchmark::State& state) {
+// The scene's set-up alone, for the seed of BM_SolveLevel50/7: the scene
+// loaded and laid out and the model read. The report pays it once per level
+// and worker, and the replay of --seed once.
+void BM_SolveSceneSetUpLevel50(benchmark::State& state) {
     OverlayAssets assets;
-    auto scene = assets.ReadText(kScene);
-    if (!scene) {
-        state.SkipWithError("level 50's scene is missing: run clearlot-levels build");
-        return;
-    }
+    auto scene = Level50Scene(state, assets);
+    if (!scene) return;
     for (auto _ : state) {
         FixedStepRunner runner(kSeed);
         std::string error;
@@ -75,7 +76,26 @@ void BM_SolveSetUpLevel50(benchmark::State& state) {
         benchmark::DoNotOptimize(model);
     }
 }
-BENCHMARK(BM_SolveSetUpLevel50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveSceneSetUpLevel50)->Unit(benchmark::kMillisecond);
+
+// What the report's every seed pays before its search: the seed's model
+// drawn from the level set up once.
+void BM_SolveSetUpLevel50(benchmark::State& state) {
+    OverlayAssets assets;
+    auto scene = Level50Scene(state, assets);
+    if (!scene) return;
+    std::string error;
+    auto level = LevelModels::Read(assets, *scene, kScene, &error);
+    if (!level) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Model model = level->ForSeed(kSeed);
+        benchmark::DoNotOptimize(model.queue.data());
+    }
+}
+BENCHMARK(BM_SolveSetUpLevel50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace clearlot::levels

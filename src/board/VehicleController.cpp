@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "board/ColorOrder.h"
 #include "board/ParkingManager.h"
 #include "board/Vehicle.h"
 #include "engine/Camera.h"
@@ -27,16 +28,6 @@ void VehicleController::Describe(FieldVisitor& f) {
 }
 
 namespace {
-
-// Keys below 2^31 − 1, sorted stably: equal keys keep the earlier order.
-template <class T>
-void RandomOrder(std::vector<T>& items, Rng& rng) {
-    std::vector<std::pair<int, T>> keyed;
-    keyed.reserve(items.size());
-    for (auto& item : items) keyed.emplace_back(rng.Range(0, 2147483647), item);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
-}
 
 // Vehicles grouped by seat count, groups in order of first occurrence.
 std::vector<std::vector<Vehicle*>> GroupBySeatCount(const std::vector<Vehicle*>& list) {
@@ -87,9 +78,8 @@ void VehicleController::OnFirstFrame() {
 }
 
 void VehicleController::RandomVehColor() {
-    std::vector<ColorEnum> colors(kPlayColors.begin(), kPlayColors.end());
-    Rng rng = engine().random().Stream("VehicleController.RandomVehColor");
-    RandomOrder(colors, rng);
+    Rng rng = engine().random().Stream(kCreationColorStream);
+    std::vector<ColorEnum> colors = CreationColorOrder(rng);
     std::size_t i = 0;
     for (auto& v : vehicles) {
         if (v) v->ChangeColor(colors[i % colors.size()]);

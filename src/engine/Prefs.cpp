@@ -135,6 +135,7 @@ bool Prefs::Attach(IPrefsBackend* backend, Log* log) {
     if (!backend_) return true;
 
     std::optional<std::string> stored = backend_->Load();
+    if (std::string note = backend_->TakeLoadNote(); !note.empty() && log_) log_->Warning(note);
     if (!stored) return true;
     if (Parse(*stored, ints_, strings_)) return true;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The preference store: integers and strings by key. Every change reaches the
 // backend within the frame (the engine flushes at the end of each frame that
-// changed something); Save() forces it at once. The backend replaces its
-// file through write-to-temporary-then-rename, so a crash never tears it. An
+// changed something); Save() forces it at once. The backend keeps every
+// write whole (a crash leaves the old or the new content, never a mix). An
 // unreadable store is set aside under a new name, reported in the log, and
 // the game starts from defaults.
 //

@@ -5,9 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <sstream>
-#include <unordered_set>
 
 #include "board/BoardState.h"
+#include "board/ColorOrder.h"
 #include "board/GameManager.h"
 #include "board/Garage.h"
 #include "board/Invariants.h"
@@ -20,6 +20,7 @@
 #include "game/FixedStepRunner.h"
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
+#include "passengers/QueueOrder.h"
 #include "presentation/Helper.h"
 
 namespace clearlot::levels {
@@ -211,23 +212,61 @@ struct KeyHash {
     }
 };
 
+// The states already expanded: open addressing over a flat table, since the
+// search inserts one key per node and a node-per-key set spends most of its
+// time allocating.
+class SeenSet {
+public:
+    // True when `k` was not in the set yet.
+    bool Insert(const Key& k) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = KeyHash{}(k) & mask;; i = (i + 1) & mask) {
+            Key& slot = slots_[i];
+            if (slot.q < 0) {
+                slot = k;
+                ++size_;
+                return true;
+            }
+            if (slot == k) return false;
+        }
+    }
+
+private:
+    static constexpr Key kEmpty{0, 0, -1};  // a queue position is never negative
+
+    void Grow() {
+        std::vector<Key> old = std::move(slots_);
+        slots_.assign(old.empty() ? 4096 : old.size() * 2, kEmpty);
+        size_ = 0;
+        for (const Key& k : old)
+            if (k.q >= 0) Insert(k);
+    }
+
+    std::vector<Key> slots_;
+    std::size_t size_ = 0;
+};
+
 class Board {
 public:
     explicit Board(const Model& m) : m_(m) {
         all_ = m.vehicles.size() == 64 ? ~0ull : ((1ull << m.vehicles.size()) - 1);
+        // A vehicle queued in a garage is on the board once the garage's
+        // obstacles and every vehicle ahead of it have gone.
+        ahead_.assign(m.vehicles.size(), 0);
+        for (std::size_t v = 0; v < m.vehicles.size(); ++v) {
+            const ModelVehicle& mv = m.vehicles[v];
+            if (mv.garage < 0) continue;
+            const ModelGarage& g = m.garages[static_cast<std::size_t>(mv.garage)];
+            for (int o : g.obstacles) ahead_[v] |= 1ull << o;
+            for (int k = 0; k < mv.garageIndex; ++k) ahead_[v] |= 1ull << g.queue[static_cast<std::size_t>(k)];
+        }
     }
 
     bool Gone(const State& s, int v) const { return (s.gone >> v) & 1u; }
     bool Present(const State& s, int v) const {
-        const ModelVehicle& mv = m_.vehicles[v];
-        if (Gone(s, v)) return false;
-        if (mv.garage < 0) return true;
-        const ModelGarage& g = m_.garages[mv.garage];
-        for (int o : g.obstacles)
-            if (!Gone(s, o)) return false;
-        for (int k = 0; k < mv.garageIndex; ++k)
-            if (!Gone(s, g.queue[k])) return false;
-        return true;
+        const std::uint64_t ahead = ahead_[static_cast<std::size_t>(v)];
+        return !Gone(s, v) && (s.gone & ahead) == ahead;
     }
     bool DoorOccupied(const State& s, int g) const {
         for (int v : m_.garages[g].queue)
@@ -293,11 +332,26 @@ public:
 private:
     const Model& m_;
     std::uint64_t all_ = 0;
+    std::vector<std::uint64_t> ahead_;
 };
 
 class Search {
 public:
-    Search(const Model& m, const SolveOptions& o) : board_(m), options_(o) {}
+    Search(const Model& m, const SolveOptions& o) : board_(m), options_(o) {
+        // For every queue position and colour, where that colour next stands
+        // (the queue's length when it does not any more): how long a vehicle
+        // of that colour would wait, without walking the queue at every node.
+        int colors = 1;
+        for (ColorEnum c : m.queue) colors = std::max(colors, static_cast<int>(c) + 1);
+        for (const ModelVehicle& v : m.vehicles) colors = std::max(colors, static_cast<int>(v.color) + 1);
+        colors_ = colors;
+        const int total = static_cast<int>(m.queue.size());
+        nextOf_.assign(static_cast<std::size_t>(total + 1) * static_cast<std::size_t>(colors), total);
+        for (int q = total - 1; q >= 0; --q) {
+            for (int c = 0; c < colors; ++c) nextOf_[Cell(q, c)] = nextOf_[Cell(q + 1, c)];
+            nextOf_[Cell(q, static_cast<int>(m.queue[static_cast<std::size_t>(q)]))] = q;
+        }
+    }
 
     Solution Run() {
         State s;
@@ -328,27 +382,31 @@ private:
             outOfBudget_ = true;
             return false;
         }
-        if (!seen_.insert(board_.KeyOf(s)).second) return false;
+        if (!seen_.Insert(board_.KeyOf(s))) return false;
         ++nodes_;
 
         const Model& m = board_.model();
         const int n = static_cast<int>(m.vehicles.size());
         // Vehicles whose colour the queue asks for soonest first: the head's
         // colour boards at once, a colour far back only takes up a slot.
-        std::array<std::pair<int, int>, 64> moves;
+        struct Move {
+            int wait, vehicle;
+        };
+        Move moves[64];
         int count = 0;
         for (int v = 0; v < n; ++v) {
             if (!board_.CanTap(s, v)) continue;
-            int wait = 0;
-            const int total = static_cast<int>(m.queue.size());
-            while (s.q + wait < total && m.queue[s.q + wait] != m.vehicles[v].color) ++wait;
+            const int wait = nextOf_[Cell(s.q, static_cast<int>(m.vehicles[static_cast<std::size_t>(v)].color))] - s.q;
             moves[count++] = {wait, v};
         }
-        std::sort(moves.begin(), moves.begin() + count);
+        // Vehicles are distinct, so the order is total and the same on every run.
+        std::sort(moves, moves + count, [](const Move& a, const Move& b) {
+            return a.wait != b.wait ? a.wait < b.wait : a.vehicle < b.vehicle;
+        });
         for (int i = 0; i < count; ++i) {
             State next = s;
-            board_.Tap(next, moves[i].second);
-            line_.push_back(moves[i].second);
+            board_.Tap(next, moves[i].vehicle);
+            line_.push_back(moves[i].vehicle);
             if (Dfs(next)) return true;
             line_.pop_back();
             if (outOfBudget_) return false;
@@ -357,9 +415,15 @@ private:
     }
     static std::int64_t Score(const State& s) { return static_cast<std::int64_t>(s.q) * 128 + std::popcount(s.gone); }
 
+    std::size_t Cell(int q, int color) const {
+        return static_cast<std::size_t>(q) * static_cast<std::size_t>(colors_) + static_cast<std::size_t>(color);
+    }
+
     Board board_;
     SolveOptions options_;
-    std::unordered_set<Key, KeyHash> seen_;
+    int colors_ = 1;
+    std::vector<int> nextOf_;
+    SeenSet seen_;
     std::vector<int> line_, best_;
     std::int64_t bestScore_ = -1;
     std::int64_t nodes_ = 0;
@@ -511,6 +575,57 @@ SeedRun SolveSeed(IAssetSource& assets, const std::string& sceneText, const std:
     auto model = ReadModel(runner.engine(), &out.error);
     if (!model) return out;
     out.model = std::move(*model);
+    out.solution = Solve(out.model, options);
+    out.ok = true;
+    return out;
+}
+
+std::optional<LevelModels> LevelModels::Read(IAssetSource& assets, const std::string& sceneText,
+                                             const std::string& label, std::string* error) {
+    FixedStepRunner runner(1);
+    if (!LoadLevelScene(runner, assets, sceneText, label, error)) return std::nullopt;
+    auto model = ReadModel(runner.engine(), error);
+    if (!model) return std::nullopt;
+    LevelModels out;
+    out.base_ = std::move(*model);
+    // ReadModel takes the set's vehicles in this order, skipping empty places.
+    const VehicleController& vc = *VehicleController::instance.get();
+    for (std::size_t i = 0; i < vc.vehicles.size(); ++i)
+        if (vc.vehicles[i].get()) out.place_.push_back(static_cast<int>(i));
+    const PlayerManager& pm = *PlayerManager::instance.get();
+    out.canShuffle_ = pm.canShuffle;
+    out.shuffleIntensity_ = pm.shuffleIntensity;
+    return out;
+}
+
+Model LevelModels::ForSeed(std::uint64_t seed) const {
+    RandomService random(seed);
+    Rng colorRng = random.Stream(kCreationColorStream);
+    const std::vector<ColorEnum> colors = CreationColorOrder(colorRng);
+    Model m = base_;
+    // One passenger per seat in the set's order, as the queue makes them.
+    std::vector<ColorEnum> queue;
+    for (std::size_t k = 0; k < m.vehicles.size(); ++k) {
+        ModelVehicle& v = m.vehicles[k];
+        v.color = colors[static_cast<std::size_t>(place_[k]) % colors.size()];
+        queue.insert(queue.end(), static_cast<std::size_t>(std::max(v.seats, 0)), v.color);
+    }
+    if (canShuffle_) {
+        std::optional<Rng> queueRng;
+        queue = queue_order::ShuffleBasedOnColor(
+            queue, PlayerManager::ClampIntensity(shuffleIntensity_), [](ColorEnum c) { return c; },
+            [&]() -> Rng& {
+                if (!queueRng) queueRng = random.Stream(queue_order::kStream);
+                return *queueRng;
+            });
+    }
+    m.queue = std::move(queue);
+    return m;
+}
+
+SeedRun SolveSeed(const LevelModels& level, std::uint64_t seed, const SolveOptions& options) {
+    SeedRun out;
+    out.model = level.ForSeed(seed);
     out.solution = Solve(out.model, options);
     out.ok = true;
     return out;

@@ -40,12 +40,14 @@ struct ModelVehicle {
     std::vector<int> blockers;
     // Garages whose released vehicle, standing at the door, would be in its lane.
     std::vector<int> doorBlockers;
+    bool operator==(const ModelVehicle&) const = default;
 };
 
 struct ModelGarage {
     std::string path;
     std::vector<int> queue;      // front first
     std::vector<int> obstacles;  // vehicles that must leave before the first release
+    bool operator==(const ModelGarage&) const = default;
 };
 
 struct Model {
@@ -56,6 +58,7 @@ struct Model {
     // The tutorial hand's vehicles in its order: the first taps must follow it,
     // since only the vehicle under the hand has its collider on.
     std::vector<int> tutorial;
+    bool operator==(const Model&) const = default;
 };
 
 // Reads the model from a level scene whose queue has been laid out (one frame
@@ -162,5 +165,23 @@ struct SeedRun {
 };
 SeedRun SolveSeed(IAssetSource& assets, const std::string& sceneText, const std::string& label, std::uint64_t seed,
                   const SolveOptions& options = {});
+
+// A level set up once, from which the model of any seed follows. On creation
+// the seed decides only the vehicles' colours and the order of the queue, so
+// those are drawn again the way the game draws them; the lanes, garages, slots
+// and tutorial read from the one set-up are the same for every seed.
+class LevelModels {
+public:
+    static std::optional<LevelModels> Read(IAssetSource& assets, const std::string& sceneText, const std::string& label,
+                                           std::string* error);
+    Model ForSeed(std::uint64_t seed) const;
+
+private:
+    Model base_;
+    std::vector<int> place_;  // each model vehicle's place in the vehicle set's list on creation
+    bool canShuffle_ = false;
+    float shuffleIntensity_ = 0;
+};
+SeedRun SolveSeed(const LevelModels& level, std::uint64_t seed, const SolveOptions& options = {});
 
 }  // namespace clearlot::levels

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "passengers/Player.h"
+#include "passengers/QueueOrder.h"
 
 namespace clearlot {
 
@@ -28,7 +29,7 @@ float PlayerManager::ClampIntensity(float intensity) {
 
 Rng& PlayerManager::Random() {
     if (!rngReady_) {
-        rng_ = engine().random().Stream("PlayerManager.queue");
+        rng_ = engine().random().Stream(queue_order::kStream);
         rngReady_ = true;
     }
     return rng_;
@@ -125,42 +126,17 @@ Routine PlayerManager::PlayerMovement() {
 
 std::vector<Handle<Player>> PlayerManager::ShufflePlayerListBasedOnColor(const std::vector<Handle<Player>>& list,
                                                                          float intensity) {
-    std::vector<ColorEnum> order;
-    std::vector<std::vector<Handle<Player>>> groups;
-    for (const auto& p : list) {
-        if (!p) continue;
-        auto it = std::find(order.begin(), order.end(), p->color);
-        if (it == order.end()) {
-            order.push_back(p->color);
-            groups.emplace_back();
-            groups.back().push_back(p);
-        } else {
-            groups[static_cast<std::size_t>(it - order.begin())].push_back(p);
-        }
-    }
-    std::vector<Handle<Player>> a, b;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        auto& dest = g < 4 ? a : b;
-        dest.insert(dest.end(), groups[g].begin(), groups[g].end());
-    }
-    ShuffleWithIntensity(a, intensity);
-    ShuffleWithIntensity(b, intensity);
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    std::vector<Handle<Player>> present;
+    for (const auto& p : list)
+        if (p) present.push_back(p);
+    return queue_order::ShuffleBasedOnColor(
+        present, ClampIntensity(intensity), [](const Handle<Player>& p) { return p->color; },
+        [this]() -> Rng& { return Random(); });
 }
 
 std::vector<Handle<Player>>& PlayerManager::ShuffleWithIntensity(std::vector<Handle<Player>>& list, float intensity) {
     // Below 0 the draw would reach positions already settled, above 1 past the end.
-    intensity = ClampIntensity(intensity);
-    int n = static_cast<int>(list.size());
-    if (n < 2) return list;
-    for (int i = 0; i <= n - 2; ++i) {
-        int m = n - i;
-        float r = Random().Value();
-        int k = i + static_cast<int>((r * intensity) * static_cast<float>(m));
-        if (k > n - 1) k = n - 1;
-        std::swap(list[i], list[k]);
-    }
+    queue_order::ShuffleWithIntensity(list, ClampIntensity(intensity), [this]() -> Rng& { return Random(); });
     return list;
 }
 

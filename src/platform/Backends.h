@@ -25,6 +25,9 @@ public:
     virtual bool Store(const std::string& bytes) = 0;
     // Keeps an unreadable store aside under a new name and returns that name.
     virtual std::string SetAside() = 0;
+    // What the last Load recovered from, in one line for the log (a write a
+    // crash cut short, passed over); empty when the store loaded cleanly.
+    virtual std::string TakeLoadNote() { return {}; }
     // Why the last Load, Store or SetAside failed, in one line ("cannot write
     // prefs.json: No space left on device"); empty when the backend cannot tell.
     virtual const std::string& lastError() const {

@@ -2,6 +2,7 @@
 // game itself; broken level files are refused with their line and what is wrong.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "game/FixedStepRunner.h"
@@ -72,6 +73,31 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, ShippedLevel, ::testing::Range(1, 51));
+
+TEST_P(ShippedLevel, ASeedsModelDrawnFromOneSetUpIsTheModelOfItsOwnSetUp) {
+    // A few seeds far apart; CLEARLOT_SEED_MODEL_SEEDS=200 checks seeds
+    // 1..200, which is what the win-rate report reads.
+    std::vector<std::uint64_t> seeds = {1, 97, 200, (1ull << 40) + 3};
+    if (const char* env = std::getenv("CLEARLOT_SEED_MODEL_SEEDS"); env && *env) {
+        seeds.clear();
+        for (int s = 1; s <= std::atoi(env); ++s) seeds.push_back(static_cast<std::uint64_t>(s));
+    }
+    OverlayAssets assets;
+    const Loaded& l = level();
+    std::string error;
+    auto models = LevelModels::Read(assets, l.scene, l.entry.file, &error);
+    ASSERT_TRUE(models) << error;
+    for (std::uint64_t seed : seeds) {
+        FixedStepRunner runner(seed);
+        ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
+        auto own = ReadModel(runner.engine(), &error);
+        ASSERT_TRUE(own) << error;
+        Model drawn = models->ForSeed(seed);
+        // The queue first: where the two part, it says the most.
+        ASSERT_EQ(drawn.queue, own->queue) << l.entry.file << " seed " << seed;
+        ASSERT_TRUE(drawn == *own) << l.entry.file << " seed " << seed;
+    }
+}
 
 TEST_P(ShippedLevel, SolverLinesWinInTheGameWithTheInvariantsHeld) {
     // One won seed a level, alternating between seed sequences so that

@@ -2,10 +2,12 @@
 // often each level can be won with perfect play, and draws previews.
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <chrono>
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,13 +169,26 @@ struct TaskResult {
     bool error = false;
 };
 
+// A worker's levels: each set up once, on its first seed; every later seed
+// of it only draws what the seed decides.
+struct LevelCache {
+    int level = -1;
+    std::optional<LevelModels> models;
+    std::string error;
+};
+
 std::string RunTask(const std::vector<std::string>& scenes, const std::vector<LevelEntry>& levels, OverlayAssets& assets,
-                    int level, int seed) {
-    SeedRun run = SolveSeed(assets, scenes[level], levels[level].file, static_cast<std::uint64_t>(seed));
+                    LevelCache& cache, int level, int seed) {
+    if (cache.level != level) {
+        cache.level = level;
+        cache.error.clear();
+        cache.models = LevelModels::Read(assets, scenes[level], levels[level].file, &cache.error);
+    }
     std::ostringstream line;
-    if (!run.ok) {
-        line << "E " << level << " " << seed << " " << run.error << "\n";
+    if (!cache.models) {
+        line << "E " << level << " " << seed << " " << cache.error << "\n";
     } else {
+        SeedRun run = SolveSeed(*cache.models, static_cast<std::uint64_t>(seed));
         const auto s = static_cast<std::uint64_t>(seed);
         line << "R " << level << " " << seed << " " << (run.solution.won ? 1 : 0) << " " << (run.solution.decided ? 1 : 0)
              << " " << run.solution.taps.size() << " " << run.solution.nodes << " "
@@ -237,8 +254,26 @@ int Solve(const Args& a) {
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
+    // The work in runs of seeds of one level, the last levels (the largest
+    // searches) first; a run is a whole level unless that leaves too few runs
+    // to keep every worker busy to the end. A worker sets a level up once for
+    // all its runs of that level.
+    struct Chunk {
+        int level, first, count;
+    };
+    const std::size_t wanted = static_cast<std::size_t>(jobs) * 4;
+    const int runSeeds = static_cast<int>(std::clamp<std::size_t>((total + wanted - 1) / wanted, 1, static_cast<std::size_t>(seeds)));
+    std::vector<Chunk> chunks;
+    for (int l = static_cast<int>(levels.size()) - 1; l >= 0; --l)
+        for (int first = 1; first <= seeds; first += runSeeds) chunks.push_back({l, first, std::min(runSeeds, seeds - first + 1)});
+    // The next run to take, shared by the workers.
+    void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return std::fprintf(stderr, "clearlot-levels: cannot map the shared run counter\n"), 1;
+    static_assert(std::atomic<std::size_t>::is_always_lock_free, "the run counter is shared between processes");
+    auto* nextChunk = new (shared) std::atomic<std::size_t>(0);
+
     // Worker processes: the engine keeps shared instances in statics, so one
-    // game per process; each worker takes every jobs-th task.
+    // game per process.
     std::vector<int> fds;
     std::vector<pid_t> pids;
     for (int w = 0; w < jobs; ++w) {
@@ -250,12 +285,15 @@ int Solve(const Args& a) {
         if (pid == 0) {
             close(p[0]);
             OverlayAssets assets(a.assets);
-            for (std::size_t t = static_cast<std::size_t>(w); t < total; t += static_cast<std::size_t>(jobs)) {
-                std::string line = RunTask(scenes, levels, assets, static_cast<int>(t / seeds), static_cast<int>(t % seeds) + 1);
-                for (std::size_t off = 0; off < line.size();) {
-                    ssize_t n = write(p[1], line.data() + off, line.size() - off);
-                    if (n <= 0) _exit(1);
-                    off += static_cast<std::size_t>(n);
+            LevelCache cache;
+            for (std::size_t c = nextChunk->fetch_add(1); c < chunks.size(); c = nextChunk->fetch_add(1)) {
+                for (int seed = chunks[c].first; seed < chunks[c].first + chunks[c].count; ++seed) {
+                    std::string line = RunTask(scenes, levels, assets, cache, chunks[c].level, seed);
+                    for (std::size_t off = 0; off < line.size();) {
+                        ssize_t n = write(p[1], line.data() + off, line.size() - off);
+                        if (n <= 0) _exit(1);
+                        off += static_cast<std::size_t>(n);
+                    }
                 }
             }
             close(p[1]);

@@ -59,11 +59,12 @@ public:
 };
 
 // The preference file on the IndexedDB-backed folder the page mounts. Each
-// store is written to the folder as in the window and then handed on to
-// IndexedDB, so a reload or a closed tab keeps it.
+// store replaces the file whole and is then handed on to IndexedDB, so a
+// reload or a closed tab keeps it; a log beside it would only make every
+// hand-over copy the log's full size.
 class IdbPrefsBackend final : public IPrefsBackend {
 public:
-    explicit IdbPrefsBackend(std::string path) : file_(std::move(path)) {}
+    explicit IdbPrefsBackend(std::string path) : file_(std::move(path), FilePrefsBackend::Journal::Off) {}
     std::optional<std::string> Load() override { return file_.Load(); }
     bool Store(const std::string& bytes) override;
     std::string SetAside() override;
