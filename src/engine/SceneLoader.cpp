@@ -17,6 +17,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/Fields.h"
+#include "engine/JsonText.h"
 #include "engine/Log.h"
 
 namespace clearlot {
@@ -490,7 +491,7 @@ private:
             f.problem = "not found";
         } else {
             try {
-                f.doc = Json::parse(*text);
+                f.doc = ParseJsonText(*text);
                 if (f.doc.is_object()) f.ok = true;
                 else f.problem = "expected one object entry at the top";
             } catch (const Json::parse_error& e) {
