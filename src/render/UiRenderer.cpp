@@ -448,21 +448,10 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
     }
 }
 
-void UiRenderer::DrawSky(FrameCounters& counters) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(program_);
-    glUniform2f(screenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
-    glBindVertexArray(skyVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_.size()));
-    ++counters.drawCalls;
-    glBindVertexArray(0);
-}
-
-void UiRenderer::Draw(FrameCounters& counters) {
-    if (vertices_.empty()) return;
+// The sky and the UI are drawn in the same state: a software rasteriser
+// compiles the shader afresh for every state it is drawn in, and the sky's
+// opaque colours blend to themselves.
+void UiRenderer::BeginPass() {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -471,6 +460,22 @@ void UiRenderer::Draw(FrameCounters& counters) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glUniform1i(fontLoc_, 0);
+}
+
+void UiRenderer::DrawSky(FrameCounters& counters) {
+    BeginPass();
+    glBindVertexArray(skyVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_.size()));
+    ++counters.drawCalls;
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+void UiRenderer::Draw(FrameCounters& counters) {
+    if (vertices_.empty()) return;
+    BeginPass();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UiVertex)), vertices_.data(),

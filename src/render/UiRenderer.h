@@ -71,6 +71,7 @@ public:
 
 private:
     enum Mode { kRoundRect = 0, kText = 1, kSymbol = 2 };
+    void BeginPass();
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba color,
               float mode, float p0 = 0, float p1 = 0, float p2 = 0, float p3 = 0);
     void RoundRect(const PixelRect& r, float radius, Rgba color, float softness = 0);
