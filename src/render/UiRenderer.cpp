@@ -60,6 +60,15 @@ void main() {
 }
 )GLSL";
 
+// The sky: its colour as the vertices give it. The UI shader would reach the
+// same colour (alpha 1 deep inside an unbounded box) after working out every
+// kind of shape for each of the screen's pixels.
+const char* const kSkyFragment = R"GLSL(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)GLSL";
+
 Rgba ToRgba(Srgb c, float a = 1) { return {c.r, c.g, c.b, a}; }
 
 Rgba Darker(Rgba c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
@@ -159,6 +168,7 @@ UiRenderer::~UiRenderer() {
         if (*vbo) glDeleteBuffers(1, vbo);
     if (texture_) glDeleteTextures(1, &texture_);
     if (program_) glDeleteProgram(program_);
+    if (skyProgram_) glDeleteProgram(skyProgram_);
 }
 
 bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigned char>& regular,
@@ -171,6 +181,9 @@ bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigne
     if (!program_) return false;
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
     fontLoc_ = glGetUniformLocation(program_, "uFont");
+    skyProgram_ = BuildProgram("sky", es, kUiVertex, kSkyFragment, error);
+    if (!skyProgram_) return false;
+    skyScreenLoc_ = glGetUniformLocation(skyProgram_, "uScreen");
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -448,10 +461,21 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
     }
 }
 
-// The sky and the UI are drawn in the same state: a software rasteriser
-// compiles the shader afresh for every state it is drawn in, and the sky's
-// opaque colours blend to themselves.
-void UiRenderer::BeginPass() {
+void UiRenderer::DrawSky(FrameCounters& counters) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    glUniform2f(skyScreenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
+    glBindVertexArray(skyVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_.size()));
+    ++counters.drawCalls;
+    glBindVertexArray(0);
+}
+
+void UiRenderer::Draw(FrameCounters& counters) {
+    if (vertices_.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -460,22 +484,6 @@ void UiRenderer::BeginPass() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glUniform1i(fontLoc_, 0);
-}
-
-void UiRenderer::DrawSky(FrameCounters& counters) {
-    BeginPass();
-    glBindVertexArray(skyVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sky_.size()));
-    ++counters.drawCalls;
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-}
-
-void UiRenderer::Draw(FrameCounters& counters) {
-    if (vertices_.empty()) return;
-    BeginPass();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UiVertex)), vertices_.data(),

@@ -71,7 +71,6 @@ public:
 
 private:
     enum Mode { kRoundRect = 0, kText = 1, kSymbol = 2 };
-    void BeginPass();
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba color,
               float mode, float p0 = 0, float p1 = 0, float p2 = 0, float p3 = 0);
     void RoundRect(const PixelRect& r, float radius, Rgba color, float softness = 0);
@@ -85,6 +84,8 @@ private:
     FontAtlas font_;
     GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0, skyVao_ = 0, skyVbo_ = 0;
     GLint screenLoc_ = -1, fontLoc_ = -1;
+    GLuint skyProgram_ = 0;
+    GLint skyScreenLoc_ = -1;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float ppp_ = 1;
     std::vector<UiVertex> vertices_;
