@@ -58,10 +58,20 @@ Child Run(const std::vector<std::string>& argv, const std::vector<std::string>& 
     return out;
 }
 
-void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// `fresh`, when given, is emptied before each run: the game keeps its
+// preference file and analytics queue there, and a queue that grew over the
+// earlier runs would make each start read more than the one before.
+void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                const std::string& fresh = {}) {
     long peak = 0;
     double cpu = 0;
     for (auto _ : state) {
+        if (!fresh.empty()) {
+            state.PauseTiming();
+            std::filesystem::remove_all(fresh);
+            std::filesystem::create_directories(fresh);
+            state.ResumeTiming();
+        }
         Child c = Run(argv, env);
         if (!c.ok) {
             state.SkipWithError(("failed: " + argv[0]).c_str());
@@ -79,16 +89,15 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, c
     state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
 }
 
-std::string Scratch(const char* name) {
-    std::filesystem::path dir = std::filesystem::path(CLEARLOT_BENCH_SCRATCH) / "process";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+std::string ScratchDir(const char* run) {
+    return (std::filesystem::path(CLEARLOT_BENCH_SCRATCH) / "process" / run).string();
 }
 
 void BM_HeadlessStart_Game(benchmark::State& state) {
+    std::string dir = ScratchDir("headless");
     RunProcess(state,
-               {CLEARLOT_BINARY, "--headless", "--scene", "2", "--until", "1", "--prefs", Scratch("headless.json")},
-               {});
+               {CLEARLOT_BINARY, "--headless", "--scene", "2", "--until", "1", "--prefs", dir + "/prefs.json"}, {},
+               dir);
 }
 BENCHMARK(BM_HeadlessStart_Game)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -98,10 +107,9 @@ BENCHMARK(BM_HeadlessStart_EmptyProgram)->Unit(benchmark::kMillisecond)->UseReal
 const std::vector<std::string> kOffscreen = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
 
 void BM_WindowFirstFrame_Game(benchmark::State& state) {
-    RunProcess(state,
-               {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", "0.008", "--prefs",
-                Scratch("window.json")},
-               kOffscreen);
+    std::string dir = ScratchDir("window");
+    RunProcess(state, {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", "0.008", "--prefs", dir + "/prefs.json"},
+               kOffscreen, dir);
 }
 BENCHMARK(BM_WindowFirstFrame_Game)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -11,10 +11,11 @@ set -euo pipefail
 # the DejaVu fonts; libegl-mesa0 and libgl1-mesa-dri draw without a GPU or
 # display (the tests draw off-screen), and xvfb-run needs xauth beside it.
 # Box2D and SQLite are anchors the benchmarks compare against; the game links neither.
+# rapidjson-dev reads scene and prefab files fast into nlohmann documents.
 # libcurl sends the analytics queue to a collector from the window front end.
 CLEARLOT_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-dev pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
   libsdl2-dev libsdl2-mixer-dev libglm-dev libstb-dev fonts-dejavu-core
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   libbox2d-dev libsqlite3-dev

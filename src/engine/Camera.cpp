@@ -64,19 +64,29 @@ float Camera::RayLengthToFarPlane(Vec2 screenPx) const {
     return std::max(0.0f, farClip - nearClip) * ViewDirection(screenPx).length();
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-    Vec3 local = object().rotation().inverse() * (world - object().position());
-    float depth = local.z;
+ScreenProjector Camera::Projector() const {
     const Engine& e = engine();
-    float w = static_cast<float>(std::max(1, e.screenWidth()));
-    float h = static_cast<float>(std::max(1, e.screenHeight()));
-    float t = TanHalfFov(fieldOfView);
+    ScreenProjector p;
+    p.inverseRotation = object().rotation().inverse();
+    p.position = object().position();
+    p.width = static_cast<float>(std::max(1, e.screenWidth()));
+    p.height = static_cast<float>(std::max(1, e.screenHeight()));
+    p.tanHalfFov = TanHalfFov(fieldOfView);
+    p.aspect = aspect();
+    return p;
+}
+
+Vec3 ScreenProjector::operator()(Vec3 world) const {
+    Vec3 local = inverseRotation * (world - position);
+    float depth = local.z;
     // A point in the camera's plane projects to infinity; keep it finite.
     float z = std::fabs(depth) < 1e-20f ? (depth < 0 ? -1e-20f : 1e-20f) : depth;
-    float nx = local.x / (z * t * aspect());
-    float ny = local.y / (z * t);
-    return {(nx + 1) * 0.5f * w, (1 - ny) * 0.5f * h, depth};
+    float nx = local.x / (z * tanHalfFov * aspect);
+    float ny = local.y / (z * tanHalfFov);
+    return {(nx + 1) * 0.5f * width, (1 - ny) * 0.5f * height, depth};
 }
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return Projector()(world); }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
     Vec3 local = ViewDirection({screen.x, screen.y}) * screen.z;

@@ -7,6 +7,7 @@
 // The camera sits at its object's world position and looks along its object's
 // forward() with the object's up() as screen up (left-handed world, y up, z
 // forward); the object's scale plays no part.
+#include "core/Quat.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
 #include "engine/Component.h"
@@ -19,6 +20,16 @@ struct ScreenRay {
     Vec3 origin;
     Vec3 direction;  // unit length
     Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// A camera's projection taken at one moment: projects many points without
+// walking the camera's hierarchy or the screen for each, with the same
+// arithmetic as Camera::WorldToScreenPoint.
+struct ScreenProjector {
+    Quat inverseRotation;
+    Vec3 position;
+    float width = 1, height = 1, tanHalfFov = 1, aspect = 1;
+    Vec3 operator()(Vec3 world) const;
 };
 
 class Camera final : public Component {
@@ -49,6 +60,8 @@ public:
     // camera (distance along the view axis, negative behind the camera, where
     // x and y come out mirrored).
     Vec3 WorldToScreenPoint(Vec3 world) const;
+    // The same projection for many points, valid until the camera moves or the screen changes.
+    ScreenProjector Projector() const;
     // The inverse: the world point under pixel (x, y) at depth z.
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
 

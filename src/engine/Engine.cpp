@@ -7,6 +7,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/EventLog.h"
 #include "engine/Input.h"
+#include "engine/JsonText.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
@@ -355,7 +356,7 @@ bool Engine::LoadSceneNow(int index, std::string* error) {
 bool Engine::LoadSceneFromText(const std::string& text, const std::string& label, std::string* error, int index) {
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(text);
+        doc = ParseJsonText(text);
     } catch (const nlohmann::json::parse_error& e) {
         if (error) *error = label + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
         return false;

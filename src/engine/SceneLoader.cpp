@@ -17,6 +17,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/Fields.h"
+#include "engine/JsonText.h"
 #include "engine/Log.h"
 
 namespace clearlot {
@@ -148,7 +149,13 @@ bool IsReservedComponentKey(std::string_view key) { return key == "type" || key 
 class ReadEntryFields final : public FieldVisitor {
 public:
     explicit ReadEntryFields(const Json& entry) : entry_(entry) {}
-    std::set<std::string> used;
+    // The entry's keys a field took, each once (a handful: a list beats a set).
+    std::vector<const std::string*> used;
+    bool Used(const std::string& key) const {
+        for (const std::string* k : used)
+            if (k == &key) return true;
+        return false;
+    }
     std::vector<std::pair<std::string, Json>> references;
     bool failed = false;
     std::string failedField;
@@ -159,7 +166,8 @@ protected:
         if (IsReservedComponentKey(name)) return;
         auto it = entry_.find(name);
         if (it == entry_.end()) return;
-        used.insert(name);
+        const std::string& key = it.key();
+        if (!Used(key)) used.push_back(&key);
         if (failed) return;
         probe_.touched = false;
         std::string err;
@@ -451,11 +459,11 @@ private:
         }
         ReadEntryFields reader(entry);
         comp->Describe(reader);
-        for (auto& [key, value] : entry.items()) {
-            (void)value;
-            if (!IsReservedComponentKey(key) && !reader.used.count(key))
-                return FailAt(c, obj, "component " + Quote(type) + ": unknown field " + Quote(key));
-        }
+        std::size_t reserved = entry.contains("type") + entry.contains("enabled");
+        if (reader.used.size() + reserved != entry.size())
+            for (auto it = entry.begin(); it != entry.end(); ++it)
+                if (!IsReservedComponentKey(it.key()) && !reader.Used(it.key()))
+                    return FailAt(c, obj, "component " + Quote(type) + ": unknown field " + Quote(it.key()));
         if (reader.failed) return FailAt(c, obj, "field " + Quote(reader.failedField) + ": " + reader.error);
         for (auto& [field, value] : reader.references) {
             // A later entry for the same field (an override) replaces the earlier one.
@@ -490,7 +498,7 @@ private:
             f.problem = "not found";
         } else {
             try {
-                f.doc = Json::parse(*text);
+                f.doc = ParseJsonText(*text);
                 if (f.doc.is_object()) f.ok = true;
                 else f.problem = "expected one object entry at the top";
             } catch (const Json::parse_error& e) {

@@ -156,8 +156,9 @@ bool CameraFit::FitAlong(Camera& cameraRef, const std::vector<Vec3>& pts, Vec3 c
     };
     auto measure = [&]() {
         Box b{1e30f, 1e30f, -1e30f, -1e30f, 0, true};
+        const ScreenProjector project = cam->Projector();
         for (const Vec3& p : pts) {
-            Vec3 s = cam->WorldToScreenPoint(p);
+            Vec3 s = project(p);
             if (s.z <= cam->nearClip) return Box{0, 0, 0, 0, 0, false};
             b.x0 = std::min(b.x0, s.x), b.x1 = std::max(b.x1, s.x);
             b.y0 = std::min(b.y0, s.y), b.y1 = std::max(b.y1, s.y);

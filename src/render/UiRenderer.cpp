@@ -61,6 +61,15 @@ void main() {
 }
 )GLSL";
 
+// The sky: its colour as the vertices give it. The UI shader would reach the
+// same colour (alpha 1 deep inside an unbounded box) after working out every
+// kind of shape for each of the screen's pixels.
+const char* const kSkyFragment = R"GLSL(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)GLSL";
+
 Rgba ToRgba(Srgb c, float a = 1) { return {c.r, c.g, c.b, a}; }
 
 Rgba Darker(Rgba c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
@@ -160,6 +169,7 @@ UiRenderer::~UiRenderer() {
         if (*vbo) glDeleteBuffers(1, vbo);
     if (texture_) glDeleteTextures(1, &texture_);
     if (program_) glDeleteProgram(program_);
+    if (skyProgram_) glDeleteProgram(skyProgram_);
 }
 
 bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigned char>& regular,
@@ -172,6 +182,9 @@ bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigne
     if (!program_) return false;
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
     fontLoc_ = glGetUniformLocation(program_, "uFont");
+    skyProgram_ = BuildProgram("sky", es, kUiVertex, kSkyFragment, error);
+    if (!skyProgram_) return false;
+    skyScreenLoc_ = glGetUniformLocation(skyProgram_, "uScreen");
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -560,8 +573,8 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
 void UiRenderer::DrawSky(FrameCounters& counters) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(program_);
-    glUniform2f(screenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
+    glUseProgram(skyProgram_);
+    glUniform2f(skyScreenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
     glBindVertexArray(skyVao_);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_.size() * sizeof(UiVertex)), sky_.data(), GL_STREAM_DRAW);

@@ -86,6 +86,8 @@ private:
     FontAtlas font_;
     GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0, skyVao_ = 0, skyVbo_ = 0;
     GLint screenLoc_ = -1, fontLoc_ = -1;
+    GLuint skyProgram_ = 0;
+    GLint skyScreenLoc_ = -1;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float ppp_ = 1;
     std::vector<UiVertex> vertices_;

@@ -1,7 +1,8 @@
 #include "frontends/common/FileAssetSource.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace clearlot {
@@ -36,15 +37,16 @@ std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {
         lastError_ = full.string() + (std::filesystem::exists(full, ec) ? ": not a file" : ": no such file");
         return std::nullopt;
     }
-    std::ifstream in(full, std::ios::binary | std::ios::ate);
-    std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    // C's stdio: a stream of the C++ library builds a locale for every file it opens.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(full.c_str(), "rb"), &std::fclose);
+    std::uintmax_t size = in ? std::filesystem::file_size(full, ec) : 0;
     std::string text;
-    if (size >= 0) {
+    bool ok = in && !ec;
+    if (ok) {
         text.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        in.read(text.data(), size);
+        ok = std::fread(text.data(), 1, text.size(), in.get()) == text.size() && !std::ferror(in.get());
     }
-    if (size < 0 || !in || in.gcount() != size) {
+    if (!ok) {
         lastError_ = full.string() + ": could not be read";
         return std::nullopt;
     }

@@ -265,48 +265,51 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     if (options.screenshotPath) flags |= SDL_WINDOW_HIDDEN;
 
     std::string line;
-    // GL 3.3 core first; GLES 3.0 where that is what the machine has.
-    struct Attempt {
-        bool es;
-        int samples;
-    };
-    for (Attempt attempt : {Attempt{false, 4}, Attempt{false, 0}, Attempt{true, 4}, Attempt{true, 0}}) {
+    // GL 3.3 core first; GLES 3.0 where that is what the machine has. A context
+    // without multisampling comes first: a software rasteriser pays four times
+    // over for it, and making a context there costs more than the rest of the
+    // start, so only a hardware renderer is asked again for a multisampled one.
+    // Screenshots draw off-screen with their own multisampled target either way.
+    auto tryOpen = [&](bool es, int samples) {
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                            attempt.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, attempt.es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, attempt.samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attempt.samples);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
         s->window = SDL_CreateWindow("clearlot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-        if (!s->window) continue;
+        if (!s->window) return false;
         s->context = SDL_GL_CreateContext(s->window);
         if (s->context && !render::LoadGl(SDL_GL_GetProcAddress, &line)) {
             SDL_GL_DeleteContext(s->context);
             s->context = nullptr;
         }
-        if (s->context) {
-            // A software rasteriser pays four times over for multisampling; a
-            // window drawn by one keeps its frame rate instead. Screenshots
-            // draw off-screen with their own multisampled target either way.
-            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-            std::string name = renderer ? renderer : "";
-            bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-                            name.find("SwiftShader") != std::string::npos;
-            if (software && attempt.samples > 0) {
-                SDL_GL_DeleteContext(s->context);
-                s->context = nullptr;
-                SDL_DestroyWindow(s->window);
-                s->window = nullptr;
-                continue;
-            }
-            s->es = attempt.es;
-            break;
-        }
+        if (s->context) return true;
         SDL_DestroyWindow(s->window);
         s->window = nullptr;
+        return false;
+    };
+    auto drop = [&] {
+        SDL_GL_DeleteContext(s->context);
+        s->context = nullptr;
+        SDL_DestroyWindow(s->window);
+        s->window = nullptr;
+    };
+    for (bool es : {false, true}) {
+        if (!tryOpen(es, 0)) continue;
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string name = renderer ? renderer : "";
+        bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                        name.find("SwiftShader") != std::string::npos;
+        if (!software) {
+            drop();
+            // Where a multisampled context cannot be had, the plain one will do.
+            if (!tryOpen(es, 4) && !tryOpen(es, 0)) continue;
+        }
+        s->es = es;
+        break;
     }
     if (!s->context)
         return fail("no OpenGL 3.3 or GLES 3 context: " + (line.empty() ? std::string(SDL_GetError()) : line));

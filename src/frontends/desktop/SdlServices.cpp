@@ -14,12 +14,16 @@ namespace clearlot::desktop {
 
 namespace {
 constexpr int kMixChannels = 32;
+// The rate the clips are made at: mixing at it spares resampling every clip
+// as it loads (SDL converts the mixed stream if the device wants another).
+constexpr int kMixRate = 44100;
 }  // namespace
 
 SdlAudio::~SdlAudio() {
     if (deviceOpen_) {
         Mix_HaltChannel(-1);
-        for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
+        for (auto& [name, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -40,32 +44,33 @@ std::string SdlAudio::Open(const std::string& soundDir) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::string("no sound device (") + (driver ? driver : "no driver") + " lists none); playing muted";
     }
-    if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kMixRate, AUDIO_S16SYS, 2, 1024) != 0) {
         std::string why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return "no sound device (" + why + "); playing muted";
     }
     deviceOpen_ = true;
+    soundDir_ = soundDir;
     Mix_AllocateChannels(kMixChannels);
     channelVoice_.assign(kMixChannels, 0);
-    for (auto& [name, length] : lengths_) {
-        std::string path = (std::filesystem::path(soundDir) / (name + ".wav")).string();
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) {
-            note = "sound " + name + ".wav: " + Mix_GetError();
-            continue;
-        }
-        chunks_[name] = chunk;
-    }
     return note;
+}
+
+Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
+    if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
+    if (!lengths_.count(clip)) return nullptr;
+    std::string path = (std::filesystem::path(soundDir_) / (clip + ".wav")).string();
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    chunks_[clip] = chunk;  // a clip that will not load stays silent rather than being tried every time
+    return chunk;
 }
 
 int SdlAudio::Play(const std::string& clip, float volume, bool loop) {
     ++plays_;
     if (!deviceOpen_) return 0;
-    auto it = chunks_.find(clip);
-    if (it == chunks_.end()) return 0;
-    int channel = Mix_PlayChannel(-1, it->second, loop ? -1 : 0);
+    Mix_Chunk* chunk = Chunk(clip);
+    if (!chunk) return 0;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0 || channel >= static_cast<int>(channelVoice_.size())) return 0;
     Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
     int voice = nextVoice_++;

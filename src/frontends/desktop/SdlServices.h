@@ -29,9 +29,11 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // Reads every "*.wav" of `soundDir` and tries to open the sound device.
-    // Returns a one-line note for the log when something is amiss (no
-    // device, a clip that cannot be read); empty when all is well.
+    // Reads the length of every "*.wav" of `soundDir` and tries to open the
+    // sound device; each clip's samples are read when it first plays, so a
+    // start pays only for the clips it sounds. Returns a one-line note for the
+    // log when something is amiss (no device, a clip that is not PCM WAV);
+    // empty when all is well.
     std::string Open(const std::string& soundDir);
 
     void PlayOneShot(const std::string& clip, float volume) override;
@@ -45,10 +47,12 @@ public:
 
 private:
     int Play(const std::string& clip, float volume, bool loop);
+    Mix_Chunk* Chunk(const std::string& clip);
 
     bool deviceOpen_ = false;
     std::map<std::string, float> lengths_;
-    std::map<std::string, Mix_Chunk*> chunks_;
+    std::string soundDir_;
+    std::map<std::string, Mix_Chunk*> chunks_;  // null for a clip that would not load
     std::vector<int> channelVoice_;  // which voice each mixer channel last started
     int nextVoice_ = 1;
     int plays_ = 0;

@@ -1,12 +1,12 @@
 # Set-up of the browser build (emscripten). emcmake's sysroot hides the build
 # machine's CMake packages, and pointing the compiler at /usr/include would let
-# glibc's headers in; so the two header-only libraries are reached through a
+# glibc's headers in; so the header-only libraries are reached through a
 # folder of links that holds nothing else.
 set(CLEARLOT_HOST_INCLUDE ${CMAKE_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${CLEARLOT_HOST_INCLUDE})
-foreach(dir nlohmann glm)
+foreach(dir nlohmann glm rapidjson)
   if(NOT EXISTS /usr/include/${dir})
-    message(FATAL_ERROR "/usr/include/${dir} is missing: install nlohmann-json3-dev and libglm-dev (scripts/deps.sh)")
+    message(FATAL_ERROR "/usr/include/${dir} is missing: install nlohmann-json3-dev, libglm-dev and rapidjson-dev (scripts/deps.sh)")
   endif()
   file(CREATE_LINK /usr/include/${dir} ${CLEARLOT_HOST_INCLUDE}/${dir} SYMBOLIC)
 endforeach()
