@@ -2,6 +2,8 @@
 // game itself; broken level files are refused with their line and what is wrong.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "game/FixedStepRunner.h"
 #include "frontends/common/OverlayAssets.h"
 #include "levels/DifficultyPlot.h"
@@ -58,31 +60,43 @@ TEST(ShippedLevels, FiftyLevelsBuildLoadAndMatchTheirScenes) {
     EXPECT_EQ(*list, BuildListText(ShippedLevels(CLEARLOT_ASSET_DIR)));
 }
 
-TEST(ShippedLevels, SolverLinesWinInTheGameWithTheInvariantsHeld) {
+// One case a level, so that ctest spreads the replays over every core.
+class ShippedLevel : public ::testing::TestWithParam<int> {
+protected:
+    const Loaded& level() const {
+        static const std::vector<Loaded> levels = Shipped();
+        const auto n = static_cast<std::size_t>(GetParam());
+        if (n < 1 || n > levels.size()) throw std::out_of_range("no shipped level " + std::to_string(n));
+        return levels[n - 1];
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, ShippedLevel, ::testing::Range(1, 51));
+
+TEST_P(ShippedLevel, SolverLinesWinInTheGameWithTheInvariantsHeld) {
     // One won seed a level, alternating between seed sequences so that
     // neighbouring levels differ; a replay costs far more than a search.
     OverlayAssets assets;
-    for (const Loaded& l : Shipped()) {
-        const std::uint64_t first = l.entry.number % 2 ? 3 : 11;
-        bool replayed = false;
-        for (std::uint64_t seed = first; seed < first + 40 && !replayed; seed += 2) {
-            SeedRun run = SolveSeed(assets, l.scene, l.entry.file, seed);
-            ASSERT_TRUE(run.ok) << run.error;
-            if (!run.solution.won) continue;
-            replayed = true;
-            EXPECT_TRUE(PlayInModel(run.model, run.solution.taps).won);
-            FixedStepRunner runner(seed);
-            std::string error;
-            ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
-            ReplayOptions o;
-            o.checkInvariants = true;
-            ReplayResult rr = Replay(runner, TapTargets(run.model, run.solution.taps), o);
-            EXPECT_TRUE(rr.won) << l.entry.file << " seed " << seed;
-            EXPECT_FALSE(rr.brokenInvariant) << l.entry.file << " seed " << seed << ": " << *rr.brokenInvariant;
-            EXPECT_EQ(rr.tapsDelivered, static_cast<int>(run.solution.taps.size()));
-        }
-        EXPECT_TRUE(replayed) << l.entry.file << ": no won seed to replay";
+    const Loaded& l = level();
+    const std::uint64_t first = l.entry.number % 2 ? 3 : 11;
+    bool replayed = false;
+    for (std::uint64_t seed = first; seed < first + 40 && !replayed; seed += 2) {
+        SeedRun run = SolveSeed(assets, l.scene, l.entry.file, seed);
+        ASSERT_TRUE(run.ok) << run.error;
+        if (!run.solution.won) continue;
+        replayed = true;
+        EXPECT_TRUE(PlayInModel(run.model, run.solution.taps).won);
+        FixedStepRunner runner(seed);
+        std::string error;
+        ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
+        ReplayOptions o;
+        o.checkInvariants = true;
+        ReplayResult rr = Replay(runner, TapTargets(run.model, run.solution.taps), o);
+        EXPECT_TRUE(rr.won) << l.entry.file << " seed " << seed;
+        EXPECT_FALSE(rr.brokenInvariant) << l.entry.file << " seed " << seed << ": " << *rr.brokenInvariant;
+        EXPECT_EQ(rr.tapsDelivered, static_cast<int>(run.solution.taps.size()));
     }
+    EXPECT_TRUE(replayed) << l.entry.file << ": no won seed to replay";
 }
 
 TEST(ShippedLevels, ALineTheModelLosesAlsoLosesInTheGame) {
@@ -105,36 +119,47 @@ TEST(ShippedLevels, ALineTheModelLosesAlsoLosesInTheGame) {
     EXPECT_EQ(rr.lost, m.lost || !m.legal);
 }
 
-TEST(ShippedLevels, WinRateFloorsHoldOnASample) {
-    // The full 200-seed figures are in docs/levels.md; a sample keeps this
-    // quick, so each floor sits a little below its 200-seed value for the
-    // sample's own noise. Perfect play, and the two player models on the same seeds.
+// The full 200-seed figures are in docs/levels.md; a sample keeps this
+// quick, so each floor sits a little below its 200-seed value for the
+// sample's own noise.
+constexpr int kSampleSeeds = 40;
+
+TEST_P(ShippedLevel, WinRateFloorsHoldOnASample) {
+    // Perfect play, and the random player on the same seeds.
+    OverlayAssets assets;
+    const Loaded& l = level();
+    int won = 0, randomWon = 0;
+    for (int s = 1; s <= kSampleSeeds; ++s) {
+        SeedRun run = SolveSeed(assets, l.scene, l.entry.file, static_cast<std::uint64_t>(s));
+        ASSERT_TRUE(run.ok) << run.error;
+        won += run.solution.won ? 1 : 0;
+        randomWon += PlayAs(PlayerKind::Random, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
+    }
+    const double rate = static_cast<double>(won) / kSampleSeeds;
+    const double randomRate = static_cast<double>(randomWon) / kSampleSeeds;
+    const int n = l.entry.number;
+    const double floor = n <= 5 ? 1.0 : n <= 20 ? 0.80 : 0.55;  // 100 %, 85 % and 60 % over 200 seeds
+    EXPECT_GE(rate, floor) << l.entry.file;
+    // The first levels forgive any order of taps; from level 6 on the order matters.
+    if (n <= 5) EXPECT_GE(randomRate, 0.85) << l.entry.file << ": the random player must win at least 90 %";
+    else EXPECT_LE(randomRate, 0.95) << l.entry.file << ": the random player must lose at least one seed in ten";
+}
+
+TEST(ShippedLevels, GreedyWinsFallAsTheLevelsGoOn) {
+    // Breathers allowed.
     OverlayAssets assets;
     std::vector<double> number, greedy;
     for (const Loaded& l : Shipped()) {
-        const int seeds = 40;
-        int won = 0, randomWon = 0, greedyWon = 0;
-        for (int s = 1; s <= seeds; ++s) {
+        if (l.entry.number < 6) continue;
+        int greedyWon = 0;
+        for (int s = 1; s <= kSampleSeeds; ++s) {
             SeedRun run = SolveSeed(assets, l.scene, l.entry.file, static_cast<std::uint64_t>(s));
             ASSERT_TRUE(run.ok) << run.error;
-            won += run.solution.won ? 1 : 0;
-            randomWon += PlayAs(PlayerKind::Random, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
             greedyWon += PlayAs(PlayerKind::Greedy, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
         }
-        const double rate = static_cast<double>(won) / seeds;
-        const double randomRate = static_cast<double>(randomWon) / seeds;
-        const int n = l.entry.number;
-        const double floor = n <= 5 ? 1.0 : n <= 20 ? 0.80 : 0.55;  // 100 %, 85 % and 60 % over 200 seeds
-        EXPECT_GE(rate, floor) << l.entry.file;
-        // The first levels forgive any order of taps; from level 6 on the order matters.
-        if (n <= 5) EXPECT_GE(randomRate, 0.85) << l.entry.file << ": the random player must win at least 90 %";
-        else EXPECT_LE(randomRate, 0.95) << l.entry.file << ": the random player must lose at least one seed in ten";
-        if (n >= 6) {
-            number.push_back(n);
-            greedy.push_back(static_cast<double>(greedyWon) / seeds);
-        }
+        number.push_back(l.entry.number);
+        greedy.push_back(static_cast<double>(greedyWon) / kSampleSeeds);
     }
-    // The greedy player's wins fall as the levels go on, breathers allowed.
     EXPECT_LE(RankCorrelation(number, greedy), -0.65);
 }
 
