@@ -339,20 +339,33 @@ struct Physics::Impl {
                     continue;
                 }
             }
-            OrientedBox b;
+            // The box as TakeWorldBox makes it, in plain floats: gathered in
+            // a struct it is stored piecewise and read back whole, which stalls.
+            float b[10] = {};  // center, rotation (x, y, z, w), half extents
             bool live = e.colliderLive;
             if (live) {
                 e.placementVersion = version;
                 e.localCenter = c->center;
                 e.localSize = c->size;
-                b = TakeWorldBox(*c);
+                const SceneObject& o = c->object();
+                Vec3 center = c->center == Vec3{} ? o.position() : o.TransformPoint(c->center);
+                Quat rotation = o.rotation();
+                Vec3 scale = o.lossyScale();
+                const Vec3& size = c->size;
+                b[0] = center.x, b[1] = center.y, b[2] = center.z;
+                b[3] = rotation.x, b[4] = rotation.y, b[5] = rotation.z, b[6] = rotation.w;
+                b[7] = std::fabs(scale.x * size.x) * 0.5f;
+                b[8] = std::fabs(scale.y * size.y) * 0.5f;
+                b[9] = std::fabs(scale.z * size.z) * 0.5f;
                 // What was accepted last step was finite; NaN never compares equal.
-                if (e.live && e.trigger == c->isTrigger && b.center == e.center && b.rotation == e.rotation &&
-                    b.halfExtents == e.half) {
+                if (e.live && e.trigger == c->isTrigger && b[0] == e.center.x && b[1] == e.center.y &&
+                    b[2] == e.center.z && b[3] == e.rotation.x && b[4] == e.rotation.y && b[5] == e.rotation.z &&
+                    b[6] == e.rotation.w && b[7] == e.half.x && b[8] == e.half.y && b[9] == e.half.z) {
                     e.moved = false;
                     continue;
                 }
-                live = Finite(b);
+                float sum = b[0] + b[1] + b[2] + b[7] + b[8] + b[9] + b[3] + b[4] + b[5] + b[6];
+                live = sum * 0.0f == 0.0f;  // as Finite()
             }
             if (!live) {
                 e.moved = e.live;
@@ -364,10 +377,10 @@ struct Physics::Impl {
             e.moved = true;
             any = true;
             e.trigger = c->isTrigger;
-            e.center = b.center;
-            e.rotation = b.rotation;
-            e.half = b.halfExtents;
-            e.axes = AxesOf(b.rotation);
+            e.center = {b[0], b[1], b[2]};
+            e.rotation = {b[3], b[4], b[5], b[6]};
+            e.half = {b[7], b[8], b[9]};
+            e.axes = AxesOf(e.rotation);
             Vec3 ext;
             for (int k = 0; k < 3; ++k)
                 ext[k] = std::fabs(e.axes.u[0][k]) * e.half.x + std::fabs(e.axes.u[1][k]) * e.half.y +
