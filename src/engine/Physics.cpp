@@ -309,6 +309,15 @@ struct Physics::Impl {
     std::vector<RayNode> rayNodes;
     std::uint64_t boxesVersion = 1;  // bumped by every step that changed a box or which ones are live
     std::uint64_t rayTreeVersion = 0;
+    // Bumped by every step that changed which entries are live or where they
+    // are in `entries`; while it stands the tree's items still name the same
+    // boxes, and refitting its bounds is enough. Boxes that wander far make a
+    // refitted tree loose, so it is rebuilt now and then all the same.
+    std::uint64_t liveSetVersion = 1;
+    std::uint64_t rayTreeLiveSet = 0;
+    bool liveFlipped = false;  // set by Refresh
+    int refitsLeft = 0;
+    static constexpr int kRefitsBetweenBuilds = 32;
     // What the engine's counters said when the last step took the boxes.
     bool stepped = false;
     std::uint64_t placementSeen = 0, shapeEditsSeen = 0;
@@ -369,10 +378,12 @@ struct Physics::Impl {
             }
             if (!live) {
                 e.moved = e.live;
+                liveFlipped |= e.live;
                 e.live = false;
                 any |= e.moved;
                 continue;
             }
+            liveFlipped |= !e.live;
             e.live = true;
             e.moved = true;
             any = true;
@@ -417,6 +428,38 @@ struct Physics::Impl {
         if (rayItems.empty()) return;
         rayNodes.push_back({});
         BuildRayNode(0, 0, static_cast<std::uint32_t>(rayItems.size()));
+    }
+
+    void RefitRayTree() {
+        for (RayItem& item : rayItems) {
+            const Entry& e = entries[item.entry];
+            item.trigger = e.trigger;
+            for (int k = 0; k < 3; ++k) {
+                float margin = BoundsMargin(e.lo[k], e.hi[k]);
+                item.lo[k] = e.lo[k] - margin;
+                item.hi[k] = e.hi[k] + margin;
+            }
+        }
+        // Children come after their parent, so going backwards meets them first.
+        for (std::size_t i = rayNodes.size(); i-- > 0;) {
+            RayNode& n = rayNodes[i];
+            for (int k = 0; k < 3; ++k) {
+                n.lo[k] = kInf;
+                n.hi[k] = -kInf;
+            }
+            auto take = [&n](const float lo[3], const float hi[3]) {
+                for (int k = 0; k < 3; ++k) {
+                    n.lo[k] = std::min(n.lo[k], lo[k]);
+                    n.hi[k] = std::max(n.hi[k], hi[k]);
+                }
+            };
+            if (n.count == 0) {
+                take(rayNodes[n.first].lo, rayNodes[n.first].hi);
+                take(rayNodes[n.first + 1].lo, rayNodes[n.first + 1].hi);
+            } else {
+                for (std::uint32_t j = n.first; j < n.first + n.count; ++j) take(rayItems[j].lo, rayItems[j].hi);
+            }
+        }
     }
 
     // Splits at the median of the items' middles along the axis they spread
@@ -659,7 +702,14 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
     Impl& m = *impl_;
     if (m.Fresh(engine_)) {
         if (m.rayTreeVersion != m.boxesVersion) {
-            m.BuildRayTree();
+            if (m.rayTreeLiveSet == m.liveSetVersion && m.refitsLeft > 0) {
+                m.RefitRayTree();
+                --m.refitsLeft;
+            } else {
+                m.BuildRayTree();
+                m.rayTreeLiveSet = m.liveSetVersion;
+                m.refitsLeft = Impl::kRefitsBetweenBuilds;
+            }
             m.rayTreeVersion = m.boxesVersion;
         }
         std::uint32_t entry = 0;
@@ -726,7 +776,9 @@ void Physics::Step() {
         }
     }
 
+    m.liveFlipped = false;
     bool anyMoved = m.Refresh(sameStructure);
+    if (!sameStructure || m.liveFlipped) ++m.liveSetVersion;
     m.stepped = true;
     m.placementSeen = engine_.placementChanges();
     m.shapeEditsSeen = colliderShapeEdits.load(std::memory_order_relaxed);
