@@ -576,6 +576,8 @@ struct Physics::Impl {
         constexpr float kNever = std::numeric_limits<float>::infinity();
         for (SweepItem& s : sweep) {
             const Entry& e = entries[s.entry];
+            // An item changes only with a move (which covers switching and the trigger flag).
+            if (!rebuilt && !e.moved && !s.moved) continue;
             s.minX = e.live ? e.lo.x : kNever;
             s.maxX = e.live ? e.hi.x : kNever;
             s.loY = e.lo.y;
