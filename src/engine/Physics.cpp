@@ -702,6 +702,8 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
     if (!(len > 1e-12f) || !(maxDistance >= 0)) return false;
     Vec3 dir = direction / len;
     Impl& m = *impl_;
+    // Const to its callers, but the first ray after a step builds or refits
+    // the tree: like the rest of the engine, rays are for one thread.
     if (m.Fresh(engine_)) {
         if (m.rayTreeVersion != m.boxesVersion) {
             if (m.rayTreeLiveSet == m.liveSetVersion && m.refitsLeft > 0) {
