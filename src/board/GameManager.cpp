@@ -11,6 +11,7 @@
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
 #include "powerups/PowerUps.h"
+#include "presentation/FeelEffects.h"
 #include "presentation/SoundController.h"
 #include "presentation/UIManager.h"
 #include "progression/LevelManager.h"
@@ -52,6 +53,7 @@ void GameManager::CheckGameWin() {
     alreaduCalled = true;
     gameOver = true;
     CallAfter(1.5, [] { PlayClip(&SoundController::win); });
+    FeelEffects::Of(engine()).Win(engine().clock().gameTime, 1.5);
     SetBgm(false);
     CallAfter(2.0, [this] {
         if (UIManager* ui = UIManager::instance.get()) Show(ui->winPanel, true);

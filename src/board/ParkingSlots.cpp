@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "powerups/PowerUps.h"
+#include "presentation/Feedback.h"
 
 namespace clearlot {
 
@@ -28,6 +29,8 @@ void ParkingSlots::OnTapped() {
     PowerUps* pu = PowerUps::Instance();
     if (pu && pu->panel && pu->panel->activeInHierarchy()) return;
     if (IsLockedLookShown()) {
+        // The slot does not open on a tap: it says so at once, whatever the ad then does.
+        feedback::Denied(engine(), object());
         CheckLockStatus();
         return;
     }

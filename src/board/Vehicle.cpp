@@ -21,6 +21,7 @@
 #include "powerups/HelicopterController.h"
 #include "powerups/PowerUps.h"
 #include "presentation/EffectsManager.h"
+#include "presentation/FeelEffects.h"
 #include "presentation/Feedback.h"
 #include "presentation/Helper.h"
 #include "presentation/SoundController.h"
@@ -101,7 +102,14 @@ void Vehicle::OnTapped() {
         EmitTap("ignored");
         return;
     }
-    if (Helper* hand = Helper::instance.get()) hand->MoveHand();
+    if (Helper* hand = Helper::instance.get()) {
+        if (!hand->Wants(object())) {
+            EmitTap("not_yet");
+            hand->Refuse(object());
+            return;
+        }
+        hand->MoveHand();
+    }
 
     if (pu && pu->currentPowerUp == PowerUp::Helicopter) {
         EmitTap("helicopter");
@@ -137,6 +145,7 @@ void Vehicle::OnTapped() {
     slot = Handle<ParkingSlots>(free);
     if (!free) {
         EmitTap("no_slot");
+        feedback::Denied(engine(), object());
         return;
     }
     EmitTap("drive");
@@ -246,6 +255,8 @@ void Vehicle::BounceBack() {
 void Vehicle::ShakeVehicle() {
     SceneObject& o = object();
     tween::ShakeRotation(o, 0.2, o.forward() * 2.0f, 10, 90, true).SetEase(Ease::InBounce);
+    // The turn above is a couple of degrees; the drawn shake and flash are what a player sees.
+    FeelEffects::Of(engine()).Shaken(engine().clock().gameTime, o, true);
 }
 
 // --- leaving the lot -----------------------------------------------------------------
@@ -371,6 +382,7 @@ void Vehicle::FillUpVehicle() {
 void Vehicle::VehicleGoing() {
     SceneObject& o = object();
     engine().events().Emit("vehicle_departed", {{"vehicle", o.Path()}});
+    FeelEffects::Of(engine()).VehicleFilled(engine().clock().gameTime, o.position(), vehicleColor);
     ParkingManager* pm = ParkingManager::Instance();
     SceneObject* exit = pm ? pm->exitPoint.get() : nullptr;
     if (exit) tween::RotateTo(o, exit->rotation(), 0.2);

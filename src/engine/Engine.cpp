@@ -54,6 +54,8 @@ Engine::Engine(std::uint64_t masterSeed)
       random_(std::make_unique<RandomService>(masterSeed)),
       registry_(std::make_unique<ComponentRegistry>()),
       services_(std::make_unique<Services>()) {
+    static std::uint64_t made = 0;
+    instanceId_ = ++made;
     sceneRoot_->isRoot_ = true;
     persistentRoot_->isRoot_ = true;
     RegisterEngineComponents(*registry_);

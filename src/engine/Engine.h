@@ -93,6 +93,9 @@ public:
     // The engine that gameplay code reaches through shared instances; set by
     // the constructor, cleared by the destructor.
     static Engine* Current();
+    // A number no other engine of this process had, for stores that must not
+    // carry one engine's records over to the next one made at the same address.
+    std::uint64_t instanceId() const { return instanceId_; }
 
     // --- front-end wiring ------------------------------------------------
     void SetAssetSource(IAssetSource* assets) { assets_ = assets; }
@@ -203,6 +206,11 @@ public:
     void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
     void SetSafeInsets(SafeInsets insets) { safeInsets_ = insets; }
     SafeInsets safeInsets() const { return safeInsets_; }
+    // Edges of the safe area that the game's banner ads hold while one is
+    // shown (their network says where): the game's UI and board keep out of
+    // them as out of a notch, so a banner never lies over play.
+    void SetBannerInsets(SafeInsets insets) { bannerInsets_ = insets; }
+    SafeInsets bannerInsets() const { return bannerInsets_; }
     // Everything at once, for a front end: size and safe area in points.
     void SetScreen(int widthPoints, int heightPoints, SafeInsets insets) {
         SetScreenSize(widthPoints, heightPoints);
@@ -269,9 +277,11 @@ private:
 
     GameClock clock_;
     int targetFrameRate_ = 60;
+    std::uint64_t instanceId_ = 0;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     SafeInsets safeInsets_{};
+    SafeInsets bannerInsets_{};
     bool quitRequested_ = false;
     bool insideFrame_ = false;
 

@@ -1,5 +1,7 @@
 #include "engine/Input.h"
 
+#include <limits>
+
 #include "core/Handle.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -101,6 +103,10 @@ void Input::HandleScreenTap(float x, float y) {
     SceneObject* target = nullptr;
     if (engine_.physics().Raycast(ray.origin, ray.direction, hit, camera->RayLengthToFarPlane(point)))
         target = hit.object();
+    if (claimTap)
+        if (SceneObject* claimed = claimTap(ray.origin, ray.direction, target,
+                                            target ? hit.distance : std::numeric_limits<float>::infinity()))
+            target = claimed;
     if (!target) {
         EmitTap(engine_, "none");
         return;

@@ -20,8 +20,11 @@
 // screen tap that hit UI and for a scripted "ui:" tap, false for other taps.
 // Outside a tap it tests the pointer position. Taps queued while taps are
 // being handled wait for the next frame.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "core/Vec3.h"
 
 namespace clearlot {
 
@@ -42,6 +45,12 @@ public:
     void SetPointer(float x, float y) { pointerX_ = x; pointerY_ = y; }
     // Whether the pointer is over an active UI element that takes taps.
     bool IsPointerOverUI() const;
+
+    // Lets the game take a screen tap that its ray would pass on to `hit`
+    // (null when it reached nothing), say for an object whose collider is
+    // switched off for now but that should answer that it cannot be tapped
+    // yet. Returns the object that gets the tap instead, or null.
+    std::function<SceneObject*(Vec3 origin, Vec3 direction, SceneObject* hit, float hitDistance)> claimTap;
 
 private:
     struct Pending {

@@ -111,6 +111,12 @@ PixelRect Canvas::SafeRect() const {
     float top = std::clamp(in.top, 0.0f, h), bottom = std::clamp(in.bottom, 0.0f, h);
     if (left + right >= w * 0.9f) left = right = 0;
     if (top + bottom >= h * 0.9f) top = bottom = 0;
+    if (besideBanners) {
+        // A banner gets its strip only while at least half of the screen stays the game's.
+        SafeInsets b = e.bannerInsets();
+        float bt = std::max(b.top, 0.0f), bb = std::max(b.bottom, 0.0f);
+        if (top + bottom + bt + bb <= h * 0.5f) top += bt, bottom += bb;
+    }
     return {left, top, w - left - right, h - top - bottom};
 }
 

@@ -73,9 +73,11 @@ public:
 
     void Describe(FieldVisitor& f) override;
 
-    // The part of the screen the device leaves to the game (see Engine::SafeInsets);
-    // the canvas's root rect.
+    // The part of the screen the device leaves to the game (see Engine::SafeInsets),
+    // less what shown banners hold (Engine::bannerInsets); the canvas's root rect.
     PixelRect SafeRect() const;
+    // False only on the canvas that draws the banners themselves. Not a scene field.
+    bool besideBanners = true;
     // Pixels per reference unit (see the header comment), over the safe area.
     float ScaleFactor() const;
     // The screen measured in reference units.

@@ -11,12 +11,16 @@
 #include "engine/Prefs.h"
 #include "game/GameRegistry.h"
 #include "game/SceneAudit.h"
+#include "presentation/FeelEffects.h"
 
 namespace clearlot {
 
 FixedStepRunner::FixedStepRunner(std::uint64_t seed) : engine_(seed) {
     RegisterGameComponents(engine_.registry());
-    engine_.onSceneLoaded = [this](int) { ReportMissingManagers(engine_); };
+    engine_.onSceneLoaded = [this](int) {
+        ReportMissingManagers(engine_);
+        FeelEffects::Of(engine_).SceneChanged(engine_.clock().gameTime);
+    };
 }
 
 void FixedStepRunner::SetTaps(std::vector<ScriptedTap> taps) {

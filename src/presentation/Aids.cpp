@@ -1,5 +1,7 @@
 #include "presentation/Aids.h"
 
+#include "presentation/FeelEffects.h"
+
 #include <algorithm>
 #include <string>
 
@@ -76,6 +78,8 @@ void TextMirror::OnFrame() {
         from_ = shown_;
         target_ = value;
     }
+    // Coins flying to this label count it up as they land; it shows the credit at once then.
+    if (FeelEffects::Of(engine()).CounterShows(own, engine().clock().gameTime)) shown_ = static_cast<double>(target_);
     if (shown_ < static_cast<double>(target_)) {
         double rate = (static_cast<double>(target_) - from_) / countUp;
         shown_ = std::min(static_cast<double>(target_), shown_ + rate * engine().clock().deltaTime);

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Services.h"
+#include "presentation/FeelEffects.h"
 #include "presentation/SoundController.h"
 
 namespace clearlot::feedback {
@@ -14,6 +15,13 @@ void Haptic(Engine& engine, int milliseconds) {
 
 void ButtonSound(float volume) {
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->buttonSound, volume);
+}
+
+void Denied(Engine& engine, SceneObject& tapped) {
+    // The popups' own "no" sound, softer: the same clip says "not now" everywhere.
+    if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->nocoinPOP, 0.5f);
+    Haptic(engine);
+    FeelEffects::Of(engine).Shaken(engine.clock().gameTime, tapped, false);
 }
 
 }  // namespace clearlot::feedback

@@ -4,6 +4,7 @@
 namespace clearlot {
 
 class Engine;
+class SceneObject;
 
 namespace feedback {
 
@@ -15,6 +16,9 @@ inline constexpr int kGiftPulseMs = 30;
 void Haptic(Engine& engine, int milliseconds = kPulseMs);
 // The `buttonSound` clip of the scene's SoundController, if there is one.
 void ButtonSound(float volume = 1.0f);
+// A tap that cannot act (the lot is full, the slot is locked, the tutorial
+// wants another vehicle): a short sound, a pulse, and `tapped` shakes a little.
+void Denied(Engine& engine, SceneObject& tapped);
 
 }  // namespace feedback
 }  // namespace clearlot

@@ -1,10 +1,46 @@
 #include "presentation/Helper.h"
 
 #include "engine/Engine.h"
+#include "engine/Input.h"
+#include "presentation/FeelEffects.h"
+#include "presentation/Feedback.h"
 #include "engine/EventLog.h"
 #include "engine/Tween.h"
 
 namespace clearlot {
+
+void Helper::OnCreate() {
+    instance = Handle<Helper>(this);
+    // A vehicle that is not its turn has its collider off, so a tap on it
+    // would fall through: it is handed to that vehicle anyway, which then
+    // refuses it (as a scripted tap on it does), so the player gets an answer.
+    engine().input().claimTap = [self = Handle<Helper>(this)](Vec3 origin, Vec3 direction, SceneObject* hit,
+                                                               float hitDistance) -> SceneObject* {
+        Helper* h = self.get();
+        if (!h || !h->isActiveAndEnabled()) return nullptr;
+        (void)hit;
+        SceneObject* nearest = nullptr;
+        float best = hitDistance;
+        for (const auto& c : h->vehicleColliders) {
+            BoxCollider* box = c.get();
+            if (!box || box->enabled() || !box->object().activeInHierarchy()) continue;
+            float d = 0;
+            if (RayEntersBox(box->WorldBox(), origin, direction, d) && d < best) best = d, nearest = &box->object();
+        }
+        return nearest;
+    };
+}
+
+bool Helper::Wants(const SceneObject& vehicle) const {
+    for (const auto& c : vehicleColliders)
+        if (c && &c->object() == &vehicle) return c->enabled();
+    return true;
+}
+
+void Helper::Refuse(SceneObject& vehicle) {
+    feedback::Denied(engine(), vehicle);
+    FeelEffects::Of(engine()).HandNudged(engine().clock().gameTime);
+}
 
 void Helper::OnFirstFrame() {
     if (!points.empty()) MoveHandTo(0);

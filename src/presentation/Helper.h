@@ -38,10 +38,16 @@ public:
         f("vanTXT", vanTXT);
         f("busTXT", busTXT);
     }
-    void OnCreate() override { instance = Handle<Helper>(this); }
+    void OnCreate() override;
     void OnFirstFrame() override;
 
     void MoveHand();
+    // False for a tutorial vehicle whose turn has not come (its tap collider
+    // is still switched off); every other object is welcome.
+    bool Wants(const SceneObject& vehicle) const;
+    // A tap went to a vehicle the tutorial does not want yet: the hand pulses
+    // where it points and the vehicle answers that it cannot go.
+    void Refuse(SceneObject& vehicle);
 
 private:
     void MoveHandTo(std::size_t index);

@@ -1,5 +1,6 @@
 #include "presentation/PauseMenu.h"
 
+#include "analytics/AnalyticsReporter.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Input.h"
@@ -39,6 +40,7 @@ void PauseMenu::OnFirstFrame() {
     if (musicSwitch) musicSwitch->AddListener([this] { Toggle(settings::kMusic); });
     if (hapticsSwitch) hapticsSwitch->AddListener([this] { Toggle(settings::kHaptics); });
     if (symbolsSwitch) symbolsSwitch->AddListener([this] { Toggle(settings::kColorAid); });
+    if (analyticsSwitch) analyticsSwitch->AddListener([this] { ToggleAnalytics(); });
     if (quitButton) quitButton->AddListener([this] { engine().RequestQuit(); });
     if (stayButton)
         stayButton->AddListener([this] {
@@ -109,12 +111,21 @@ void PauseMenu::Toggle(const char* key) {
     feedback::ButtonSound(0.5f);
 }
 
+void PauseMenu::ToggleAnalytics() {
+    // Through the reporter, so the service hears it now and not at the next frame.
+    AnalyticsReporter::SetAnalyticsEnabled(!AnalyticsReporter::AnalyticsEnabled());
+    ShowSwitches();
+    feedback::Haptic(engine());
+    feedback::ButtonSound(0.5f);
+}
+
 void PauseMenu::ShowSwitches() {
     const Prefs& prefs = engine().prefs();
     ShowSwitch(soundSwitch.get(), settings::IsOn(prefs, settings::kSound));
     ShowSwitch(musicSwitch.get(), settings::IsOn(prefs, settings::kMusic));
     ShowSwitch(hapticsSwitch.get(), settings::IsOn(prefs, settings::kHaptics));
     ShowSwitch(symbolsSwitch.get(), settings::IsOn(prefs, settings::kColorAid));
+    ShowSwitch(analyticsSwitch.get(), AnalyticsReporter::AnalyticsEnabled());
 }
 
 }  // namespace clearlot

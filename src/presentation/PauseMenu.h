@@ -1,6 +1,6 @@
 #pragma once
 // The pause button and its panel: resume, restart, the player's switches
-// (sound, music, haptics, colour symbols) and, behind the back key, the
+// (sound, music, haptics, colour symbols, analytics) and, behind the back key, the
 // question whether to quit. Game time stands still while the panel is open.
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ public:
     Handle<SceneObject> panel;
     Handle<Button> resumeButton;
     Handle<Button> restartButton;  // absent where there is nothing to restart (the map)
-    Handle<Button> soundSwitch, musicSwitch, hapticsSwitch, symbolsSwitch;
+    Handle<Button> soundSwitch, musicSwitch, hapticsSwitch, symbolsSwitch, analyticsSwitch;
     Handle<SceneObject> quitConfirm;
     Handle<Button> quitButton, stayButton;
 
@@ -34,6 +34,7 @@ public:
         f("musicSwitch", musicSwitch);
         f("hapticsSwitch", hapticsSwitch);
         f("symbolsSwitch", symbolsSwitch);
+        f("analyticsSwitch", analyticsSwitch);
         f("quitConfirm", quitConfirm);
         f("quitButton", quitButton);
         f("stayButton", stayButton);
@@ -55,6 +56,7 @@ public:
 
 private:
     void Toggle(const char* key);
+    void ToggleAnalytics();
     void ShowSwitches();
     double savedTimeScale_ = 1;
     bool paused_ = false;

@@ -89,13 +89,14 @@ void CameraFit::OnFrame() {
     std::size_t count = points.size();
     if (PlayerManager* queue = PlayerManager::instance.get()) count += queue->allPoints.size() * 31;
     if (e.screenWidth() != fittedW_ || e.screenHeight() != fittedH_ || !(e.safeInsets() == fittedInsets_) ||
-        count != fittedCount_)
+        !(e.bannerInsets() == fittedBanners_) || count != fittedCount_)
         Fit();
 }
 
 void CameraFit::Fit() {
     Engine& e = engine();
     fittedW_ = e.screenWidth(), fittedH_ = e.screenHeight(), fittedInsets_ = e.safeInsets();
+    fittedBanners_ = e.bannerInsets();
     fittedCount_ = points.size();
     if (PlayerManager* queue = PlayerManager::instance.get()) fittedCount_ += queue->allPoints.size() * 31;
 

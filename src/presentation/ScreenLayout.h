@@ -81,6 +81,7 @@ private:
     bool haveDesigned_ = false;
     int fittedW_ = -1, fittedH_ = -1;
     SafeInsets fittedInsets_{};
+    SafeInsets fittedBanners_{};
     std::size_t fittedCount_ = 0;
 };
 

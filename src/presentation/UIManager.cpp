@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
+#include "presentation/FeelEffects.h"
 #include "presentation/Feedback.h"
 #include "presentation/SoundController.h"
 #include "progression/CoinsManager.h"
@@ -68,6 +69,7 @@ void UIManager::WireRestart(Button* button) {
         leaving_ = true;
         feedback::Haptic(engine());
         feedback::ButtonSound();
+        FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.3);
         CallAfter(0.3, [] { LevelManager::ReloadLevel(); });
     });
 }
@@ -88,6 +90,7 @@ void UIManager::OnFirstFrame() {
             if (skipButton) skipButton->interactable = false;
             LevelManager::LevelProgressed();
             feedback::ButtonSound();
+            FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.3);
             CallAfter(0.3, [] { LevelManager::LoadScene(); });
         });
     }
@@ -177,12 +180,19 @@ Routine UIManager::NextLevelRoutine() {
     leaving_ = true;
     feedback::Haptic(engine());
     feedback::ButtonSound();
-    if (coinEffect) coinEffect->SetActive(true);
-    co_await WaitSeconds(3);
+    // The reward's coins rise where coinEffect stands and fly to the counter,
+    // all of them in by the time the coins are credited.
+    constexpr double kCreditAfter = 3;
+    if (coinEffect) {
+        coinEffect->SetActive(true);
+        if (UIRect* at = coinEffect->GetComponent<UIRect>()) CoinsToCounter(engine(), CenterOf(*at), 50, kCreditAfter);
+    }
+    co_await WaitSeconds(kCreditAfter);
     if (CoinsManager* coins = CoinsManager::Instance())
         coins->AddCoins(50);
     else
         CoinsManager::StoreTotal(CoinsManager::StoredTotal() + 50);
+    FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.5);
     co_await WaitSeconds(0.5);
     LevelManager::LoadScene();
 }

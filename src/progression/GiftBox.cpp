@@ -5,6 +5,7 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "presentation/FeelEffects.h"
 #include "presentation/Feedback.h"
 #include "progression/CoinsManager.h"
 #include "progression/LevelMapInstantiator.h"
@@ -51,6 +52,8 @@ void GiftBox::Claim(int amount) {
     feedback::Haptic(engine(), feedback::kGiftPulseMs);
     if (LevelMapInstantiator* map = LevelMapInstantiator::Instance()) map->SetContentHeight();
     engine().events().Emit("gift_claimed", {{"amount", amount}});
+    if (UIRect* at = coinText ? coinText->object().GetComponent<UIRect>() : nullptr)
+        CoinsToCounter(engine(), CenterOf(*at), amount);
     CallAfter(0.2, [amount] {
         int total = 0;
         if (CoinsManager* cm = CoinsManager::Instance()) {

@@ -10,6 +10,7 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "presentation/FeelEffects.h"
 #include "presentation/UIManager.h"
 #include "progression/CoinsManager.h"
 #include "progression/PrefsManager.h"
@@ -78,6 +79,14 @@ void ShopManager::AwardReward() {
 }
 
 void ShopManager::GrantCoins(int amount) {
+    {
+        // The coins rise from the shop card (or the middle of the screen) and fly to the counter.
+        UIManager* ui = UIManager::instance.get();
+        UIRect* card = ui && ui->shopPanel ? ui->shopPanel->GetComponent<UIRect>() : nullptr;
+        Vec2 from = card ? CenterOf(*card)
+                         : Vec2{static_cast<float>(engine().screenWidth()) * 0.5f, static_cast<float>(engine().screenHeight()) * 0.5f};
+        CoinsToCounter(engine(), from, amount);
+    }
     if (CoinsManager* coins = CoinsManager::Instance()) coins->AddCoins(amount);
     else CoinsManager::StoreTotal(CoinsManager::StoredTotal() + amount);
     if (UIManager* ui = UIManager::instance.get())

@@ -281,9 +281,10 @@ void BuildFigure(Builder& b, const MeshColors& colors) {
 }
 
 void BuildGarage(Builder& b, const MeshColors& colors) {
-    const float ground = -1.0f, wall = 1.7f, width = 2.3f, depth = 2.3f;
+    // No taller than a car, so the lot's vehicles behind it stay in sight.
+    const float ground = -1.0f, wall = 1.2f, width = 2.3f, depth = 2.3f;
     b.BevelBox({0, ground + wall * 0.5f, 0}, {width, wall, depth}, 0.06f, Tinted());
-    b.Gable({0, ground + wall - 0.02f, 0}, width + 0.3f, 0.6f, depth + 0.3f, Fixed(colors.garageRoof));
+    b.Gable({0, ground + wall - 0.02f, 0}, width + 0.3f, 0.35f, depth + 0.3f, Fixed(colors.garageRoof));
     // The dark inside shows as the door rolls up.
     b.Quad({-0.8f, ground + 0.02f, depth * 0.5f + 0.005f}, {0.8f, ground + 0.02f, depth * 0.5f + 0.005f},
            {0.8f, ground + kGarageDoorHeight, depth * 0.5f + 0.005f}, {-0.8f, ground + kGarageDoorHeight, depth * 0.5f + 0.005f},

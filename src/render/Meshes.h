@@ -55,7 +55,7 @@ inline constexpr float kFigureShoulderHeight = 0.66f;
 inline constexpr float kFigureHeight = 0.95f;
 inline constexpr float kVehicleRoofTop = 0.65f;   // above the object's origin
 inline constexpr float kVehicleHoodTop = -0.05f;
-inline constexpr float kGarageDoorHeight = 1.3f;
+inline constexpr float kGarageDoorHeight = 1.0f;
 
 // `skin`, `glass`, `tyre` and the like come from the palette.
 struct MeshColors {

@@ -87,4 +87,22 @@ inline float PassengerBadgeSize(const View& v, glm::vec3 at, float heightPoints)
     return std::max(base, least);
 }
 
+// Where a badge's disc is centred, and its radius: over a standing
+// passenger's head, and over a vehicle whose roof is off (one that has parked
+// and shows its seats).
+struct Badge {
+    glm::vec3 centre{0.0f};
+    float size = 0;    // the half size handed to the drawing
+    float radius = 0;  // of the disc, in world units
+};
+inline constexpr float kBadgeDiscScale = 1.32f;
+inline Badge PassengerBadge(const View& v, glm::vec3 head, float heightPoints) {
+    float size = PassengerBadgeSize(v, head, heightPoints);
+    return {head + glm::vec3(0, 0.02f + size * kBadgeDiscScale, 0), size, size * kBadgeDiscScale * kSymbolFill};
+}
+inline Badge OpenVehicleBadge(const SceneObject& body, float roofTop) {
+    const float size = 0.36f;
+    return {ToGlm(body.TransformPoint({0, roofTop + 0.8f, 0})), size, size * kBadgeDiscScale * kSymbolFill};
+}
+
 }  // namespace clearlot::render

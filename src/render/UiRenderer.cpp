@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "presentation/FeelEffects.h"
 #include "render/GlUtil.h"
 
 namespace clearlot::render {
@@ -339,6 +340,8 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
         if (UIRect* top = FindTopmostUIRect(engine, {pointer.x, pointer.y})) pressed = ButtonAtOrAbove(&top->object());
 
     Camera* camera = Camera::Main(engine);
+    const FeelEffects& feel = FeelEffects::Of(engine);
+    const double now = engine.clock().gameTime;
     float worldTextScale = static_cast<float>(engine.screenHeight()) / 1920.0f;
 
     // One walk sorts what is drawn: labels in the world first, then the
@@ -416,7 +419,7 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
             if (symbol) {
                 SymbolQuad(fill, *symbol, look(image->color));
             } else if (image->sprite == "coin_burst") {
-                SymbolQuad(fill, Symbol::Coin, look(Hex("#FFD54A", image->color.a)));
+                // Only marks where the reward's coins rise; the flight itself draws them.
             } else {
                 SpriteLook l = LookFor(image->sprite, image->color, *palette_);
                 float radius = std::min(r.w, r.h) * l.roundness;
@@ -440,12 +443,118 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
         if (text && text->enabled() && !text->text.empty() && scaled > 0.05f) {
             float px = TextPoints(*rect, *text) * ppp_ * scaled;
             std::vector<TextRun> runs = text->ParseMarkup();
+            if (auto counting = feel.CounterShows(text, now)) runs = {{std::to_string(*counting), text->color}};
             if (disabled)
                 for (TextRun& run : runs) run.color.a *= 0.6f;
             bool shadow = Luminance(text->color) > 0.6f;
             TextBlock(runs, r, px, text->alignment, Face::Bold, shadow);
         }
     }
+    GatherEffects(engine, feel, now);
+}
+
+namespace {
+
+float Hash01(std::uint32_t& h) {
+    h ^= h << 13, h ^= h >> 17, h ^= h << 5;
+    return static_cast<float>(h % 100000u) / 100000.0f;
+}
+
+float Smooth(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+float OutBack(float t) {
+    t = std::clamp(t, 0.0f, 1.0f) - 1;
+    const float s = 1.9f;
+    return 1 + t * t * ((s + 1) * t + s);
+}
+
+}  // namespace
+
+void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double now) {
+    const float screenW = static_cast<float>(pixelWidth_) / ppp_, screenH = static_cast<float>(pixelHeight_) / ppp_;
+    const float shortSide = std::min(screenW, screenH);
+
+    // Confetti over everything but the coins: strips of the play colours
+    // tumbling down, each flipping as it falls.
+    for (const Confetti& c : feel.confetti()) {
+        float t = static_cast<float>(now - c.start);
+        if (t < 0 || t > Confetti::kSeconds) continue;
+        std::uint32_t h = c.seed | 1u;
+        float fadeOut = std::clamp((static_cast<float>(Confetti::kSeconds) - t) / 0.7f, 0.0f, 1.0f);
+        for (int i = 0; i < Confetti::kPieces; ++i) {
+            float x0 = Hash01(h) * screenW, delay = Hash01(h) * 0.6f, speed = 0.28f + Hash01(h) * 0.3f;
+            float sway = 8 + Hash01(h) * 22, swayRate = 2 + Hash01(h) * 3, flipRate = 5 + Hash01(h) * 7;
+            float size = shortSide * (0.014f + Hash01(h) * 0.012f);
+            ColorEnum colour = static_cast<ColorEnum>(static_cast<int>(Hash01(h) * 6.99f));
+            float life = t - delay;
+            if (life < 0) continue;
+            float y = -size * 2 + life * speed * screenH * (0.8f + 0.2f * life);
+            float x = x0 + sway * std::sin(life * swayRate + static_cast<float>(i));
+            if (y > screenH + size) continue;
+            float w = size * (0.25f + 0.75f * std::fabs(std::cos(life * flipRate))), hgt = size * 0.6f;
+            Srgb s = palette_->PlayColor(colour);
+            RoundRect(ToPixels({x - w * 0.5f, y - hgt * 0.5f, w, hgt}), 1.0f * ppp_, ToRgba(s, fadeOut));
+        }
+    }
+
+    // Coins: they burst out around where they were won, hover a moment,
+    // then fly one by one on a curve into the counter's coin.
+    const Rgba gold = Hex("#FFD54A"), rim = Hex("#B7791F");
+    for (const CoinFlight& f : feel.flights()) {
+        if (now < f.start || f.coins <= 0) continue;
+        Vec2 to = f.to ? CenterOf(*f.to) : f.toFallback;
+        float targetSize = f.to ? std::max(18.0f, f.to->ScreenRect().h) : 24.0f;
+        // As large as the counter's own coin (the UI scales with the screen), a touch larger while near.
+        float coinSize = std::max(targetSize * 1.6f, shortSide * 0.06f);
+        // Wide and flat, so the coins circle the reward's number instead of covering it.
+        float ring = shortSide * 0.25f;
+        for (int i = 0; i < f.coins; ++i) {
+            double arrival = f.Arrival(i), departure = f.Departure(i);
+            if (now >= arrival) continue;
+            float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(f.coins) + 0.4f;
+            Vec2 rest{f.from.x + std::cos(angle) * ring, f.from.y + std::sin(angle) * ring * 0.48f};
+            Vec2 at;
+            float scale = 1;
+            if (now < departure) {
+                float k = OutBack(static_cast<float>((now - f.start - 0.025 * i) / f.popSeconds));
+                at = f.from + (rest - f.from) * k;
+                at.y += 3.0f * std::sin(static_cast<float>(now) * 6.0f + static_cast<float>(i));
+                scale = std::clamp(k, 0.0f, 1.15f);
+            } else {
+                float u = Smooth(static_cast<float>((now - departure) / f.travelSeconds));
+                // A quadratic curve, bowed to one side or the other, coin by coin.
+                Vec2 mid = (rest + to) * 0.5f;
+                Vec2 d = to - rest;
+                float side = (i % 2 == 0 ? 1.0f : -1.0f) * 0.28f;
+                Vec2 bend{mid.x - d.y * side, mid.y + d.x * side};
+                float a = (1 - u) * (1 - u), b = 2 * (1 - u) * u, c = u * u;
+                at = {rest.x * a + bend.x * b + to.x * c, rest.y * a + bend.y * b + to.y * c};
+                float landing = targetSize / coinSize;
+                scale = 1 + (landing - 1) * u;
+            }
+            float s = coinSize * std::max(scale, 0.0f);
+            if (s < 0.5f) continue;
+            SymbolQuad(ToPixels({at.x - s * 0.56f, at.y - s * 0.56f, s * 1.12f, s * 1.12f}), Symbol::Circle, rim);
+            SymbolQuad(ToPixels({at.x - s * 0.5f, at.y - s * 0.5f, s, s}), Symbol::Coin, gold);
+        }
+        // The counter's coin swells a little as each one lands.
+        for (int i = 0; i < f.coins; ++i) {
+            float since = static_cast<float>(now - f.Arrival(i));
+            if (since < 0 || since > 0.18f) continue;
+            float s = targetSize * (1 + 0.35f * (1 - since / 0.18f));
+            SymbolQuad(ToPixels({to.x - s * 0.5f, to.y - s * 0.5f, s, s}), Symbol::Coin, gold);
+        }
+    }
+
+    // The fade between scenes covers everything.
+    if (float cover = feel.FadeCover(now); cover > 0.002f) {
+        Srgb c = palette_->Named("Fade", {0.11f, 0.14f, 0.19f});
+        RoundRect({-2, -2, static_cast<float>(pixelWidth_) + 4, static_cast<float>(pixelHeight_) + 4}, 0, ToRgba(c, cover));
+    }
+    (void)engine;
 }
 
 void UiRenderer::DrawSky(FrameCounters& counters) {

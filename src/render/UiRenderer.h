@@ -19,6 +19,7 @@
 
 namespace clearlot {
 class Engine;
+class FeelEffects;
 }
 
 namespace clearlot::render {
@@ -78,6 +79,7 @@ private:
     void TextBlock(const std::vector<TextRun>& runs, const PixelRect& rect, float sizePx, TextAlignment align,
                    Face face, bool shadow);
     PixelRect ToPixels(const PixelRect& r) const;
+    void GatherEffects(Engine& engine, const FeelEffects& feel, double now);
 
     bool es_ = false;
     const Palette* palette_ = nullptr;

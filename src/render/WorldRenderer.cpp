@@ -16,8 +16,10 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
+#include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
 #include "presentation/EffectsManager.h"
+#include "presentation/FeelEffects.h"
 #include "render/GlUtil.h"
 #include "render/Projection.h"
 
@@ -334,6 +336,44 @@ void WorldRenderer::AddBox(const glm::vec3& center, const glm::vec3& size, Srgb 
     instances_[static_cast<int>(MeshKind::Box)].push_back(MakeInstance(m, color));
 }
 
+// The passengers who have yet to walk out all stand on the spawn point; drawn
+// there they are one blob. Each gets its own place in a small crowd beyond
+// the point, kept by its place in the queue so nobody hops as others leave,
+// and eases back onto its true path over its first steps away.
+void WorldRenderer::GatherCrowd() {
+    crowd_.clear();
+    queued_.clear();
+    PlayerManager* pm = PlayerManager::instance.get();
+    haveQueue_ = pm != nullptr;
+    if (!pm) return;
+    // A passenger on its way into a vehicle has left the queue: its badge
+    // would only sit on the vehicle's own.
+    for (const auto& p : pm->activePlayerList)
+        if (p) queued_.insert(&p->object());
+    if (!pm->spawnPoint) return;
+    const glm::vec3 spawn = G(pm->spawnPoint->position());
+    glm::vec3 away = spawn - G(pm->midPoint);
+    away.y = 0;
+    away = glm::dot(away, away) > 1e-6f ? glm::normalize(away) : glm::vec3(0, 0, 1);
+    const glm::vec3 side = glm::normalize(glm::cross(glm::vec3(0, 1, 0), away));
+    constexpr float kFade = 2.0f;  // world units walked before a passenger is back on its path
+    constexpr int kAbreast = 3;
+    const std::size_t tail = pm->allPoints.empty() ? 0 : pm->allPoints.size() - 1;
+    for (std::size_t i = 0; i < pm->activePlayerList.size(); ++i) {
+        // The passenger whose own place is the spawn point stands on it.
+        if (i == tail) continue;
+        const Player* p = pm->activePlayerList[i].get();
+        if (!p) continue;
+        glm::vec3 off = G(p->object().position()) - spawn;
+        off.y = 0;
+        float weight = 1.0f - std::sqrt(glm::dot(off, off)) / kFade;
+        if (weight <= 0) continue;
+        int row = static_cast<int>(i) / kAbreast, col = static_cast<int>(i) % kAbreast;
+        float across = (static_cast<float>(col) - 1.0f) * 0.5f + (row % 2 ? 0.25f : 0.0f);
+        crowd_[&p->object()] = (away * (0.6f + static_cast<float>(row) * 0.55f) + side * across) * weight;
+    }
+}
+
 void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid) {
     ++frame_;
     for (auto& list : instances_) list.clear();
@@ -342,6 +382,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     layout_ = Layout{};
     gameTime_ = engine.clock().gameTime;
     realTime_ = engine.clock().realTime;
+    feel_ = &FeelEffects::Of(engine);
 
     float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
     View view = ViewFor(engine, aspect);
@@ -353,6 +394,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     view_ = view;
     screenHeightPoints_ = static_cast<float>(engine.screenHeight() > 0 ? engine.screenHeight() : pixelHeight);
 
+    GatherCrowd();
     std::vector<SceneObject*> stack;
     for (SceneObject* root : engine.RootObjects()) {
         if (!root->activeSelf()) continue;
@@ -383,6 +425,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
         }
     }
     AddEnvironment();
+    AddBursts();
 
     // Forget effects whose objects are gone.
     for (auto* table : {&doorOpened_, &burstBorn_, &walkPhase_})
@@ -404,12 +447,30 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
         case ExitVolume::None: break;
     }
 
+    // A shaking object (or one inside it) is drawn moved side to side, and a
+    // flashing one lit up; its placement in the game stays where it is.
+    std::optional<FeelEffects::ShakeNow> shake;
+    glm::vec3 shakeSide(0.0f);
+    if (feel_ && !feel_->shakes().empty()) {
+        const SceneObject* a = &o;
+        for (int depth = 0; a && depth < 4 && !shake; ++depth, a = a->parent())
+            if ((shake = feel_->ShakeOf(a, gameTime_))) shakeSide = G(a->right());
+    }
+
     for (auto& c : o.components()) {
         auto* r = dynamic_cast<Renderer*>(c.get());
         if (!r || !r->enabled()) continue;
         MeshKind kind = MeshKindFromName(r->mesh);
         Srgb color = palette_->Color(r->material);
         glm::mat4 model = ModelOf(o);
+        if (shake) {
+            model = glm::translate(glm::mat4(1.0f), shakeSide * shake->offset) * model;
+            if (shake->flash > 0) {
+                Srgb f = palette_->Named("Flash", {1.0f, 0.96f, 0.86f});
+                float k = 0.65f * shake->flash;
+                color = {color.r + (f.r - color.r) * k, color.g + (f.g - color.g) * k, color.b + (f.b - color.b) * k};
+            }
+        }
         glm::vec4 params(0.0f);
         switch (kind) {
             case MeshKind::Plane:
@@ -492,12 +553,19 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                         overlays_.push_back(MakeInstance(m, MarkColorOn(RoofColor(color)), 1,
                                                          {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
                     } else {
-                        AddBadge(G(o.TransformPoint({0, kVehicleRoofTop + 0.8f, 0})), 0.36f, symbol);
+                        Badge badge = OpenVehicleBadge(o, kVehicleRoofTop);
+                        AddBadge(badge.centre, badge.size, symbol);
                     }
                 }
                 break;
             }
             case MeshKind::Figure: {
+                // The passenger is the figure's object or the one above it.
+                const SceneObject* passenger = &o;
+                if (!queued_.count(passenger) && o.parent() && queued_.count(o.parent())) passenger = o.parent();
+                glm::vec3 shift(0.0f);
+                if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
+                model[3] += glm::vec4(shift, 0);
                 const Animator* anim = o.GetComponent<Animator>();
                 bool walking = anim && anim->GetBool("Walk");
                 bool sitting = anim && anim->GetBool("Sit");
@@ -508,14 +576,14 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 params.y = walking ? 1.0f : 0.0f;
                 params.z = sitting ? 1.0f : 0.0f;
                 if (!sitting) {
-                    glm::vec3 feet = G(o.TransformPoint({0, 0, 0}));
+                    glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
                     AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
-                    if (colorAid && play) {
+                    if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
                         // Far away the badge grows to stay readable, and rises so it clears the head.
-                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0}));
-                        float size = PassengerBadgeSize(view_, head, screenHeightPoints_);
-                        AddBadge(head + glm::vec3(0, 0.02f + size * 1.32f, 0), size, palette_->SymbolOf(*play));
+                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
+                        Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
+                        AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
                     }
                 }
                 break;
@@ -547,7 +615,8 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 // Upright on screen, pointing down at what to tap, bobbing so it is seen.
                 float bob = 0.18f * static_cast<float>(std::sin(realTime_ * 5.0));
                 glm::vec3 at = G(o.position()) + glm::vec3(0, bob, 0);
-                float scale = o.lossyScale().y;
+                // It beats when a tap went to a vehicle other than the one it shows.
+                float scale = o.lossyScale().y * (1 + 0.45f * feel_->HandPulse(gameTime_));
                 glm::mat4 m(1.0f);
                 m[0] = glm::vec4(cameraRight_ * scale, 0);
                 m[1] = glm::vec4(cameraUp_ * scale, 0);
@@ -585,6 +654,39 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
             default: break;
         }
         instances_[static_cast<int>(kind)].push_back(MakeInstance(model, color, 1, params));
+    }
+}
+
+void WorldRenderer::AddBursts() {
+    // A vehicle set off full: rings spread on the ground in its colour and
+    // bits of it scatter upward and fall, all within a moment.
+    for (const FillBurst& b : feel_->bursts()) {
+        float t = static_cast<float>(gameTime_ - b.start);
+        if (t < 0 || t > FillBurst::kSeconds) continue;
+        Srgb c = b.color == ColorEnum::none ? Srgb{1, 0.85f, 0.3f} : palette_->PlayColor(b.color);
+        Srgb light = {c.r + (1 - c.r) * 0.5f, c.g + (1 - c.g) * 0.5f, c.b + (1 - c.b) * 0.5f};
+        glm::vec3 at = G(b.at);
+        float life = t / static_cast<float>(FillBurst::kSeconds);
+        for (int ringIndex = 0; ringIndex < 2; ++ringIndex) {
+            float k = std::clamp(life * 1.4f - ringIndex * 0.25f, 0.0f, 1.0f);
+            if (k <= 0 || k >= 1) continue;
+            float radius = 1.0f + 2.6f * (1 - (1 - k) * (1 - k));
+            glm::mat4 m(1.0f);
+            m[0] = glm::vec4(radius, 0, 0, 0);
+            m[2] = glm::vec4(0, 0, radius, 0);
+            m[3] = glm::vec4(at.x, 0.02f + 0.004f * ringIndex, at.z, 1);
+            AddMark(m, ringIndex == 0 ? c : light, 1 - k, Symbol::Ring, radius, radius);
+        }
+        constexpr int kBits = 14;
+        for (int i = 0; i < kBits; ++i) {
+            float angle = 6.2831853f * static_cast<float>(i) / kBits + 0.37f * static_cast<float>(i % 3);
+            float out = 2.2f + 1.3f * static_cast<float>((i * 7) % 5) / 4.0f;
+            float rise = 5.5f + 1.5f * static_cast<float>((i * 3) % 4) / 3.0f;
+            glm::vec3 p = at + glm::vec3(std::cos(angle) * out * t, 0.6f + rise * t - 9.0f * t * t, std::sin(angle) * out * t);
+            if (p.y < 0.05f) continue;
+            float size = 0.26f * (1 - life * 0.7f);
+            AddBox(p, glm::vec3(size), i % 2 == 0 ? c : light);
+        }
     }
 }
 

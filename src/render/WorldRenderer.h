@@ -11,6 +11,8 @@
 #include <array>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -23,6 +25,7 @@
 
 namespace clearlot {
 class Engine;
+class FeelEffects;
 }
 
 namespace clearlot::render {
@@ -76,12 +79,14 @@ private:
     void GatherObject(Engine& engine, SceneObject& o, bool colorAid);
     void AddEnvironment();
     void AddTrees();
+    void AddBursts();
     void AddMark(const glm::mat4& model, Srgb color, float alpha, Symbol symbol, float halfWidth, float halfDepth);
     void AddBadge(const glm::vec3& at, float size, Symbol symbol);
     void AddShadow(const glm::vec3& center, const glm::vec3& right, const glm::vec3& forward, float halfWidth,
                    float halfDepth, float alpha);
     void AddPlane(float x0, float z0, float x1, float z1, float y, Srgb color);
     void AddBox(const glm::vec3& center, const glm::vec3& size, Srgb color);
+    void GatherCrowd();
     double Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now);
 
     bool es_ = false;
@@ -100,6 +105,7 @@ private:
     float screenHeightPoints_ = 1;
     glm::vec3 cameraPos_{0.0f}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0}, cameraForward_{0, 0, 1};
     double gameTime_ = 0, realTime_ = 0;
+    const FeelEffects* feel_ = nullptr;
 
     // What the level's layout objects told this frame's walk.
     struct Layout {
@@ -114,6 +120,11 @@ private:
     std::map<const SceneObject*, Timed> doorOpened_;
     std::map<const SceneObject*, Timed> burstBorn_;
     std::map<const SceneObject*, Timed> walkPhase_;  // `since` holds the phase
+    // Where passengers still waiting at the spawn point are drawn, off it.
+    std::unordered_map<const SceneObject*, glm::vec3> crowd_;
+    // The passengers still waiting in the queue; only they wear a badge.
+    std::unordered_set<const SceneObject*> queued_;
+    bool haveQueue_ = false;
     std::size_t frame_ = 0;
 };
 

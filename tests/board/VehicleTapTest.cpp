@@ -170,7 +170,8 @@ TEST(VehicleTap, WithEverySlotTakenATapChangesNothing) {
     EXPECT_FALSE(b->isMovingForward);
     EXPECT_FALSE(Vehicle::isMovingStraight);
     EXPECT_TRUE(NearlyEqual(b->object().position(), before));
-    EXPECT_EQ(static_cast<int>(level.haptics.pulses.size()), pulses);
+    // The only thing the tap does is answer that it cannot go: one pulse.
+    EXPECT_EQ(static_cast<int>(level.haptics.pulses.size()), pulses + 1);
 }
 
 TEST(VehicleTap, GuardsRefuseTheTap) {

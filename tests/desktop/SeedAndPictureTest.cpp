@@ -77,8 +77,9 @@ TEST_F(SeedAndPictureTest, EachLaunchDrawsAFreshSeedAndItsRecordingReplaysToTheS
 }
 
 TEST_F(SeedAndPictureTest, ScreenshotsOfTheSameRunAreTheSamePicture) {
-    // At 0.8 s the bump's spark shows; at 9 s it is long gone.
-    for (const char* at : {"0.8", "9"}) {
+    // At 0.2 s the level is still fading in; at 0.8 s the bump's spark shows
+    // and the blocker shakes and flashes; at 9 s all of that is long gone.
+    for (const char* at : {"0.2", "0.8", "9"}) {
         std::vector<std::string> pictures;
         for (int run = 0; run < 3; ++run) {
             fs::path png = dir_ / ("shot-" + std::to_string(run) + ".png");

@@ -22,6 +22,31 @@ void ExpectRect(const PixelRect& got, const PixelRect& want) {
 
 // --- canvas and rects ------------------------------------------------------------
 
+// A shown banner's strip comes off the game's canvases on top of the
+// device's insets, never off the banners' own, and never so far that less
+// than half of the screen is left to the game.
+TEST(UICanvasTest, BannerStripsComeOffTheGamesCanvasesOnly) {
+    struct Case {
+        SafeInsets device, banners;
+        PixelRect game;
+    } cases[] = {
+        {{}, {50, 0, 0, 0}, {0, 50, 360, 590}},
+        {{24, 0, 34, 0}, {0, 0, 50, 0}, {0, 24, 360, 532}},
+        {{24, 0, 0, 0}, {60, 0, 60, 0}, {0, 84, 360, 496}},
+        {{}, {250, 0, 100, 0}, {0, 0, 360, 640}},  // a strip that would leave under half is not given
+    };
+    for (const auto& c : cases) {
+        Engine e;
+        e.SetScreen(360, 640, c.device);
+        e.SetBannerInsets(c.banners);
+        auto& game = e.CreateObject("Game").AddComponent<Canvas>();
+        auto& ads = e.CreateObject("Ads").AddComponent<Canvas>();
+        ads.besideBanners = false;
+        ExpectRect(game.SafeRect(), c.game);
+        ExpectRect(ads.SafeRect(), {0, c.device.top, 360, 640 - c.device.top - c.device.bottom});
+    }
+}
+
 TEST(UICanvasTest, ScaleKeepsTheReferenceAreaOnScreen) {
     struct Case {
         int w, h;

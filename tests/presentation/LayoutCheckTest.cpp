@@ -19,6 +19,7 @@
 #include "board/Vehicle.h"
 #include "engine/Renderer.h"
 #include "engine/UI.h"
+#include "frontends/common/HouseAds.h"
 #include "passengers/Player.h"
 #include "passengers/PlayerManager.h"
 #include "powerups/HelicopterController.h"
@@ -182,6 +183,126 @@ protected:
         return checked;
     }
 
+    // The level screen as it stands: everything that must be seen is on the
+    // board and clear of every drawn UI rect, buttons keep to the bands, texts
+    // read. Returns the narrowest vehicle's short side on screen.
+    float CheckScreen(Level& level, Size size) const {
+        BoardLayout* layout = BoardLayout::Find(level.engine);
+        if (!layout) return ADD_FAILURE() << "no board layout", 0.0f;
+        PixelRect board = layout->BoardRect();
+        const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+        render::View view = render::ViewFor(level.engine, w / h);
+
+        // Every visible UI rect that shows something.
+        std::vector<SceneObject*> drawn = Drawn(level.engine);
+
+        float shortest = 1e9f;
+        for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) {
+            Rect r = VehicleRect(view, v->object(), w, h);
+            EXPECT_TRUE(Inside(r, board)) << v->object().name << " leaves the board";
+            for (SceneObject* u : drawn) {
+                // The bands' own backgrounds stop at the board's edge.
+                EXPECT_FALSE(Overlap(r, u->GetComponent<UIRect>()->ScreenRect()))
+                    << u->name << " covers " << v->object().name;
+            }
+            shortest = std::min(shortest, std::min(r.w(), r.h()));
+        }
+        // A finger's width, where the board has the room for it. A lot of
+        // ten columns across a 360-point phone leaves 36 points a column;
+        // there the lot and slots must at least use the board to its edges.
+        ParkingManager* parking = ParkingManager::Instance();
+        if (!parking) return ADD_FAILURE() << "no parking", 0.0f;
+        std::vector<const SceneObject*> slots;
+        for (auto& s : parking->slots) slots.push_back(&s->object());
+        for (auto& s : parking->lockedSlots) slots.push_back(&s->object());
+        HelicopterController* heli = HelicopterController::Instance();
+        if (!heli || !heli->vipSlot) return ADD_FAILURE() << "no VIP slot", 0.0f;
+        slots.push_back(&heli->vipSlot->object());
+        for (const SceneObject* s : slots) {
+            Rect r = BayRect(view, *s, w, h);
+            EXPECT_TRUE(Inside(r, board)) << s->name << " leaves the board";
+            for (SceneObject* u : drawn)
+                EXPECT_FALSE(Overlap(r, u->GetComponent<UIRect>()->ScreenRect())) << u->name << " covers " << s->name;
+        }
+
+        PlayerManager* queue = PlayerManager::instance.get();
+        if (!queue) return ADD_FAILURE() << "no queue", 0.0f;
+        if (queue->allPoints.size() < static_cast<std::size_t>(kQueuePointsInView))
+            return ADD_FAILURE() << "a short queue", 0.0f;
+        for (int i = 0; i < kQueuePointsInView; ++i) {
+            Rect r;
+            glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
+            r.Add(render::ProjectToScreen(view, p, w, h));
+            r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+            EXPECT_TRUE(Inside(r, board)) << "queue point " << i << " leaves the board";
+        }
+        // Where the helicopter waits at the start of a level and where it
+        // hovers after flying in, it hides neither the head of the queue nor
+        // the VIP slot it drops vehicles into.
+        for (Vec3 spot : {heli->idlePoint + HelicopterController::kAsideOffset, heli->idlePoint}) {
+            Rect heliRect;
+            glm::vec3 rest = render::ToGlm(spot);
+            for (float dx : {-1.8f, 1.8f})
+                for (float dy : {-0.6f, 0.7f})
+                    for (float dz : {-1.8f, 1.8f})
+                        heliRect.Add(render::ProjectToScreen(view, rest + glm::vec3(dx, dy, dz), w, h));
+            Rect head;
+            glm::vec3 p = render::ToGlm(queue->allPoints.front());
+            for (float d : {-0.5f, 0.5f}) {
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, 0, d), w, h));
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, render::kFigureHeight + 0.6f, d), w, h));
+            }
+            EXPECT_FALSE(Overlap(heliRect, {head.x0, head.y0, head.w(), head.h()}))
+                << "the resting helicopter hides the head of the queue";
+            Rect vip = BayRect(view, heli->vipSlot->object(), w, h);
+            EXPECT_FALSE(Overlap(heliRect, {vip.x0, vip.y0, vip.w(), vip.h()}))
+                << "the resting helicopter hides the VIP slot";
+        }
+        if (shortest < kFingerPoints) {
+            // The camera is as close as the board allows: what must be seen
+            // spans the board along its tighter direction.
+            Rect all;
+            auto addRect = [&](const Rect& r) {
+                all.Add({r.x0, r.y0, 0});
+                all.Add({r.x1, r.y1, 0});
+            };
+            for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) addRect(VehicleRect(view, v->object(), w, h));
+            for (const SceneObject* s : slots) addRect(BayRect(view, *s, w, h));
+            for (int i = 0; i < kQueuePointsInView; ++i) {
+                glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
+                all.Add(render::ProjectToScreen(view, p, w, h));
+            }
+            float fill = std::max(all.w() / board.w, all.h() / board.h);
+            EXPECT_GT(fill, 0.75f) << "vehicles " << shortest << " points across, yet the board is not used";
+        }
+        // A waiting passenger's colour symbol.
+        for (auto& p : queue->activePlayerList) {
+            if (!p || !p->object().activeInHierarchy()) continue;
+            glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kFigureHeight, 0}));
+            float size = render::PassengerBadgeSize(view, head, h);
+            glm::vec3 a = render::ProjectToScreen(view, head - view.right * size, w, h);
+            glm::vec3 b = render::ProjectToScreen(view, head + view.right * size, w, h);
+            float symbol = std::fabs(b.x - a.x) * 0.78f * render::kSymbolFill;
+            EXPECT_GE(symbol, 12.0f) << p->object().name;
+            break;
+        }
+
+        // Buttons live in the bands, not over the board.
+        PixelRect topBand = layout->TopBandRect(), bottomBand = layout->BottomBandRect();
+        auto within = [](const PixelRect& r, const PixelRect& band) {
+            return r.x >= band.x - 0.5f && r.y >= band.y - 0.5f && r.x + r.w <= band.x + band.w + 0.5f &&
+                   r.y + r.h <= band.y + band.h + 0.5f;
+        };
+        for (SceneObject* o : drawn) {
+            if (!o->GetComponent<Button>()) continue;
+            PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+            EXPECT_TRUE(within(r, topBand) || within(r, bottomBand)) << o->name << " is not in a band";
+        }
+
+        CheckTexts(drawn);
+        return shortest;
+    }
+
     render::Palette palette_;
 };
 
@@ -198,101 +319,114 @@ TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
             level.Load(scene);
             if (HasFatalFailure()) return;
             level.RunFor(0.6);  // the queue laid out, play open
-            BoardLayout* layout = BoardLayout::Find(level.engine);
-            ASSERT_NE(layout, nullptr);
-            PixelRect board = layout->BoardRect();
-            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
-            render::View view = render::ViewFor(level.engine, w / h);
-
-            // Every visible UI rect that shows something.
-            std::vector<SceneObject*> drawn = Drawn(level.engine);
-
-            float shortest = 1e9f;
-            for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) {
-                Rect r = VehicleRect(view, v->object(), w, h);
-                EXPECT_TRUE(Inside(r, board)) << v->object().name << " leaves the board";
-                for (SceneObject* u : drawn) {
-                    // The bands' own backgrounds stop at the board's edge.
-                    EXPECT_FALSE(Overlap(r, u->GetComponent<UIRect>()->ScreenRect()))
-                        << u->name << " covers " << v->object().name;
-                }
-                shortest = std::min(shortest, std::min(r.w(), r.h()));
-            }
-            // A finger's width, where the board has the room for it. A lot of
-            // ten columns across a 360-point phone leaves 36 points a column;
-            // there the lot and slots must at least use the board to its edges.
-            ParkingManager* parking = ParkingManager::Instance();
-            ASSERT_NE(parking, nullptr);
-            std::vector<const SceneObject*> slots;
-            for (auto& s : parking->slots) slots.push_back(&s->object());
-            for (auto& s : parking->lockedSlots) slots.push_back(&s->object());
-            HelicopterController* heli = HelicopterController::Instance();
-            ASSERT_TRUE(heli && heli->vipSlot);
-            slots.push_back(&heli->vipSlot->object());
-            for (const SceneObject* s : slots) {
-                Rect r = BayRect(view, *s, w, h);
-                EXPECT_TRUE(Inside(r, board)) << s->name << " leaves the board";
-                for (SceneObject* u : drawn)
-                    EXPECT_FALSE(Overlap(r, u->GetComponent<UIRect>()->ScreenRect())) << u->name << " covers " << s->name;
-            }
-
-            PlayerManager* queue = PlayerManager::instance.get();
-            ASSERT_NE(queue, nullptr);
-            ASSERT_GE(queue->allPoints.size(), static_cast<std::size_t>(kQueuePointsInView));
-            for (int i = 0; i < kQueuePointsInView; ++i) {
-                Rect r;
-                glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
-                r.Add(render::ProjectToScreen(view, p, w, h));
-                r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
-                EXPECT_TRUE(Inside(r, board)) << "queue point " << i << " leaves the board";
-            }
-            if (shortest < kFingerPoints) {
-                // The camera is as close as the board allows: what must be seen
-                // spans the board along its tighter direction.
-                Rect all;
-                auto addRect = [&](const Rect& r) {
-                    all.Add({r.x0, r.y0, 0});
-                    all.Add({r.x1, r.y1, 0});
-                };
-                for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) addRect(VehicleRect(view, v->object(), w, h));
-                for (const SceneObject* s : slots) addRect(BayRect(view, *s, w, h));
-                for (int i = 0; i < kQueuePointsInView; ++i) {
-                    glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
-                    all.Add(render::ProjectToScreen(view, p, w, h));
-                }
-                float fill = std::max(all.w() / board.w, all.h() / board.h);
-                EXPECT_GT(fill, 0.75f) << "vehicles " << shortest << " points across, yet the board is not used";
-            }
+            float shortest = CheckScreen(level, size);
             smallest[&size - kSizes] = std::min(smallest[&size - kSizes], shortest);
-            // A waiting passenger's colour symbol.
-            for (auto& p : queue->activePlayerList) {
-                if (!p || !p->object().activeInHierarchy()) continue;
-                glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kFigureHeight, 0}));
-                float size = render::PassengerBadgeSize(view, head, h);
-                glm::vec3 a = render::ProjectToScreen(view, head - view.right * size, w, h);
-                glm::vec3 b = render::ProjectToScreen(view, head + view.right * size, w, h);
-                float symbol = std::fabs(b.x - a.x) * 0.78f * render::kSymbolFill;
-                EXPECT_GE(symbol, 12.0f) << p->object().name;
-                break;
-            }
-
-            // Buttons live in the bands, not over the board.
-            PixelRect topBand = layout->TopBandRect(), bottomBand = layout->BottomBandRect();
-            auto within = [](const PixelRect& r, const PixelRect& band) {
-                return r.x >= band.x - 0.5f && r.y >= band.y - 0.5f && r.x + r.w <= band.x + band.w + 0.5f &&
-                       r.y + r.h <= band.y + band.h + 0.5f;
-            };
-            for (SceneObject* o : drawn) {
-                if (!o->GetComponent<Button>()) continue;
-                PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
-                EXPECT_TRUE(within(r, topBand) || within(r, bottomBand)) << o->name << " is not in a band";
-            }
-
-            CheckTexts(drawn);
         }
     }
     for (std::size_t i = 0; i < std::size(kSizes); ++i)
         std::printf("narrowest vehicle at %dx%d: %.1f points\n", kSizes[i].w, kSizes[i].h, smallest[i]);
+}
+
+// A banner ad at its usual top edge, and one asked for at the bottom: the
+// screen gives the banner its strip, so the banner covers no vehicle, slot,
+// queue head or the level label, and everything else still holds.
+TEST_F(LayoutCheck, ABannerTakesItsStripAndCoversNoPlay) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    const Size sizes[] = {{360, 640}, {390, 844}, {1080, 2400}, {768, 1024}, {1280, 720}, {1920, 1080}, {2520, 1080}};
+    for (AdPosition where : {AdPosition::Top, AdPosition::Bottom}) {
+        for (const Size& size : sizes) {
+            for (const std::string& scene : levels) {
+                SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                             (where == AdPosition::Top ? ", banner on top" : ", banner at the bottom"));
+                Level level(5);
+                level.checkInvariants = false;
+                level.engine.SetScreenSize(size.w, size.h);
+                FixedDevice device;
+                HouseAds ads(*AdProfileNamed("normal"));
+                ads.Install(level.engine, device, false);
+                level.Load(scene);
+                if (HasFatalFailure()) return;
+                std::shared_ptr<IBannerView> banner =
+                    level.engine.services().primaryAds->CreateBannerView("banner", AdSize::Banner(), where);
+                banner->Load();
+                level.RunFor(2.0);  // the banner has arrived (loads take at most 1.5 s)
+                SceneObject* shown = level.engine.FindObject("AdBanner");
+                ASSERT_TRUE(shown && shown->activeInHierarchy()) << "no banner on screen";
+                PixelRect b = shown->GetComponent<UIRect>()->ScreenRect();
+                const float h = static_cast<float>(size.h);
+                EXPECT_NEAR(where == AdPosition::Top ? b.y : b.y + b.h, where == AdPosition::Top ? 0.0f : h, 0.5f)
+                    << "the banner left its edge";
+
+                // The board and the UI around it, with the banner among the drawn rects.
+                CheckScreen(level, size);
+
+                PlayerManager* queue = PlayerManager::instance.get();
+                ASSERT_TRUE(queue && !queue->allPoints.empty());
+                const float w = static_cast<float>(size.w);
+                render::View view = render::ViewFor(level.engine, w / h);
+                Rect head;
+                glm::vec3 p = render::ToGlm(queue->allPoints.front());
+                head.Add(render::ProjectToScreen(view, p, w, h));
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+                EXPECT_FALSE(Overlap(head, b)) << "the banner covers the head of the queue";
+                SceneObject* label = level.Obj("Level/Canvas/UI/Hud/LevelLabel");
+                ASSERT_NE(label, nullptr);
+                PixelRect l = label->GetComponent<UIRect>()->ScreenRect();
+                Rect lr;
+                lr.Add({l.x, l.y, 0});
+                lr.Add({l.x + l.w, l.y + l.h, 0});
+                EXPECT_FALSE(Overlap(lr, b)) << "the banner covers the level label";
+                banner->Destroy();
+            }
+        }
+    }
+}
+
+// On a narrow phone the slots lie just below the queue. Wherever a vehicle
+// parks (its body stands on the slot, seats open), the badge over it stays
+// clear of the badges over the heads of the queue's first passengers.
+TEST_F(LayoutCheck, ParkedVehiclesBadgesKeepClearOfTheQueues) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    for (Size size : {Size{360, 640}, Size{360, 780}, Size{390, 844}, Size{412, 915}}) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(0.6);
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+            struct Disc {
+                glm::vec3 at;
+                float r;
+            };
+            auto onScreen = [&](const render::Badge& b) {
+                glm::vec3 c = render::ProjectToScreen(view, b.centre, w, h);
+                glm::vec3 e = render::ProjectToScreen(view, b.centre + view.right * b.radius, w, h);
+                return Disc{c, glm::length(glm::vec2(e - c))};
+            };
+            std::vector<Disc> parked;
+            ParkingManager* parking = ParkingManager::Instance();
+            ASSERT_NE(parking, nullptr);
+            for (auto& slot : parking->slots)
+                parked.push_back(onScreen(render::OpenVehicleBadge(slot->object(), render::kVehicleRoofTop)));
+            PlayerManager* queue = PlayerManager::instance.get();
+            ASSERT_NE(queue, nullptr);
+            ASSERT_GE(queue->allPoints.size(), static_cast<std::size_t>(kQueuePointsInView));
+            for (int i = 0; i < kQueuePointsInView; ++i) {
+                glm::vec3 head = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]) +
+                                 glm::vec3(0, render::kFigureHeight, 0);
+                Disc q = onScreen(render::PassengerBadge(view, head, h));
+                for (const Disc& d : parked)
+                    EXPECT_GE(glm::length(glm::vec2(q.at - d.at)), q.r + d.r)
+                        << "queue point " << i << ": its badge runs into a parked vehicle's";
+            }
+        }
+    }
 }
 
 TEST_F(LayoutCheck, EveryPanelAndPopupIsReadable) {

@@ -1,11 +1,12 @@
 // The pause panel of a shipped level: it stops game time until resumed, its
 // switches reach the sound device, the music, the haptic device and the
-// colour symbols at once, and the back key opens it, then asks before quitting.
+// colour symbols and the analytics service at once, and the back key opens it, then asks before quitting.
 #include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "analytics/AnalyticsReporter.h"
 #include "engine/Prefs.h"
 #include "engine/UI.h"
 #include "presentation/PauseMenu.h"
@@ -25,6 +26,7 @@ struct PausedLevel {
         level.checkInvariants = false;
         level.engine.services().audio = &gate;
         level.engine.services().haptics = &hapticsGate;
+        level.engine.services().analytics = &analytics;
         level.Load("scenes/levels/level_03.json");
         level.Open();
     }
@@ -39,6 +41,7 @@ struct PausedLevel {
     }
     GatedAudio gate;
     GatedHaptics hapticsGate;
+    clearlot::testing::RecordingAnalytics analytics;
 };
 
 TEST(PauseMenuTest, PauseStopsGameTimeUntilResumed) {
@@ -63,7 +66,7 @@ TEST(PauseMenuTest, SwitchesReachSoundMusicHapticsAndSymbolsAtOnce) {
     Level& level = p.level;
     Prefs& prefs = level.engine.prefs();
     level.TapNow("ui:PauseButton");
-    for (const char* name : {"SoundSwitch", "MusicSwitch", "HapticsSwitch", "SymbolsSwitch"})
+    for (const char* name : {"SoundSwitch", "MusicSwitch", "HapticsSwitch", "SymbolsSwitch", "AnalyticsSwitch"})
         EXPECT_EQ(p.SwitchLabel(name), "On") << name;
 
     // Sound off: one-shots no longer reach the device, and the switch says so.
@@ -104,6 +107,21 @@ TEST(PauseMenuTest, SwitchesReachSoundMusicHapticsAndSymbolsAtOnce) {
     level.TapNow("ui:SymbolsSwitch");
     EXPECT_EQ(prefs.GetInt(settings::kColorAid, 1), 0);
     EXPECT_EQ(p.SwitchLabel("SymbolsSwitch"), "Off");
+
+    // Analytics off: the service is told in the same tap, and the level's next report goes nowhere.
+    level.TapNow("ui:AnalyticsSwitch");
+    EXPECT_EQ(prefs.GetInt(AnalyticsReporter::kEnabledKey, 1), 0);
+    EXPECT_EQ(p.SwitchLabel("AnalyticsSwitch"), "Off");
+    ASSERT_TRUE(p.analytics.consent.has_value());
+    EXPECT_FALSE(*p.analytics.consent);
+    std::size_t reported = p.analytics.events.size();
+    AnalyticsReporter::Event("level_3", "level_3started", "started");
+    EXPECT_EQ(p.analytics.events.size(), reported);
+    level.TapNow("ui:AnalyticsSwitch");
+    EXPECT_TRUE(*p.analytics.consent);
+    EXPECT_EQ(p.SwitchLabel("AnalyticsSwitch"), "On");
+    AnalyticsReporter::Event("level_3", "level_3started", "started");
+    EXPECT_EQ(p.analytics.events.size(), reported + 1);
 }
 
 TEST(PauseMenuTest, BackOpensThePanelThenAsksBeforeQuitting) {

@@ -2,6 +2,8 @@
 // the slot bought with coins and the coin info popup; and the sound guards.
 #include "board/ParkingManager.h"
 #include "presentation/Aids.h"
+#include "presentation/FeelEffects.h"
+#include "progression/CoinsManager.h"
 #include "presentation/SoundController.h"
 #include "presentation/UIManager.h"
 #include "progression/LevelManager.h"
@@ -84,6 +86,39 @@ TEST_F(Screens, NextGrantsFiftyOnceThenLoadsTheNextScene) {
     EXPECT_EQ(w->engine.prefs().GetInt("TotalCoins"), 50);
     EXPECT_EQ(w->Count("coins"), 1);
     EXPECT_EQ(w->Events("panel_shown").front()["name"], "winPanel");
+}
+
+TEST_F(Screens, NextsCoinsFlyToTheCounterAndCountItUpAsTheyLand) {
+    auto w = Level("small.json", 6);
+    Ui().winPanel->SetActive(true);
+    w->Steps(1);
+    Text* kept = CoinsManager::Instance()->coinTxt.get();
+    Text* shown = ShownCounterOf(kept);
+    ASSERT_NE(shown, kept) << "the HUD shows its coins through a mirror";
+    w->Tap("ui:NextButton");
+    w->Steps(1);
+    const FeelEffects& feel = FeelEffects::Of(w->engine);
+    ASSERT_EQ(feel.flights().size(), 1u);
+    const CoinFlight& flight = feel.flights().front();
+    EXPECT_EQ(flight.amount, 50);
+    EXPECT_LT(flight.LastArrival(), flight.start + 3.0) << "coins still flying when they are credited";
+    // What a player reads, step by step up to the credit and past it: it
+    // never falls, runs through values between, and ends on the total.
+    long long last = 0;
+    int between = 0;
+    for (int step = 0; step < 3.2 * 120; ++step) {
+        auto counting = feel.CounterShows(shown, w->engine.clock().gameTime);
+        long long reads = counting ? *counting : std::stoll(shown->text);
+        EXPECT_GE(reads, last) << "at step " << step;
+        EXPECT_LE(reads, 50) << "at step " << step;
+        if (reads > 0 && reads < 50) ++between;
+        last = reads;
+        w->Steps(1);
+    }
+    EXPECT_EQ(w->engine.prefs().GetInt("TotalCoins"), 50);
+    EXPECT_GE(between, 5) << "the counter jumped instead of counting up";
+    EXPECT_EQ(last, 50);
+    EXPECT_EQ(shown->text, "50");
 }
 
 TEST_F(Screens, SkipAdvancesOnceAndClearsTheGiftFlag) {

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "engine/UI.h"
+#include "presentation/FeelEffects.h"
 #include "progression/GiftBox.h"
 #include "progression/LevelManager.h"
 #include "progression/LevelMapInstantiator.h"
@@ -137,6 +138,37 @@ TEST_F(LevelMap, ClaimsPayOnceAndRefreshTheStripInPlace) {
         EXPECT_EQ(w->haptics.pulses, std::vector<int>{30}) << r.name;
         EXPECT_EQ(w->OneShots("button"), 1) << r.name;
     }
+}
+
+TEST_F(LevelMap, AClaimedGiftsCoinsFlyToTheCounterWhichCountsUpAsTheyLand) {
+    auto w = Open(11);
+    w->Steps(1);
+    GiftBox* box = GiftBox::instance.get();
+    ASSERT_TRUE(box);
+    Text* counter = Map().coins.get();
+    ASSERT_TRUE(counter);
+    long long before = std::stoll(counter->text);
+    w->Tap("ui:ClaimButton");
+    w->Steps(1);
+    const FeelEffects& feel = FeelEffects::Of(w->engine);
+    ASSERT_EQ(feel.flights().size(), 1u);
+    EXPECT_EQ(feel.flights().front().amount, box->coins);
+    EXPECT_EQ(feel.flights().front().counter.get(), counter);
+    // Credited after 0.2 s, the number still shows only what has landed.
+    long long last = before;
+    bool between = false;
+    for (int step = 0; step < 3 * 120; ++step) {
+        auto counting = feel.CounterShows(counter, w->engine.clock().gameTime);
+        long long reads = counting ? *counting : std::stoll(counter->text);
+        EXPECT_GE(reads, last) << "at step " << step;
+        EXPECT_LE(reads, before + box->coins) << "at step " << step;
+        between |= reads > before && reads < before + box->coins;
+        last = reads;
+        w->Steps(1);
+    }
+    EXPECT_TRUE(between) << "the counter jumped instead of counting up";
+    EXPECT_EQ(last, before + box->coins);
+    EXPECT_FALSE(feel.CounterShows(counter, w->engine.clock().gameTime).has_value());
 }
 
 TEST_F(LevelMap, GiftAmountIsDrawnFrom25To49) {

@@ -33,6 +33,8 @@ constexpr double kInterstitialClose = 3;  // seconds before an interstitial may 
 constexpr double kRewardedLength = 5;     // seconds a rewarded ad runs before it pays
 constexpr double kAutoSkipAt = 1.5;       // when a skipping viewer leaves a secondary ad
 constexpr long long kPaidMicros = 1500;   // what one house impression "earns", in micros
+constexpr float kBannerTextPoints = 13;
+constexpr Rgba kBannerInk{0.106f, 0.141f, 0.188f, 1};  // the panels' dark text
 
 bool IsRewardedUnit(const std::string& unit) { return unit.find("ewarded") != std::string::npos; }
 
@@ -132,7 +134,8 @@ struct HouseAdCore {
     SceneObject& Root() {
         if (SceneObject* r = root.get()) return *r;
         SceneObject& r = engine->CreateObject("HouseAds");
-        r.AddComponent<Canvas>();
+        // The banners sit in the strips they make the game's own UI leave.
+        r.AddComponent<Canvas>().besideBanners = false;
         r.MarkSurvivesSceneLoad();
         root = Handle<SceneObject>(&r);
         const Vec2 mid{0.5f, 0.5f};
@@ -140,7 +143,7 @@ struct HouseAdCore {
         // Banners first: a full-screen ad is drawn over them.
         for (const char* name : {"AdBanner", "AdRectBanner"}) {
             SceneObject& b = Make(name, r, {0.5f, 1}, {0.5f, 1}, {0, 0}, {960, 150});
-            Picture(b, "panel", Rgba{1, 1, 1, 0.96f});
+            Picture(b, "panel", Rgba{1, 1, 1, 1});
             Label(Make("AdBannerText", b, mid, mid, {0, 0}, {940, 140}), "", 30);
             b.SetActive(false);
         }
@@ -308,6 +311,8 @@ struct HouseAdCore {
         AdPosition position = AdPosition::Top;
         const Card* card = &kCards[0];
         unsigned generation = 0;
+        AdPosition place = AdPosition::Top;  // where it is drawn
+        float height = 0;                    // in screen points
     };
     BannerSlot banners[2];
 
@@ -341,11 +346,17 @@ struct HouseAdCore {
             float perPoint = std::min(units.x, units.y * 9.0f / 16.0f) / 360.0f;
             r->anchoredPosition = {0, 0};
             r->size = {static_cast<float>(slot.size.width) * perPoint, static_cast<float>(slot.size.height) * perPoint};
+            // The strip at the banner's own edge is kept free by the game's
+            // UI, so it normally stays where it was asked to go; a place that
+            // holds no strip (the centre) may still have to move off a button.
             std::vector<AdPosition> places = Candidates(slot.position);
             AdPosition chosen = slot.position;
             for (AdPosition p : places) {
                 r->anchor = AnchorFor(p);
                 r->pivot = AnchorFor(p);
+                slot.place = p;
+                slot.height = r->ScreenRect().h;
+                HoldStrips();
                 if (!CoversAButton(r->ScreenRect())) {
                     chosen = p;
                     break;
@@ -353,8 +364,17 @@ struct HouseAdCore {
             }
             r->anchor = AnchorFor(chosen);
             r->pivot = AnchorFor(chosen);
-            if (SceneObject* t = Child(b, "AdBannerText"))
+            slot.place = chosen;
+            slot.height = r->ScreenRect().h;
+            HoldStrips();
+            if (SceneObject* t = Child(b, "AdBannerText")) {
                 if (auto* tr = t->GetComponent<UIRect>()) tr->size = {r->size.x - 20, r->size.y - 10};
+                // Dark on the light card, and in points like the card, so it reads on every screen.
+                if (auto* text = t->GetComponent<Text>()) {
+                    text->fontSize = kBannerTextPoints * perPoint;
+                    text->color = kBannerInk;
+                }
+            }
         }
         SetText(Child(b, "AdBannerText"), std::string(slot.card->title) + ": " + slot.card->body);
         b->SetActive(true);
@@ -362,6 +382,25 @@ struct HouseAdCore {
     void HideBanner(bool rect) {
         banners[rect ? 1 : 0].shown = false;
         if (SceneObject* b = Find(rect ? "AdRectBanner" : "AdBanner")) b->SetActive(false);
+        HoldStrips();
+    }
+    // Tells the engine which edges the shown banners hold.
+    void HoldStrips() {
+        if (!engine) return;
+        SafeInsets held;
+        for (const BannerSlot& s : banners) {
+            if (!s.shown) continue;
+            switch (s.place) {
+                case AdPosition::Top:
+                case AdPosition::TopLeft:
+                case AdPosition::TopRight: held.top = std::max(held.top, s.height); break;
+                case AdPosition::Bottom:
+                case AdPosition::BottomLeft:
+                case AdPosition::BottomRight: held.bottom = std::max(held.bottom, s.height); break;
+                case AdPosition::Center: break;
+            }
+        }
+        engine->SetBannerInsets(held);
     }
 };
 
