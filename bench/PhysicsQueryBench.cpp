@@ -111,6 +111,31 @@ void BM_RayFirstHit_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_RayFirstHit_Engine)->Arg(30)->Arg(300)->Arg(3000);
 
+// One box moves, the physics steps, one ray: what a game pays when the lot
+// changes between rays (the engine re-derives its ray bounds after such a step).
+void BM_RayAfterOneMove_Engine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto boxes = RandomBoxes(n, 0.5f, 1.0f, 3);
+    EngineScene scene = BuildEngineScene(boxes, false);
+    scene.engine->Step();
+    auto rays = RandomRays(n, 1024);
+    std::size_t i = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        const Ray2& r = rays[i & 1023];
+        // Back and forth by a hair, so that the box really moves every time.
+        const Box2& b = boxes[i % boxes.size()];
+        scene.objects[i % boxes.size()]->SetPosition({b.x + ((i / boxes.size()) % 2 ? 0.01f : 0.0f), 0.5f, b.z});
+        ++i;
+        scene.engine->physics().Step();
+        RaycastHit hit;
+        hits += scene.engine->physics().Raycast({r.ox, 0.5f, r.oz}, {r.dx, 0, r.dz}, hit);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["hit_rate"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RayAfterOneMove_Engine)->Arg(30)->Arg(300)->Arg(3000);
+
 // --- a plain loop of slab tests over boxes whose axes were worked out once ---------
 
 struct PlainBox {
@@ -346,6 +371,32 @@ void BM_RayFirstHit_Box2D(benchmark::State& state) {
     state.counters["hit_rate"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RayFirstHit_Box2D)->Arg(30)->Arg(300)->Arg(3000);
+
+void BM_RayAfterOneMove_Box2D(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto boxes = RandomBoxes(n, 0.5f, 1.0f, 3);
+    std::vector<b2Body*> bodies;
+    // Static, as the engine's boxes: moving one by hand re-places it in the tree at once.
+    auto world = Box2DWorld(boxes, &bodies);
+    world->Step(1.0f / 120, 1, 1);
+    auto rays = RandomRays(n, 1024);
+    const float reach = 4 * Side(n);
+    std::size_t i = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        const Ray2& r = rays[i & 1023];
+        const Box2& b = boxes[i % boxes.size()];
+        bodies[i % boxes.size()]->SetTransform(b2Vec2(b.x + ((i / boxes.size()) % 2 ? 0.01f : 0.0f), b.z), -b.yaw);
+        ++i;
+        world->Step(1.0f / 120, 1, 1);
+        ClosestHit cb;
+        world->RayCast(&cb, b2Vec2(r.ox, r.oz), b2Vec2(r.ox + r.dx * reach, r.oz + r.dz * reach));
+        hits += cb.fixture != nullptr;
+        benchmark::DoNotOptimize(cb.fixture);
+    }
+    state.counters["hit_rate"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RayAfterOneMove_Box2D)->Arg(30)->Arg(300)->Arg(3000);
 
 class CountBegins final : public b2ContactListener {
 public:

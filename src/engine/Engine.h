@@ -228,6 +228,10 @@ public:
     // service that saw its objects alive at some version may keep using plain
     // pointers to them while the version stands.
     std::uint64_t structureVersion() const { return structureVersion_; }
+    // Bumped whenever an object whose world placement was up to date is
+    // moved, turned, scaled or re-parented (its subtree with it). While it
+    // stands, every placement read since is still what it was.
+    std::uint64_t placementChanges() const { return placementChanges_; }
 
 private:
     friend class SceneObject;
@@ -295,6 +299,7 @@ private:
     bool firstFrameAdded_ = false;
     std::vector<Component*> frameList_;
     std::uint64_t structureVersion_ = 1;
+    std::uint64_t placementChanges_ = 0;
     bool frameListDirty_ = true;
     std::vector<Handle<SceneObject>> destroyQueue_;
 

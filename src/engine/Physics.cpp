@@ -92,6 +92,9 @@ bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& dist
     return true;
 }
 
+// How far RayMayEnterBounds widens a bound, on one axis.
+float BoundsMargin(float lo, float hi) { return 1e-4f * (1 + std::fabs(lo) + std::fabs(hi)); }
+
 // Whether a ray may enter the axis-aligned bounds lo..hi no further than
 // `reach` along it: false only when it surely does not. The bounds are widened
 // by a margin far above float rounding, so a box the ray touches is never
@@ -99,7 +102,7 @@ bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& dist
 bool RayMayEnterBounds(Vec3 lo, Vec3 hi, Vec3 origin, Vec3 dir, float reach) {
     float enter = 0, exit = reach;
     for (int i = 0; i < 3; ++i) {
-        float margin = 1e-4f * (1 + std::fabs(lo[i]) + std::fabs(hi[i]));
+        float margin = BoundsMargin(lo[i], hi[i]);
         float a = lo[i] - margin - origin[i], b = hi[i] + margin - origin[i];
         if (dir[i] == 0) {
             if (a > 0 || b < 0) return false;
@@ -112,6 +115,29 @@ bool RayMayEnterBounds(Vec3 lo, Vec3 hi, Vec3 origin, Vec3 dir, float reach) {
         exit = std::min(exit, t2);
         if (enter > exit * (1 + 1e-5f) + 1e-4f) return false;
     }
+    return true;
+}
+
+// RayMayEnterBounds on bounds widened beforehand, with the direction's
+// reciprocals worked out once per ray; `enter` is where the ray may enter.
+// Rounding is monotonic, so bounds that hold others never turn away a ray
+// that one of those lets in.
+bool RayMayEnterWidened(const float lo[3], const float hi[3], const float origin[3], const float dir[3],
+                        const float inv[3], float reach, float& enterAt) {
+    float enter = 0, exit = reach;
+    for (int i = 0; i < 3; ++i) {
+        float a = lo[i] - origin[i], b = hi[i] - origin[i];
+        if (dir[i] == 0) {
+            if (a > 0 || b < 0) return false;
+            continue;
+        }
+        float t1 = a * inv[i], t2 = b * inv[i];
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        exit = std::min(exit, t2);
+        if (enter > exit * (1 + 1e-5f) + 1e-4f) return false;
+    }
+    enterAt = enter;
     return true;
 }
 
@@ -138,6 +164,18 @@ bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float
 
 // --- Collider -------------------------------------------------------------------
 
+// Read and written as the plain value; a read that lands assigns, and so counts.
+template <class T>
+struct FieldCodec<ShapeField<T>> {
+    static Json Write(const ShapeField<T>& v, RefCodec& rc) { return FieldCodec<T>::Write(v.get(), rc); }
+    static bool Read(const Json& j, ShapeField<T>& v, RefCodec& rc, std::string& err) {
+        T value = v.get();
+        if (!FieldCodec<T>::Read(j, value, rc, err)) return false;
+        v = value;
+        return true;
+    }
+};
+
 void Collider::Describe(FieldVisitor& f) {
     f("isTrigger", isTrigger);
     f("center", center);
@@ -150,15 +188,24 @@ void Collider::OnDestroyed() { engine().physics().Unregister(this); }
 
 bool Collider::IsLive() const { return IsAlive() && created() && enabled() && object().activeInHierarchy(); }
 
-OrientedBox Collider::WorldBox() const {
-    const SceneObject& o = object();
+namespace {
+
+// Inlined where every step takes the boxes: returned through memory from a
+// call, the box is stored a float at a time and read back whole, which
+// stalls.
+[[gnu::always_inline]] inline OrientedBox TakeWorldBox(const Collider& c) {
+    const SceneObject& o = c.object();
     OrientedBox b;
     // The object's own position is the same point without a rotation.
-    b.center = center == Vec3{} ? o.position() : o.TransformPoint(center);
+    b.center = c.center == Vec3{} ? o.position() : o.TransformPoint(c.center);
     b.rotation = o.rotation();
-    b.halfExtents = Abs(Scale(o.lossyScale(), size)) * 0.5f;
+    b.halfExtents = Abs(Scale(o.lossyScale(), c.size)) * 0.5f;
     return b;
 }
+
+}  // namespace
+
+OrientedBox Collider::WorldBox() const { return TakeWorldBox(*this); }
 
 Vec3 Collider::ClosestPoint(Vec3 worldPoint) const {
     OrientedBox b = WorldBox();
@@ -221,7 +268,9 @@ struct Physics::Impl {
     // nearly unchanged order is one linear pass.
     struct SweepItem {
         float minX, maxX;
+        float loY, hiY, loZ, hiZ;  // the rest of the bounds, so that most pairs are turned away here
         std::uint32_t entry;
+        std::uint32_t rank;  // place in `sweep` this step
         bool moved, trigger;
     };
     struct Contact {
@@ -230,7 +279,7 @@ struct Physics::Impl {
 
     std::vector<Entry> entries;  // sorted by tracking id
     std::vector<SweepItem> sweep;
-    std::vector<SweepItem> active, idle, movingTriggers;  // views of `sweep` for one step
+    std::vector<SweepItem> movingTriggers, others, movingSolids, idleTriggers;  // views of `sweep` for one step
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
@@ -238,6 +287,40 @@ struct Physics::Impl {
     std::vector<Pair> found;
     std::vector<Contact> contacts;
     bool dispatching = false;
+
+    // Rays: a tree of bounding boxes over the boxes the last step took,
+    // built by the first ray after they changed. It stands in for the scan
+    // only while no collider was added, removed, switched, moved or reshaped
+    // since that step (see Fresh()).
+    struct RayItem {
+        float lo[3], hi[3];  // the entry's bounds, widened as RayMayEnterBounds widens them
+        std::uint32_t entry;
+        bool trigger;
+    };
+    struct RayNode {
+        float lo[3], hi[3];
+        // A leaf holds the items [first, first + count); an inner node
+        // (count 0) has the nodes first and first + 1 as children.
+        std::uint32_t first, count;
+    };
+    static constexpr std::uint32_t kRayLeafSize = 4;
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<RayItem> rayItems;
+    std::vector<RayNode> rayNodes;
+    std::uint64_t boxesVersion = 1;  // bumped by every step that changed a box or which ones are live
+    std::uint64_t rayTreeVersion = 0;
+    // Bumped by every step that changed which entries are live or where they
+    // are in `entries`; while it stands the tree's items still name the same
+    // boxes, and refitting its bounds is enough. Boxes that wander far make a
+    // refitted tree loose, so it is rebuilt now and then all the same.
+    std::uint64_t liveSetVersion = 1;
+    std::uint64_t rayTreeLiveSet = 0;
+    bool liveFlipped = false;  // set by Refresh
+    int refitsLeft = 0;
+    static constexpr int kRefitsBetweenBuilds = 32;
+    // What the engine's counters said when the last step took the boxes.
+    bool stepped = false;
+    std::uint64_t placementSeen = 0, shapeEditsSeen = 0;
 
     std::vector<Entry>::iterator Find(std::uint64_t id) {
         return std::lower_bound(entries.begin(), entries.end(), id,
@@ -265,35 +348,50 @@ struct Physics::Impl {
                     continue;
                 }
             }
-            OrientedBox b;
+            // The box as TakeWorldBox makes it, in plain floats: gathered in
+            // a struct it is stored piecewise and read back whole, which stalls.
+            float b[10] = {};  // center, rotation (x, y, z, w), half extents
             bool live = e.colliderLive;
             if (live) {
                 e.placementVersion = version;
                 e.localCenter = c->center;
                 e.localSize = c->size;
-                b = c->WorldBox();
+                const SceneObject& o = c->object();
+                Vec3 center = c->center == Vec3{} ? o.position() : o.TransformPoint(c->center);
+                Quat rotation = o.rotation();
+                Vec3 scale = o.lossyScale();
+                const Vec3& size = c->size;
+                b[0] = center.x, b[1] = center.y, b[2] = center.z;
+                b[3] = rotation.x, b[4] = rotation.y, b[5] = rotation.z, b[6] = rotation.w;
+                b[7] = std::fabs(scale.x * size.x) * 0.5f;
+                b[8] = std::fabs(scale.y * size.y) * 0.5f;
+                b[9] = std::fabs(scale.z * size.z) * 0.5f;
                 // What was accepted last step was finite; NaN never compares equal.
-                if (e.live && e.trigger == c->isTrigger && b.center == e.center && b.rotation == e.rotation &&
-                    b.halfExtents == e.half) {
+                if (e.live && e.trigger == c->isTrigger && b[0] == e.center.x && b[1] == e.center.y &&
+                    b[2] == e.center.z && b[3] == e.rotation.x && b[4] == e.rotation.y && b[5] == e.rotation.z &&
+                    b[6] == e.rotation.w && b[7] == e.half.x && b[8] == e.half.y && b[9] == e.half.z) {
                     e.moved = false;
                     continue;
                 }
-                live = Finite(b);
+                float sum = b[0] + b[1] + b[2] + b[7] + b[8] + b[9] + b[3] + b[4] + b[5] + b[6];
+                live = sum * 0.0f == 0.0f;  // as Finite()
             }
             if (!live) {
                 e.moved = e.live;
+                liveFlipped |= e.live;
                 e.live = false;
                 any |= e.moved;
                 continue;
             }
+            liveFlipped |= !e.live;
             e.live = true;
             e.moved = true;
             any = true;
             e.trigger = c->isTrigger;
-            e.center = b.center;
-            e.rotation = b.rotation;
-            e.half = b.halfExtents;
-            e.axes = AxesOf(b.rotation);
+            e.center = {b[0], b[1], b[2]};
+            e.rotation = {b[3], b[4], b[5], b[6]};
+            e.half = {b[7], b[8], b[9]};
+            e.axes = AxesOf(e.rotation);
             Vec3 ext;
             for (int k = 0; k < 3; ++k)
                 ext[k] = std::fabs(e.axes.u[0][k]) * e.half.x + std::fabs(e.axes.u[1][k]) * e.half.y +
@@ -302,6 +400,170 @@ struct Physics::Impl {
             e.hi = e.center + ext;
         }
         return any;
+    }
+
+    // Whether every live collider's box is the one the last step took.
+    bool Fresh(const Engine& engine) const {
+        return stepped && !sweepStale && engine.structureVersion() == structureSeen &&
+               engine.placementChanges() == placementSeen &&
+               colliderShapeEdits.load(std::memory_order_relaxed) == shapeEditsSeen;
+    }
+
+    void BuildRayTree() {
+        rayItems.clear();
+        rayNodes.clear();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (!e.live) continue;
+            RayItem item;
+            for (int k = 0; k < 3; ++k) {
+                float margin = BoundsMargin(e.lo[k], e.hi[k]);
+                item.lo[k] = e.lo[k] - margin;
+                item.hi[k] = e.hi[k] + margin;
+            }
+            item.entry = static_cast<std::uint32_t>(i);
+            item.trigger = e.trigger;
+            rayItems.push_back(item);
+        }
+        if (rayItems.empty()) return;
+        rayNodes.push_back({});
+        BuildRayNode(0, 0, static_cast<std::uint32_t>(rayItems.size()));
+    }
+
+    void RefitRayTree() {
+        for (RayItem& item : rayItems) {
+            const Entry& e = entries[item.entry];
+            item.trigger = e.trigger;
+            for (int k = 0; k < 3; ++k) {
+                float margin = BoundsMargin(e.lo[k], e.hi[k]);
+                item.lo[k] = e.lo[k] - margin;
+                item.hi[k] = e.hi[k] + margin;
+            }
+        }
+        // Children come after their parent, so going backwards meets them first.
+        for (std::size_t i = rayNodes.size(); i-- > 0;) {
+            RayNode& n = rayNodes[i];
+            for (int k = 0; k < 3; ++k) {
+                n.lo[k] = kInf;
+                n.hi[k] = -kInf;
+            }
+            auto take = [&n](const float lo[3], const float hi[3]) {
+                for (int k = 0; k < 3; ++k) {
+                    n.lo[k] = std::min(n.lo[k], lo[k]);
+                    n.hi[k] = std::max(n.hi[k], hi[k]);
+                }
+            };
+            if (n.count == 0) {
+                take(rayNodes[n.first].lo, rayNodes[n.first].hi);
+                take(rayNodes[n.first + 1].lo, rayNodes[n.first + 1].hi);
+            } else {
+                for (std::uint32_t j = n.first; j < n.first + n.count; ++j) take(rayItems[j].lo, rayItems[j].hi);
+            }
+        }
+    }
+
+    // Splits at the median of the items' middles along the axis they spread
+    // most on, so that the depth stays near log2 of the count.
+    void BuildRayNode(std::size_t node, std::uint32_t first, std::uint32_t count) {
+        RayNode n;
+        float mid[3][2] = {{kInf, -kInf}, {kInf, -kInf}, {kInf, -kInf}};
+        for (int k = 0; k < 3; ++k) {
+            n.lo[k] = kInf;
+            n.hi[k] = -kInf;
+        }
+        for (std::uint32_t i = first; i < first + count; ++i) {
+            const RayItem& it = rayItems[i];
+            for (int k = 0; k < 3; ++k) {
+                n.lo[k] = std::min(n.lo[k], it.lo[k]);
+                n.hi[k] = std::max(n.hi[k], it.hi[k]);
+                float c = it.lo[k] + it.hi[k];
+                mid[k][0] = std::min(mid[k][0], c);
+                mid[k][1] = std::max(mid[k][1], c);
+            }
+        }
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (mid[k][1] - mid[k][0] > mid[axis][1] - mid[axis][0]) axis = k;
+        if (count <= kRayLeafSize || !(mid[axis][1] > mid[axis][0])) {
+            n.first = first;
+            n.count = count;
+            rayNodes[node] = n;
+            return;
+        }
+        const std::uint32_t half = count / 2;
+        auto begin = rayItems.begin() + first;
+        std::nth_element(begin, begin + half, begin + count, [axis](const RayItem& a, const RayItem& b) {
+            float ca = a.lo[axis] + a.hi[axis], cb = b.lo[axis] + b.hi[axis];
+            return ca != cb ? ca < cb : a.entry < b.entry;
+        });
+        const std::size_t children = rayNodes.size();
+        n.first = static_cast<std::uint32_t>(children);
+        n.count = 0;
+        rayNodes[node] = n;
+        rayNodes.resize(children + 2);
+        BuildRayNode(children, first, half);
+        BuildRayNode(children + 1, first + half, count - half);
+    }
+
+    // The nearest entry the ray enters within maxDistance; of equal distances
+    // the one made first (the lowest entry), as the scan finds it.
+    bool RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,
+                    float& bestDistance) const {
+        if (rayNodes.empty()) return false;
+        const float o[3] = {origin.x, origin.y, origin.z};
+        const float d[3] = {dir.x, dir.y, dir.z};
+        float inv[3];
+        for (int k = 0; k < 3; ++k) inv[k] = d[k] != 0 ? 1.0f / d[k] : 0.0f;
+        bool found = false;
+        float reach = maxDistance;
+        struct Pending {
+            std::uint32_t node;
+            float enter;
+        };
+        // Median splits keep the depth near log2 of the count; each level leaves at most one node waiting.
+        Pending stack[64];
+        int top = 0;
+        float enter;
+        if (!RayMayEnterWidened(rayNodes[0].lo, rayNodes[0].hi, o, d, inv, reach, enter)) return false;
+        stack[top++] = {0, enter};
+        while (top > 0) {
+            const Pending p = stack[--top];
+            // What RayMayEnterWidened would say now that the reach has shrunk.
+            if (p.enter > reach * (1 + 1e-5f) + 1e-4f) continue;
+            const RayNode& n = rayNodes[p.node];
+            if (n.count == 0) {
+                const RayNode& a = rayNodes[n.first];
+                const RayNode& b = rayNodes[n.first + 1];
+                float ea = 0, eb = 0;
+                bool hitA = RayMayEnterWidened(a.lo, a.hi, o, d, inv, reach, ea);
+                bool hitB = RayMayEnterWidened(b.lo, b.hi, o, d, inv, reach, eb);
+                // The nearer child goes on top, so that its hits can cut the other short.
+                if (hitA && hitB && ea <= eb) {
+                    stack[top++] = {n.first + 1, eb};
+                    stack[top++] = {n.first, ea};
+                } else {
+                    if (hitA) stack[top++] = {n.first, ea};
+                    if (hitB) stack[top++] = {n.first + 1, eb};
+                }
+                continue;
+            }
+            for (std::uint32_t i = n.first; i < n.first + n.count; ++i) {
+                const RayItem& it = rayItems[i];
+                if (it.trigger && !includeTriggers) continue;
+                float unused;
+                if (!RayMayEnterWidened(it.lo, it.hi, o, d, inv, reach, unused)) continue;
+                const Entry& e = entries[it.entry];
+                float t;
+                if (!RayEnters(e.center, e.axes, e.half, origin, dir, t) || t > maxDistance) continue;
+                if (!found || t < bestDistance || (t == bestDistance && it.entry < bestEntry)) {
+                    found = true;
+                    bestDistance = t;
+                    bestEntry = it.entry;
+                    reach = std::min(bestDistance, maxDistance);
+                }
+            }
+        }
+        return found;
     }
 
     void SortSweep() {
@@ -314,8 +576,14 @@ struct Physics::Impl {
         constexpr float kNever = std::numeric_limits<float>::infinity();
         for (SweepItem& s : sweep) {
             const Entry& e = entries[s.entry];
+            // An item changes only with a move (which covers switching and the trigger flag).
+            if (!rebuilt && !e.moved && !s.moved) continue;
             s.minX = e.live ? e.lo.x : kNever;
             s.maxX = e.live ? e.hi.x : kNever;
+            s.loY = e.lo.y;
+            s.hiY = e.hi.y;
+            s.loZ = e.lo.z;
+            s.hiZ = e.hi.z;
             s.moved = e.moved;
             s.trigger = e.trigger;
         }
@@ -337,53 +605,66 @@ struct Physics::Impl {
         }
     }
 
+    static bool IdleSolid(const SweepItem& s) { return !s.moved && !s.trigger; }
+
     void Test(const SweepItem& a, const SweepItem& b) {
-        const Entry& ea = entries[a.entry];
-        const Entry& eb = entries[b.entry];
-        if (ea.lo.y > eb.hi.y || eb.lo.y > ea.hi.y || ea.lo.z > eb.hi.z || eb.lo.z > ea.hi.z) return;
-        if (!Overlap(ea.center, ea.axes, ea.half, eb.center, eb.axes, eb.half)) return;
-        found.push_back(ea.id < eb.id ? Pair{ea.id, eb.id, a.entry, b.entry} : Pair{eb.id, ea.id, b.entry, a.entry});
+        if (a.loY > b.hiY || b.loY > a.hiY || a.loZ > b.hiZ || b.loZ > a.hiZ) return;
+        // The exact test is not symmetric to the last bit: a moving trigger
+        // goes first against an idle solid, any other pair in sweep order.
+        const bool aFirst = IdleSolid(b) || (!IdleSolid(a) && a.rank < b.rank);
+        const SweepItem& f = aFirst ? a : b;
+        const SweepItem& g = aFirst ? b : a;
+        const Entry& ef = entries[f.entry];
+        const Entry& eg = entries[g.entry];
+        if (!Overlap(ef.center, ef.axes, ef.half, eg.center, eg.axes, eg.half)) return;
+        found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f.entry, g.entry} : Pair{eg.id, ef.id, g.entry, f.entry});
     }
 
-    // Overlapping pairs with at least one moved member and at least one
-    // trigger. Most colliders are idle solids, which can only meet something
-    // moving and a trigger at once, so they are kept out of the main sweep.
-    void Sweep() {
-        found.clear();
-        active.clear();
-        idle.clear();
-        movingTriggers.clear();
-        for (const SweepItem& s : sweep) {
-            if (s.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
-            if (s.moved || s.trigger) {
-                active.push_back(s);
-                if (s.moved && s.trigger) movingTriggers.push_back(s);
-            } else {
-                idle.push_back(s);
-            }
-        }
-        const std::size_t n = active.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const SweepItem& a = active[i];
-            for (std::size_t j = i + 1; j < n && active[j].minX <= a.maxX; ++j) {
-                const SweepItem& b = active[j];
-                if ((a.moved || b.moved) && (a.trigger || b.trigger)) Test(a, b);
-            }
-        }
-        // Moving triggers against idle solids: of each overlapping pair, the
-        // one starting further left scans the other list.
+    // Every pair of one from `a` and one from `b` whose x ranges meet; both sorted on minX.
+    void SweepBetween(const std::vector<SweepItem>& a, const std::vector<SweepItem>& b) {
         std::size_t i = 0, j = 0;
-        while (i < movingTriggers.size() && j < idle.size()) {
-            if (movingTriggers[i].minX <= idle[j].minX) {
-                for (std::size_t k = j; k < idle.size() && idle[k].minX <= movingTriggers[i].maxX; ++k)
-                    Test(movingTriggers[i], idle[k]);
+        while (i < a.size() && j < b.size()) {
+            // Of each such pair, the one starting further left scans the other list.
+            if (a[i].minX <= b[j].minX) {
+                for (std::size_t k = j; k < b.size() && b[k].minX <= a[i].maxX; ++k) Test(a[i], b[k]);
                 ++i;
             } else {
-                for (std::size_t k = i; k < movingTriggers.size() && movingTriggers[k].minX <= idle[j].maxX; ++k)
-                    Test(movingTriggers[k], idle[j]);
+                for (std::size_t k = i; k < a.size() && a[k].minX <= b[j].maxX; ++k) Test(a[k], b[j]);
                 ++j;
             }
         }
+    }
+
+    // Overlapping pairs with at least one moved member and at least one
+    // trigger: moving triggers among themselves and against everything else,
+    // and moving solids against idle triggers. Most colliders are idle
+    // solids, which only a moving trigger can meet.
+    void Sweep() {
+        found.clear();
+        movingTriggers.clear();
+        others.clear();
+        movingSolids.clear();
+        idleTriggers.clear();
+        for (std::size_t r = 0; r < sweep.size(); ++r) {
+            SweepItem s = sweep[r];
+            if (s.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
+            s.rank = static_cast<std::uint32_t>(r);
+            if (s.moved && s.trigger) {
+                movingTriggers.push_back(s);
+                continue;
+            }
+            others.push_back(s);
+            if (s.moved)
+                movingSolids.push_back(s);
+            else if (s.trigger)
+                idleTriggers.push_back(s);
+        }
+        const std::size_t n = movingTriggers.size();
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n && movingTriggers[j].minX <= movingTriggers[i].maxX; ++j)
+                Test(movingTriggers[i], movingTriggers[j]);
+        SweepBetween(movingTriggers, others);
+        SweepBetween(movingSolids, idleTriggers);
         std::sort(found.begin(), found.end());
     }
 };
@@ -420,6 +701,30 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
     float len = direction.length();
     if (!(len > 1e-12f) || !(maxDistance >= 0)) return false;
     Vec3 dir = direction / len;
+    Impl& m = *impl_;
+    // Const to its callers, but the first ray after a step builds or refits
+    // the tree: like the rest of the engine, rays are for one thread.
+    if (m.Fresh(engine_)) {
+        if (m.rayTreeVersion != m.boxesVersion) {
+            if (m.rayTreeLiveSet == m.liveSetVersion && m.refitsLeft > 0) {
+                m.RefitRayTree();
+                --m.refitsLeft;
+            } else {
+                m.BuildRayTree();
+                m.rayTreeLiveSet = m.liveSetVersion;
+                m.refitsLeft = Impl::kRefitsBetweenBuilds;
+            }
+            m.rayTreeVersion = m.boxesVersion;
+        }
+        std::uint32_t entry = 0;
+        float t = 0;
+        if (!m.RayTreeHit(origin, dir, maxDistance, includeTriggers, entry, t)) return false;
+        hit.collider = m.entries[entry].collider;
+        hit.distance = t;
+        hit.point = origin + dir * t;
+        return true;
+    }
+    // Something changed since the last step: scan, taking each box afresh where it may have.
     Collider* best = nullptr;
     float bestDistance = 0;
     // Entries are in creation order, so keeping the first of equal distances
@@ -475,8 +780,14 @@ void Physics::Step() {
         }
     }
 
+    m.liveFlipped = false;
     bool anyMoved = m.Refresh(sameStructure);
+    if (!sameStructure || m.liveFlipped) ++m.liveSetVersion;
+    m.stepped = true;
+    m.placementSeen = engine_.placementChanges();
+    m.shapeEditsSeen = colliderShapeEdits.load(std::memory_order_relaxed);
     if (!anyMoved && !m.sweepStale) return;  // nothing changed: every pair keeps its state
+    ++m.boxesVersion;
 
     // Pairs of two unchanged colliders keep their state without a new test.
     const bool entriesChanged = m.sweepStale;

@@ -9,7 +9,9 @@
 // with the other's collider, the collider made first being told first. A pair
 // that stays overlapping is not reported again; one that separates and meets
 // again is. Switched-off or hidden colliders are invisible to both.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -34,11 +36,38 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b);
 // enters it; false when it misses or when the origin is inside.
 bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance);
 
+// A field that shapes a collider. It reads as its value; every assignment
+// bumps one process-wide count, so that a ray can tell with one comparison
+// that no collider anywhere changed its shape since the last physics step
+// took the boxes (a count bumped by another engine only costs that ray the
+// slower scan).
+inline std::atomic<std::uint64_t> colliderShapeEdits{0};
+
+template <class T>
+class ShapeField {
+public:
+    constexpr ShapeField(T v = T{}) : v_(v) {}
+    ShapeField(const ShapeField& o) : v_(o.v_) {}
+    ShapeField& operator=(const ShapeField& o) { return *this = o.v_; }
+    ShapeField& operator=(const T& v) {
+        v_ = v;
+        colliderShapeEdits.fetch_add(1, std::memory_order_relaxed);
+        return *this;
+    }
+    operator const T&() const { return v_; }
+    const T& get() const { return v_; }
+    const T* operator->() const { return &v_; }
+    friend bool operator==(const ShapeField& a, const T& b) { return a.v_ == b; }
+
+private:
+    T v_;
+};
+
 class Collider : public Component {
 public:
-    bool isTrigger = false;
-    Vec3 center{};         // local
-    Vec3 size{1, 1, 1};    // local
+    ShapeField<bool> isTrigger = false;
+    ShapeField<Vec3> center{};            // local
+    ShapeField<Vec3> size{Vec3{1, 1, 1}};  // local
 
     void Describe(FieldVisitor& f) override;
     void OnCreate() override;

@@ -113,6 +113,7 @@ bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {
 void SceneObject::MarkPlacementChanged() {
     if (worldDirty_) return;
     worldDirty_ = true;
+    ++engine_->placementChanges_;
     for (auto& c : children_) c->MarkPlacementChanged();
 }
 

@@ -486,6 +486,163 @@ float ProjectedGap(const OrientedBox& a, const OrientedBox& b) {
     return widest;
 }
 
+// The nearest hit by testing every live collider's box as it is now, the
+// collider made first winning a tie: what a ray must answer whatever the
+// physics keeps between steps.
+bool RayByCheckingEvery(const std::vector<BoxCollider*>& all, Vec3 origin, Vec3 direction, float maxDistance,
+                        bool includeTriggers, RaycastHit& out) {
+    out = RaycastHit{};
+    float len = direction.length();
+    if (!(len > 1e-12f)) return false;
+    Vec3 dir = direction / len;
+    for (BoxCollider* c : all) {
+        if (!c || !c->IsLive() || (!includeTriggers && c->isTrigger)) continue;
+        float t;
+        if (!RayEntersBox(c->WorldBox(), origin, dir, t) || t > maxDistance) continue;
+        if (!out.collider || t < out.distance) {
+            out.collider = c;
+            out.distance = t;
+        }
+    }
+    return out.collider != nullptr;
+}
+
+// Boxes in deterministic random places, some on a parent, some off or
+// hidden; after each round of changes (moves, a parent moved, a resize, a
+// trigger flag, switching, adding, destroying), rays are cast both before
+// the physics has stepped again and after. Among the random rays are ones
+// that start inside a box, that run along a box's edge or face, that have
+// no length and that stop short.
+TEST_F(PhysicsTest, RayAgreesWithCheckingEveryColliderAcrossChanges) {
+    Rng rng = engine.random().Stream("physics-test-rays");
+    SceneObject& carrier = engine.CreateObject("carrier");
+    std::vector<BoxCollider*> boxes;
+    auto add = [&](bool onCarrier) {
+        int i = static_cast<int>(boxes.size());
+        SceneObject& o = engine.CreateObject("box" + std::to_string(i), onCarrier ? &carrier : nullptr);
+        auto& c = o.AddComponent<BoxCollider>();
+        c.isTrigger = rng.Range(0, 3) == 0;
+        c.size = {rng.Range(0.5f, 2.0f), rng.Range(0.5f, 2.0f), rng.Range(0.5f, 3.0f)};
+        if (rng.Range(0, 5) == 0) c.center = {rng.Range(-1.0f, 1.0f), 0, rng.Range(-1.0f, 1.0f)};
+        boxes.push_back(&c);
+        return &c;
+    };
+    auto place = [&](BoxCollider& c) {
+        SceneObject& o = c.object();
+        o.SetPosition({rng.Range(-12.0f, 12.0f), rng.Range(-1.0f, 1.0f), rng.Range(-12.0f, 12.0f)});
+        int kind = rng.Range(0, 4);
+        // Square to the world (so that rays can run along edges), turned about y, or tumbling.
+        o.SetEulerAngles(kind == 0   ? Vec3{}
+                         : kind == 3 ? Vec3{rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f)}
+                                     : Vec3{0, rng.Range(0.0f, 360.0f), 0});
+    };
+    for (int i = 0; i < 160; ++i) place(*add(i % 10 == 0));
+    // Twins made later in the same place: every ray that hits one ties.
+    for (int i = 20; i < 40; i += 2) {
+        BoxCollider& twin = *add(false);
+        const BoxCollider& of = *boxes[static_cast<std::size_t>(i)];
+        twin.size = of.size.get();
+        twin.center = of.center.get();
+        twin.isTrigger = false;
+        twin.object().SetPosition(of.object().position());
+        twin.object().SetRotation(of.object().rotation());
+    }
+    boxes[3]->SetEnabled(false);
+    boxes[4]->object().SetActive(false);
+
+    // Half the rays go for `focus` when there is one.
+    auto randomRay = [&](Vec3& origin, Vec3& direction, BoxCollider* focus) {
+        BoxCollider* c = focus && rng.Range(0, 2) == 0 ? focus : nullptr;
+        while (!c) c = boxes[static_cast<std::size_t>(rng.Range(0, static_cast<int>(boxes.size())))];
+        OrientedBox b = c->WorldBox();
+        switch (rng.Range(0, 6)) {
+            case 0:  // from inside a box
+                origin = b.center;
+                direction = {rng.Range(-1.0f, 1.0f), rng.Range(-1.0f, 1.0f), rng.Range(-1.0f, 1.0f)};
+                break;
+            case 1: {  // along one of the box's edges, or across its face, from outside
+                Vec3 ux = b.rotation * Vec3{1, 0, 0}, uy = b.rotation * Vec3{0, 1, 0}, uz = b.rotation * Vec3{0, 0, 1};
+                float sy = rng.Range(0, 2) ? 1.0f : -1.0f, sz = rng.Range(0, 3) - 1.0f;
+                origin = b.center - ux * (b.halfExtents.x + 5) + uy * (sy * b.halfExtents.y) +
+                         uz * (sz * b.halfExtents.z);
+                direction = ux;
+                break;
+            }
+            case 2:  // no length
+                origin = b.center - Vec3{0, 0, 5};
+                direction = {};
+                break;
+            case 3:  // straight down, as a tap through a camera above the lot
+                origin = {rng.Range(-14.0f, 14.0f), 20, rng.Range(-14.0f, 14.0f)};
+                direction = {rng.Range(-0.2f, 0.2f), -1, rng.Range(-0.2f, 0.2f)};
+                break;
+            default:  // from outside the area towards a box
+                origin = {rng.Range(-20.0f, 20.0f), rng.Range(-2.0f, 2.0f), rng.Range(-20.0f, 20.0f)};
+                direction = b.center - origin;
+                if (rng.Range(0, 4) == 0) direction = {direction.x, 0, 0};  // square to the world
+                break;
+        }
+    };
+    int hits = 0, rays = 0;
+    auto castAll = [&](const char* when, int round, BoxCollider* focus) {
+        for (int k = 0; k < 300; ++k) {
+            Vec3 origin, direction;
+            randomRay(origin, direction, focus);
+            float maxDistance = rng.Range(0, 3) == 0 ? rng.Range(0.0f, 15.0f) : std::numeric_limits<float>::infinity();
+            bool includeTriggers = rng.Range(0, 4) != 0;
+            RaycastHit want, got;
+            bool expected = RayByCheckingEvery(boxes, origin, direction, maxDistance, includeTriggers, want);
+            bool actual = engine.physics().Raycast(origin, direction, got, maxDistance, includeTriggers);
+            ASSERT_EQ(actual, expected) << when << " round " << round << " ray " << k;
+            ASSERT_EQ(got.collider, want.collider) << when << " round " << round << " ray " << k;
+            if (expected) {
+                ASSERT_EQ(got.distance, want.distance) << when << " round " << round << " ray " << k;
+                Vec3 point = origin + direction / direction.length() * want.distance;
+                EXPECT_EQ(got.point, point);
+            }
+            hits += expected;
+            ++rays;
+        }
+    };
+
+    castAll("before any step", 0, nullptr);
+    engine.physics().Step();
+    castAll("after the first step", 0, nullptr);
+    // One kind of change a round, so that each has to be seen on its own.
+    for (int round = 1; round <= 8; ++round) {
+        BoxCollider* focus = nullptr;
+        switch (round) {
+            case 1:
+                for (BoxCollider* c : boxes)
+                    if (rng.Range(0, 6) == 0) place(*c);
+                break;
+            case 2:
+                carrier.SetPosition({rng.Range(-3.0f, 3.0f), 0, rng.Range(-3.0f, 3.0f)});
+                focus = boxes[10];  // on the carrier
+                break;
+            case 3: (focus = boxes[11])->size = {6, 6, 6}; break;
+            case 4: (focus = boxes[12])->isTrigger = !boxes[12]->isTrigger; break;
+            case 5:
+                boxes[3]->SetEnabled(true);
+                boxes[4]->object().SetActive(true);
+                boxes[13]->SetEnabled(false);
+                focus = boxes[13];
+                break;
+            case 6: place(*(focus = add(false))); break;
+            case 7: (focus = boxes[15])->center = {0, 0, 2}; break;
+            case 8:
+                engine.Destroy(boxes[16]->object());  // outside a frame: at once
+                boxes[16] = nullptr;
+                break;
+        }
+        castAll("changed, not stepped", round, focus);
+        engine.physics().Step();
+        castAll("stepped", round, focus);
+    }
+    // Enough rays hit that the comparison is mostly between nearest hits, not misses.
+    EXPECT_GT(hits, rays / 4);
+}
+
 // Many boxes in deterministic random places: the contacts each step reports
 // must be exactly the trigger pairs that overlap now and did not before,
 // judged by testing every pair.
