@@ -104,16 +104,18 @@ TEST_P(ShippedLevel, SolverLinesWinInTheGameWithTheInvariantsHeld) {
     // neighbouring levels differ; a replay costs far more than a search.
     OverlayAssets assets;
     const Loaded& l = level();
+    std::string error;
+    auto models = LevelModels::Read(assets, l.scene, l.entry.file, &error);
+    ASSERT_TRUE(models) << error;
     const std::uint64_t first = l.entry.number % 2 ? 3 : 11;
     bool replayed = false;
     for (std::uint64_t seed = first; seed < first + 40 && !replayed; seed += 2) {
-        SeedRun run = SolveSeed(assets, l.scene, l.entry.file, seed);
+        SeedRun run = SolveSeed(*models, seed);
         ASSERT_TRUE(run.ok) << run.error;
         if (!run.solution.won) continue;
         replayed = true;
         EXPECT_TRUE(PlayInModel(run.model, run.solution.taps).won);
         FixedStepRunner runner(seed);
-        std::string error;
         ASSERT_TRUE(LoadLevelScene(runner, assets, l.scene, l.entry.file, &error)) << error;
         ReplayOptions o;
         o.checkInvariants = true;
@@ -154,9 +156,12 @@ TEST_P(ShippedLevel, WinRateFloorsHoldOnASample) {
     // Perfect play, and the random player on the same seeds.
     OverlayAssets assets;
     const Loaded& l = level();
+    std::string error;
+    auto models = LevelModels::Read(assets, l.scene, l.entry.file, &error);
+    ASSERT_TRUE(models) << error;
     int won = 0, randomWon = 0;
     for (int s = 1; s <= kSampleSeeds; ++s) {
-        SeedRun run = SolveSeed(assets, l.scene, l.entry.file, static_cast<std::uint64_t>(s));
+        SeedRun run = SolveSeed(*models, static_cast<std::uint64_t>(s));
         ASSERT_TRUE(run.ok) << run.error;
         won += run.solution.won ? 1 : 0;
         randomWon += PlayAs(PlayerKind::Random, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
@@ -177,11 +182,13 @@ TEST(ShippedLevels, GreedyWinsFallAsTheLevelsGoOn) {
     std::vector<double> number, greedy;
     for (const Loaded& l : Shipped()) {
         if (l.entry.number < 6) continue;
+        std::string error;
+        auto models = LevelModels::Read(assets, l.scene, l.entry.file, &error);
+        ASSERT_TRUE(models) << error;
         int greedyWon = 0;
         for (int s = 1; s <= kSampleSeeds; ++s) {
-            SeedRun run = SolveSeed(assets, l.scene, l.entry.file, static_cast<std::uint64_t>(s));
-            ASSERT_TRUE(run.ok) << run.error;
-            greedyWon += PlayAs(PlayerKind::Greedy, run.model, static_cast<std::uint64_t>(s)).won ? 1 : 0;
+            const auto seed = static_cast<std::uint64_t>(s);
+            greedyWon += PlayAs(PlayerKind::Greedy, models->ForSeed(seed), seed).won ? 1 : 0;
         }
         number.push_back(l.entry.number);
         greedy.push_back(static_cast<double>(greedyWon) / kSampleSeeds);
