@@ -1,8 +1,11 @@
 #include "levels/AutoPlay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
+#include "board/BoardState.h"
 #include "board/GameManager.h"
 #include "board/Invariants.h"
 #include "engine/Log.h"
@@ -11,7 +14,17 @@
 
 namespace clearlot::levels {
 
-int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants) {
+namespace {
+
+std::string FormatSeconds(double seconds) {
+    std::ostringstream out;
+    out << seconds;
+    return out.str();
+}
+
+}  // namespace
+
+int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants, bool stopOnceDecided) {
     Engine& engine = runner.engine();
     int status = 0;
     auto check = [&] {
@@ -51,16 +64,26 @@ int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants)
     o.afterStep = check;
     ReplayResult played = Replay(runner, TapTargets(*model, s.taps), o);
     if (status) return status;
-    runner.RunUntil(untilSeconds, check);
+    GameManager* gm = GameManager::instance.get();
+    auto decided = [&] { return played.won || played.lost || (gm && (gm->GetAlreaduCalled() || gm->gameOver)); };
+    if (stopOnceDecided && decided())
+        runner.RunUntil(std::min(untilSeconds, engine.clock().realTime + kDecidedTail), check);
+    else
+        runner.RunUntil(untilSeconds, check);
     // The closing line tells what the game did, which is what counts: the
     // model may be wrong about a level, and then this is where it shows.
-    GameManager* gm = GameManager::instance.get();
+    gm = GameManager::instance.get();
     bool won = played.won || (gm && gm->GetAlreaduCalled());
     bool lost = !won && (played.lost || (gm && gm->gameOver));
-    std::string outcome = won ? "won" : lost ? "lost" : "neither won nor lost by --until";
-    std::string line = "autoplay: the game was " + outcome + " after " + std::to_string(played.tapsDelivered) +
-                       " of " + std::to_string(s.taps.size()) + " taps";
-    if (s.won && !won)
+    std::string line = "autoplay: the game was " + std::string(won ? "won" : lost ? "lost" : "neither won nor lost") +
+                       " after " + std::to_string(played.tapsDelivered) + " of " + std::to_string(s.taps.size()) +
+                       " taps";
+    const bool stillPlaying = played.tapsDelivered < static_cast<int>(s.taps.size()) || !BoardState::AtRest(engine);
+    if (!won && !lost && stillPlaying)
+        // Time ran out while the level was still being played: not the model's fault.
+        engine.log().Warning(line + " by --until " + FormatSeconds(untilSeconds) +
+                             " s; a larger --until gives the level time to finish");
+    else if (s.won && !won)
         engine.log().Warning(line + "; the solver's model of this level disagrees with the game");
     else
         engine.log().Info(line);

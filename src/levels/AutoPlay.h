@@ -6,8 +6,11 @@
 
 namespace clearlot::levels {
 
-// Runs until `untilSeconds` of real time. Returns 0, or 3 when
+// Runs until `untilSeconds` of real time, or with `stopOnceDecided` until
+// kDecidedTail seconds after the level is won or lost (the closing panel and
+// sound have come), whichever is first. Returns 0, or 3 when
 // `checkInvariants` finds a broken invariant (named on stderr).
-int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants);
+constexpr double kDecidedTail = 3;
+int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants, bool stopOnceDecided = false);
 
 }  // namespace clearlot::levels

@@ -1,5 +1,6 @@
 // The event log is the game's record: every pulse and sound the player gets
 // has its event, and a panel's event comes in the step the panel appears.
+#include "frontends/common/OverlayAssets.h"
 #include "board/PuzzleHarness.h"
 #include "board/Vehicle.h"
 #include "levels/AutoPlay.h"
@@ -100,5 +101,42 @@ TEST(EventRecord, AutoplayClosesWithWhatTheGameDid) {
     } else {
         EXPECT_EQ(closing.find("the game was won"), std::string::npos) << closing;
         EXPECT_NE(closing.find("disagrees"), std::string::npos) << closing;
+    }
+}
+
+// Without --until, autoplay plays the level out and stops soon after it is
+// decided; a limit that comes first is named as the reason, not the model.
+TEST(EventRecord, AutoplayPlaysOutTheLevelOrNamesTheLimit) {
+    struct Case {
+        int scene;
+        double limit;
+        bool stopOnceDecided;
+        const char* closing;
+    };
+    for (const Case& c : {Case{2, 600, true, "autoplay: the game was won after 4 of 4 taps"},
+                          Case{7, 8, false, "by --until 8 s; a larger --until"}}) {
+        OverlayAssets assets;
+        FixedStepRunner runner(1);
+        clearlot::testing::RecordingLog log;
+        clearlot::testing::RecordingEvents events;
+        runner.engine().log().SetSink(&log);
+        runner.engine().events().SetSink(&events);
+        std::string error;
+        ASSERT_TRUE(runner.Start(assets, nullptr, c.scene, &error)) << error;
+        EXPECT_EQ(levels::AutoPlay(runner, c.limit, false, c.stopOnceDecided), 0);
+        std::string closing;
+        for (auto& [lvl, line] : log.lines)
+            if (line.rfind("autoplay: the game was ", 0) == 0) closing = line;
+        EXPECT_NE(closing.find(c.closing), std::string::npos) << "scene " << c.scene << ": " << closing;
+        EXPECT_EQ(closing.find("disagrees"), std::string::npos) << closing;
+        if (c.stopOnceDecided) {
+            double wonAt = -1;
+            for (auto& l : events.lines)
+                if (l.find("\"event\":\"level_won\"") != std::string::npos) wonAt = Json::parse(l).value("t", -1.0);
+            ASSERT_GE(wonAt, 0) << "no level_won event";
+            // Its won event is in the log, and the run did not go on to the limit.
+            EXPECT_GE(runner.engine().clock().realTime, wonAt);
+            EXPECT_LE(runner.engine().clock().realTime, wonAt + levels::kDecidedTail);
+        }
     }
 }

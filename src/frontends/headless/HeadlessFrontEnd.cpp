@@ -17,7 +17,11 @@ void HeadlessFrontEnd::Attach(FixedStepRunner& runner) {
 
 int HeadlessFrontEnd::Run(FixedStepRunner& runner, const CommandLine& options) {
     Engine& engine = runner.engine();
-    if (options.autoplay) return levels::AutoPlay(runner, options.untilSeconds, options.checkInvariants);
+    if (options.autoplay) {
+        // Without --until, autoplay plays the level out, however long it takes.
+        if (!options.untilGiven) return levels::AutoPlay(runner, kAutoplayLimit, options.checkInvariants, true);
+        return levels::AutoPlay(runner, options.untilSeconds, options.checkInvariants);
+    }
     if (!options.checkInvariants) {
         runner.RunUntil(options.untilSeconds);
         return 0;

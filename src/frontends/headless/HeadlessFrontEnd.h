@@ -17,6 +17,9 @@ namespace clearlot::headless {
 
 // Exit statuses beyond the shared "bad input" (2).
 constexpr int kBrokenInvariant = 3;
+// How long --autoplay without --until may take to play a level out: the
+// largest level wins in under two simulated minutes.
+constexpr double kAutoplayLimit = 600;
 
 class HeadlessFrontEnd {
 public:
