@@ -4,6 +4,7 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -61,7 +62,10 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
     if (!lengths_.count(clip)) return nullptr;
     std::string path = (std::filesystem::path(soundDir_) / (clip + ".wav")).string();
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    chunks_[clip] = chunk;  // a clip that will not load stays silent rather than being tried every time
+    // A clip that will not load stays silent rather than being tried every
+    // time; it is read at first play, so this is where the player hears of it.
+    if (!chunk) std::fprintf(stderr, "clearlot: sound %s: %s; it stays silent\n", path.c_str(), Mix_GetError());
+    chunks_[clip] = chunk;
     return chunk;
 }
 
