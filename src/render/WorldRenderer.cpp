@@ -27,12 +27,8 @@ namespace clearlot::render {
 
 namespace {
 
-const char* const kLitVertex = R"GLSL(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 aColor;
-layout(location = 3) in float aTint;
-layout(location = 4) in float aPart;
+// Every instanced shape carries the same per-instance inputs.
+const char* const kInstanceInputs = R"GLSL(
 layout(location = 5) in vec4 iModel0;
 layout(location = 6) in vec4 iModel1;
 layout(location = 7) in vec4 iModel2;
@@ -40,6 +36,14 @@ layout(location = 8) in vec4 iModel3;
 layout(location = 9) in vec4 iColor;
 layout(location = 10) in vec4 iParams;
 uniform mat4 uViewProj;
+)GLSL";
+
+const char* const kLitVertex = R"GLSL(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColor;
+layout(location = 3) in float aTint;
+layout(location = 4) in float aPart;
 out vec3 vNormal;
 out vec3 vColor;
 out vec3 vWorld;
@@ -111,13 +115,6 @@ void main() {
 
 const char* const kMarkVertex = R"GLSL(
 layout(location = 0) in vec2 aCorner;
-layout(location = 5) in vec4 iModel0;
-layout(location = 6) in vec4 iModel1;
-layout(location = 7) in vec4 iModel2;
-layout(location = 8) in vec4 iModel3;
-layout(location = 9) in vec4 iColor;
-layout(location = 10) in vec4 iParams;
-uniform mat4 uViewProj;
 out vec2 vUnit;
 out vec2 vLocal;
 out vec2 vHalf;
@@ -223,9 +220,9 @@ void WorldRenderer::SetUpInstanceAttributes(GLuint instanceVbo, GLuint first) {
 bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
     es_ = es;
     UsePalette(palette);
-    litProgram_ = BuildProgram("lit", es, Defines() + kLitVertex, kLitFragment, error);
+    litProgram_ = BuildProgram("lit", es, Defines() + kInstanceInputs + kLitVertex, kLitFragment, error);
     if (!litProgram_) return false;
-    markProgram_ = BuildProgram("marks", es, kMarkVertex, std::string(kSymbolGlsl) + kMarkFragment, error);
+    markProgram_ = BuildProgram("marks", es, std::string(kInstanceInputs) + kMarkVertex, std::string(kSymbolGlsl) + kMarkFragment, error);
     if (!markProgram_) return false;
     litViewProj_ = glGetUniformLocation(litProgram_, "uViewProj");
     litLight_ = glGetUniformLocation(litProgram_, "uLight");
