@@ -11,6 +11,16 @@ std::string ShaderHeader(bool es) {
 
 namespace {
 
+// The driver's message on a shader or a program, whichever pair of calls reads it.
+template <typename GetIv, typename GetInfoLog>
+std::string InfoLog(GLuint id, GetIv getIv, GetInfoLog getInfoLog) {
+    GLint len = 0;
+    getIv(id, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> buf(static_cast<std::size_t>(len > 1 ? len : 1));
+    getInfoLog(id, len, nullptr, buf.data());
+    return buf.data();
+}
+
 GLuint Compile(GLenum type, const std::string& source, std::string& log) {
     GLuint s = glCreateShader(type);
     const char* text = source.c_str();
@@ -19,11 +29,7 @@ GLuint Compile(GLenum type, const std::string& source, std::string& log) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> buf(static_cast<std::size_t>(len > 1 ? len : 1));
-        glGetShaderInfoLog(s, len, nullptr, buf.data());
-        log = buf.data();
+        log = InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(s);
         return 0;
     }
@@ -63,11 +69,7 @@ GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, co
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> buf(static_cast<std::size_t>(len > 1 ? len : 1));
-        glGetProgramInfoLog(p, len, nullptr, buf.data());
-        if (error) *error = std::string("shader ") + name + " (link): " + OneLine(buf.data());
+        if (error) *error = std::string("shader ") + name + " (link): " + OneLine(InfoLog(p, glGetProgramiv, glGetProgramInfoLog));
         glDeleteProgram(p);
         return 0;
     }
