@@ -36,10 +36,12 @@ struct Quat {
     constexpr bool operator==(const Quat&) const = default;
 
     Quat inverse() const { return {-x, -y, -z, w}; }
+    float squaredLength() const { return x * x + y * y + z * z + w * w; }
+    // Most rotations handed around are unit already; a square root buys nothing there.
+    static bool NearlyUnit(float squaredLength) { return squaredLength > 1.0f - 2e-7f && squaredLength < 1.0f + 2e-7f; }
     Quat normalized() const {
-        float sq = x * x + y * y + z * z + w * w;
-        // Most rotations handed around are unit already; a square root buys nothing there.
-        if (sq > 1.0f - 2e-7f && sq < 1.0f + 2e-7f) return *this;
+        float sq = squaredLength();
+        if (NearlyUnit(sq)) return *this;
         return NormalizedSlow(sq);
     }
     Quat NormalizedSlow(float squaredLength) const;

@@ -22,7 +22,9 @@ struct Axes {
     Vec3 u[3];
 };
 
-Axes AxesOf(const Quat& rotation) {
+// Inlined into the step, so that the nine floats stay in registers on their
+// way into the entry instead of coming back through memory from a call.
+[[gnu::always_inline]] inline Axes AxesOf(const Quat& rotation) {
     Quat q = rotation.normalized();
     float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
@@ -35,16 +37,16 @@ Axes AxesOf(const Quat& rotation) {
 }
 
 bool Overlap(Vec3 ca, const Axes& A, Vec3 ea, Vec3 cb, const Axes& B, Vec3 eb) {
-    float R[3][3], AbsR[3][3];
-    for (int i = 0; i < 3; ++i)
+    float R[3][3], AbsR[3][3], t[3];
+    Vec3 d = cb - ca;
+    // A's own axes first, each needing one row of R: most pairs that get
+    // this far part on one of them, before the rest of R is worked out.
+    for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             R[i][j] = Dot(A.u[i], B.u[j]);
             AbsR[i][j] = std::fabs(R[i][j]) + kParallelSlack;
         }
-    Vec3 d = cb - ca;
-    float t[3] = {Dot(d, A.u[0]), Dot(d, A.u[1]), Dot(d, A.u[2])};
-
-    for (int i = 0; i < 3; ++i) {
+        t[i] = Dot(d, A.u[i]);
         float rb = eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2];
         if (std::fabs(t[i]) > ea[i] + rb) return false;
     }
@@ -348,56 +350,51 @@ struct Physics::Impl {
                     continue;
                 }
             }
-            // The box as TakeWorldBox makes it, in plain floats: gathered in
-            // a struct it is stored piecewise and read back whole, which stalls.
-            float b[10] = {};  // center, rotation (x, y, z, w), half extents
-            bool live = e.colliderLive;
-            if (live) {
-                e.placementVersion = version;
-                e.localCenter = c->center;
-                e.localSize = c->size;
+            if (e.colliderLive) {
+                // The box as TakeWorldBox makes it.
                 const SceneObject& o = c->object();
-                Vec3 center = c->center == Vec3{} ? o.position() : o.TransformPoint(c->center);
-                Quat rotation = o.rotation();
-                Vec3 scale = o.lossyScale();
-                const Vec3& size = c->size;
-                b[0] = center.x, b[1] = center.y, b[2] = center.z;
-                b[3] = rotation.x, b[4] = rotation.y, b[5] = rotation.z, b[6] = rotation.w;
-                b[7] = std::fabs(scale.x * size.x) * 0.5f;
-                b[8] = std::fabs(scale.y * size.y) * 0.5f;
-                b[9] = std::fabs(scale.z * size.z) * 0.5f;
+                const Vec3 localCenter = c->center;
+                const Vec3 localSize = c->size;
+                const bool trigger = c->isTrigger;
+                const Vec3 center = localCenter == Vec3{} ? o.position() : o.TransformPoint(localCenter);
+                const Quat rotation = o.rotation();
+                const Vec3 scale = o.lossyScale();
+                const Vec3 half{std::fabs(scale.x * localSize.x) * 0.5f, std::fabs(scale.y * localSize.y) * 0.5f,
+                                std::fabs(scale.z * localSize.z) * 0.5f};
+                e.placementVersion = version;
+                e.localCenter = localCenter;
+                e.localSize = localSize;
                 // What was accepted last step was finite; NaN never compares equal.
-                if (e.live && e.trigger == c->isTrigger && b[0] == e.center.x && b[1] == e.center.y &&
-                    b[2] == e.center.z && b[3] == e.rotation.x && b[4] == e.rotation.y && b[5] == e.rotation.z &&
-                    b[6] == e.rotation.w && b[7] == e.half.x && b[8] == e.half.y && b[9] == e.half.z) {
+                if (e.live && e.trigger == trigger && center == e.center && rotation == e.rotation && half == e.half) {
                     e.moved = false;
                     continue;
                 }
-                float sum = b[0] + b[1] + b[2] + b[7] + b[8] + b[9] + b[3] + b[4] + b[5] + b[6];
-                live = sum * 0.0f == 0.0f;  // as Finite()
+                const float sum = center.x + center.y + center.z + half.x + half.y + half.z + rotation.x +
+                                  rotation.y + rotation.z + rotation.w;
+                if (sum * 0.0f == 0.0f) {  // as Finite()
+                    liveFlipped |= !e.live;
+                    e.live = true;
+                    e.moved = true;
+                    any = true;
+                    e.trigger = trigger;
+                    const Axes axes = AxesOf(rotation);
+                    Vec3 ext;
+                    for (int k = 0; k < 3; ++k)
+                        ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y +
+                                 std::fabs(axes.u[2][k]) * half.z;
+                    e.center = center;
+                    e.rotation = rotation;
+                    e.half = half;
+                    e.axes = axes;
+                    e.lo = center - ext;
+                    e.hi = center + ext;
+                    continue;
+                }
             }
-            if (!live) {
-                e.moved = e.live;
-                liveFlipped |= e.live;
-                e.live = false;
-                any |= e.moved;
-                continue;
-            }
-            liveFlipped |= !e.live;
-            e.live = true;
-            e.moved = true;
-            any = true;
-            e.trigger = c->isTrigger;
-            e.center = {b[0], b[1], b[2]};
-            e.rotation = {b[3], b[4], b[5], b[6]};
-            e.half = {b[7], b[8], b[9]};
-            e.axes = AxesOf(e.rotation);
-            Vec3 ext;
-            for (int k = 0; k < 3; ++k)
-                ext[k] = std::fabs(e.axes.u[0][k]) * e.half.x + std::fabs(e.axes.u[1][k]) * e.half.y +
-                         std::fabs(e.axes.u[2][k]) * e.half.z;
-            e.lo = e.center - ext;
-            e.hi = e.center + ext;
+            e.moved = e.live;
+            liveFlipped |= e.live;
+            e.live = false;
+            any |= e.moved;
         }
         return any;
     }
@@ -621,15 +618,21 @@ struct Physics::Impl {
     }
 
     // Every pair of one from `a` and one from `b` whose x ranges meet; both sorted on minX.
-    void SweepBetween(const std::vector<SweepItem>& a, const std::vector<SweepItem>& b) {
+    void SweepBetween(const std::vector<SweepItem>& av, const std::vector<SweepItem>& bv) {
+        // Held in locals: `found` grows inside Test, and the vectors' ends would be read again after every push.
+        const SweepItem* a = av.data();
+        const SweepItem* b = bv.data();
+        const std::size_t na = av.size(), nb = bv.size();
         std::size_t i = 0, j = 0;
-        while (i < a.size() && j < b.size()) {
+        while (i < na && j < nb) {
             // Of each such pair, the one starting further left scans the other list.
             if (a[i].minX <= b[j].minX) {
-                for (std::size_t k = j; k < b.size() && b[k].minX <= a[i].maxX; ++k) Test(a[i], b[k]);
+                const float maxX = a[i].maxX;
+                for (std::size_t k = j; k < nb && b[k].minX <= maxX; ++k) Test(a[i], b[k]);
                 ++i;
             } else {
-                for (std::size_t k = i; k < a.size() && a[k].minX <= b[j].maxX; ++k) Test(a[k], b[j]);
+                const float maxX = b[j].maxX;
+                for (std::size_t k = i; k < na && a[k].minX <= maxX; ++k) Test(a[k], b[j]);
                 ++j;
             }
         }
@@ -645,25 +648,25 @@ struct Physics::Impl {
         others.clear();
         movingSolids.clear();
         idleTriggers.clear();
-        for (std::size_t r = 0; r < sweep.size(); ++r) {
-            SweepItem s = sweep[r];
+        std::size_t live = 0;
+        for (; live < sweep.size(); ++live) {
+            SweepItem& s = sweep[live];
             if (s.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
-            s.rank = static_cast<std::uint32_t>(r);
-            if (s.moved && s.trigger) {
-                movingTriggers.push_back(s);
-                continue;
-            }
-            others.push_back(s);
+            s.rank = static_cast<std::uint32_t>(live);
             if (s.moved)
-                movingSolids.push_back(s);
+                (s.trigger ? movingTriggers : movingSolids).push_back(s);
             else if (s.trigger)
                 idleTriggers.push_back(s);
         }
-        const std::size_t n = movingTriggers.size();
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n && movingTriggers[j].minX <= movingTriggers[i].maxX; ++j)
-                Test(movingTriggers[i], movingTriggers[j]);
-        SweepBetween(movingTriggers, others);
+        if (!movingTriggers.empty()) {
+            for (std::size_t r = 0; r < live; ++r)
+                if (!(sweep[r].moved && sweep[r].trigger)) others.push_back(sweep[r]);
+            const std::size_t n = movingTriggers.size();
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = i + 1; j < n && movingTriggers[j].minX <= movingTriggers[i].maxX; ++j)
+                    Test(movingTriggers[i], movingTriggers[j]);
+            SweepBetween(movingTriggers, others);
+        }
         SweepBetween(movingSolids, idleTriggers);
         std::sort(found.begin(), found.end());
     }

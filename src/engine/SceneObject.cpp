@@ -131,19 +131,22 @@ void SceneObject::RecomputeWorld() const {
     Vec3 ax = localRotation_ * Vec3{localScale_.x, 0, 0};
     Vec3 ay = localRotation_ * Vec3{0, localScale_.y, 0};
     Vec3 az = localRotation_ * Vec3{0, 0, localScale_.z};
-    float local[12] = {ax.x, ax.y, ax.z, ay.x, ay.y, ay.z, az.x, az.y, az.z,
-                       localPosition_.x, localPosition_.y, localPosition_.z};
+    // Written straight into the matrix, a float at a time: gathered in a local
+    // array first, the columns are stored piecewise and copied on whole, which stalls.
+    const Vec3 p = localPosition_;
     if (!pm) {
-        for (int i = 0; i < 12; ++i) world_[i] = local[i];
+        world_[0] = ax.x, world_[1] = ax.y, world_[2] = ax.z;
+        world_[3] = ay.x, world_[4] = ay.y, world_[5] = ay.z;
+        world_[6] = az.x, world_[7] = az.y, world_[8] = az.z;
+        world_[9] = p.x, world_[10] = p.y, world_[11] = p.z;
     } else {
-        for (int col = 0; col < 4; ++col) {
-            const float* v = local + col * 3;
+        const Vec3 cols[4] = {ax, ay, az, p};
+        for (int col = 0; col < 4; ++col)
             for (int row = 0; row < 3; ++row) {
-                float r = pm[row] * v[0] + pm[3 + row] * v[1] + pm[6 + row] * v[2];
+                float r = pm[row] * cols[col].x + pm[3 + row] * cols[col].y + pm[6 + row] * cols[col].z;
                 if (col == 3) r += pm[9 + row];
                 world_[col * 3 + row] = r;
             }
-        }
     }
     // Both factors are unit quaternions and the product is rebuilt from them every time, so no drift builds up.
     worldRotation_ = pm ? parentRot * localRotation_ : localRotation_;
@@ -153,28 +156,13 @@ void SceneObject::RecomputeWorld() const {
     ++placementVersion_;
 }
 
-Vec3 SceneObject::position() const {
-    EnsureWorld();
-    return {world_[9], world_[10], world_[11]};
-}
-
-Quat SceneObject::rotation() const {
-    EnsureWorld();
-    return worldRotation_;
-}
-
-Vec3 SceneObject::lossyScale() const {
-    EnsureWorld();
-    return worldScale_;
-}
-
 void SceneObject::SetPosition(Vec3 world) {
     localPosition_ = (!parent_ || parent_->isRoot_) ? world : parent_->InverseTransformPoint(world);
     MarkPlacementChanged();
 }
 
-void SceneObject::SetRotation(Quat world) {
-    localRotation_ = ((!parent_ || parent_->isRoot_) ? world : parent_->rotation().inverse() * world).normalized();
+void SceneObject::SetRotation(const Quat& world) {
+    StoreLocalRotation((!parent_ || parent_->isRoot_) ? world : parent_->rotation().inverse() * world);
     MarkPlacementChanged();
 }
 

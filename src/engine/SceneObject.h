@@ -51,16 +51,17 @@ public:
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
     void SetLocalPosition(Vec3 p) { localPosition_ = p; MarkPlacementChanged(); }
-    void SetLocalRotation(Quat q) { localRotation_ = q.normalized(); MarkPlacementChanged(); }
+    void SetLocalRotation(const Quat& q) { StoreLocalRotation(q); MarkPlacementChanged(); }
     void SetLocalScale(Vec3 s) { localScale_ = s; MarkPlacementChanged(); }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
 
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossyScale() const;
+    // Inline: the physics step reads all three for every collider that moved.
+    Vec3 position() const { EnsureWorld(); return {world_[9], world_[10], world_[11]}; }
+    Quat rotation() const { EnsureWorld(); return worldRotation_; }
+    Vec3 lossyScale() const { EnsureWorld(); return worldScale_; }
     void SetPosition(Vec3 world);
-    void SetRotation(Quat world);
+    void SetRotation(const Quat& world);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
 
@@ -158,6 +159,13 @@ private:
     // and a read recomputes only what is marked. Anything marked has all its
     // descendants marked too, so marking can stop at a marked object.
     void MarkPlacementChanged();
+    // localRotation_ = q.normalized(). Rotations are taken by reference: a
+    // rotation passed by value arrives in two registers, which g++ spills and
+    // reads back whole, a stall on every rotation set.
+    void StoreLocalRotation(const Quat& q) {
+        const float sq = q.squaredLength();
+        localRotation_ = Quat::NearlyUnit(sq) ? q : q.NormalizedSlow(sq);
+    }
     void EnsureWorld() const {
         if (worldDirty_) RecomputeWorld();
     }
