@@ -252,6 +252,7 @@ struct Physics::Impl {
         // `colliderLive` are what the handle and the collider's own checks said
         // at the last change of structure.
         Collider* collider = nullptr;
+        const SceneObject* object = nullptr;  // the collider's, saving a step on the way to its placement
         std::uint64_t placementVersion = 0;  // of the collider's object when the box was taken
         Vec3 localCenter, localSize;
         bool colliderLive = false;
@@ -281,7 +282,10 @@ struct Physics::Impl {
 
     std::vector<Entry> entries;  // sorted by tracking id
     std::vector<SweepItem> sweep;
-    std::vector<SweepItem> movingTriggers, others, movingSolids, idleTriggers;  // views of `sweep` for one step
+    // For one step's pass along `sweep`: where in it the colliders of each
+    // kind are that started to the left and may still reach the current one.
+    std::vector<std::uint32_t> reachMovingTriggers, reachMovingSolids, reachIdleTriggers, reachIdleSolids;
+    std::size_t movingTriggerCount = 0;  // this step, counted by SortSweep
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
@@ -337,13 +341,14 @@ struct Physics::Impl {
         for (Entry& e : entries) {
             if (!sameStructure) {
                 e.collider = e.handle.get();
+                e.object = e.collider ? &e.collider->object() : nullptr;
                 e.colliderLive = e.collider && e.collider->IsLive();
             }
             Collider* c = e.collider;
             std::uint64_t version = 0;
             if (e.colliderLive) {
                 // An object whose placement did not change keeps its box, unless its own fields did.
-                version = c->object().placementVersion();
+                version = e.object->placementVersion();
                 if (e.live && version == e.placementVersion && e.trigger == c->isTrigger && c->center == e.localCenter &&
                     c->size == e.localSize) {
                     e.moved = false;
@@ -352,7 +357,7 @@ struct Physics::Impl {
             }
             if (e.colliderLive) {
                 // The box as TakeWorldBox makes it.
-                const SceneObject& o = c->object();
+                const SceneObject& o = *e.object;
                 const Vec3 localCenter = c->center;
                 const Vec3 localSize = c->size;
                 const bool trigger = c->isTrigger;
@@ -564,17 +569,17 @@ struct Physics::Impl {
     }
 
     void SortSweep() {
-        const bool rebuilt = sweepStale;
         if (sweepStale) {
             sweep.resize(entries.size());
             for (std::size_t i = 0; i < entries.size(); ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
-            sweepStale = false;
         }
         constexpr float kNever = std::numeric_limits<float>::infinity();
+        std::size_t movingTriggersNow = 0;
+        // Every item is written afresh, moved or not: an entry that did not
+        // move still holds what its item was made from, and the branch that
+        // would skip it is a guess the sweep's order keeps getting wrong.
         for (SweepItem& s : sweep) {
             const Entry& e = entries[s.entry];
-            // An item changes only with a move (which covers switching and the trigger flag).
-            if (!rebuilt && !e.moved && !s.moved) continue;
             s.minX = e.live ? e.lo.x : kNever;
             s.maxX = e.live ? e.hi.x : kNever;
             s.loY = e.lo.y;
@@ -583,8 +588,11 @@ struct Physics::Impl {
             s.hiZ = e.hi.z;
             s.moved = e.moved;
             s.trigger = e.trigger;
+            movingTriggersNow += e.live && e.moved && e.trigger;
         }
-        if (rebuilt) {
+        movingTriggerCount = movingTriggersNow;
+        if (sweepStale) {
+            sweepStale = false;
             std::sort(sweep.begin(), sweep.end(), [](const SweepItem& a, const SweepItem& b) {
                 return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
             });
@@ -592,6 +600,7 @@ struct Physics::Impl {
         }
         // Insertion sort: the order barely changes from one step to the next.
         for (std::size_t i = 1; i < sweep.size(); ++i) {
+            if (!(sweep[i - 1].minX > sweep[i].minX)) continue;
             SweepItem v = sweep[i];
             std::size_t j = i;
             while (j > 0 && sweep[j - 1].minX > v.minX) {
@@ -604,8 +613,15 @@ struct Physics::Impl {
 
     static bool IdleSolid(const SweepItem& s) { return !s.moved && !s.trigger; }
 
+    // Whether the y and z bounds meet, worked out whole rather than with a
+    // branch per side: which side parts a pair is anyone's guess, and every
+    // wrong guess costs more than the comparisons it would save.
+    static bool BoundsMeetYZ(const SweepItem& a, const SweepItem& b) {
+        return !(a.loZ > b.hiZ) & !(b.loZ > a.hiZ) & !(a.loY > b.hiY) & !(b.loY > a.hiY);
+    }
+
+    // Two whose bounds meet: the exact test, and the pair noted if they overlap.
     void Test(const SweepItem& a, const SweepItem& b) {
-        if (a.loY > b.hiY || b.loY > a.hiY || a.loZ > b.hiZ || b.loZ > a.hiZ) return;
         // The exact test is not symmetric to the last bit: a moving trigger
         // goes first against an idle solid, any other pair in sweep order.
         const bool aFirst = IdleSolid(b) || (!IdleSolid(a) && a.rank < b.rank);
@@ -617,57 +633,60 @@ struct Physics::Impl {
         found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f.entry, g.entry} : Pair{eg.id, ef.id, g.entry, f.entry});
     }
 
-    // Every pair of one from `a` and one from `b` whose x ranges meet; both sorted on minX.
-    void SweepBetween(const std::vector<SweepItem>& av, const std::vector<SweepItem>& bv) {
-        // Held in locals: `found` grows inside Test, and the vectors' ends would be read again after every push.
-        const SweepItem* a = av.data();
-        const SweepItem* b = bv.data();
-        const std::size_t na = av.size(), nb = bv.size();
-        std::size_t i = 0, j = 0;
-        while (i < na && j < nb) {
-            // Of each such pair, the one starting further left scans the other list.
-            if (a[i].minX <= b[j].minX) {
-                const float maxX = a[i].maxX;
-                for (std::size_t k = j; k < nb && b[k].minX <= maxX; ++k) Test(a[i], b[k]);
-                ++i;
-            } else {
-                const float maxX = b[j].maxX;
-                for (std::size_t k = i; k < na && a[k].minX <= maxX; ++k) Test(a[k], b[j]);
-                ++j;
-            }
+    // Tests `s` against those in `reach` that still reach it along x, and
+    // drops the ones that end before it: nothing later in the sweep starts
+    // further left. What is kept keeps its order.
+    [[gnu::always_inline]] void TestReaching(std::vector<std::uint32_t>& reach, const SweepItem& s) {
+        std::uint32_t* at = reach.data();
+        std::size_t n = reach.size();
+        const float minX = s.minX;
+        const SweepItem* items = sweep.data();
+        std::size_t kept = 0;
+        // Without a branch on whether each still reaches: about half do not.
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t index = at[k];
+            const SweepItem& o = items[index];
+            const bool reaches = !(o.maxX < minX);
+            at[kept] = index;
+            kept += reaches;
+            if (reaches & BoundsMeetYZ(o, s)) Test(o, s);
         }
+        reach.resize(kept);
     }
 
     // Overlapping pairs with at least one moved member and at least one
     // trigger: moving triggers among themselves and against everything else,
     // and moving solids against idle triggers. Most colliders are idle
-    // solids, which only a moving trigger can meet.
+    // solids, which only a moving trigger can meet. One pass along the sweep
+    // meets every pair whose x ranges meet once, when it reaches the one
+    // that starts further right.
     void Sweep() {
         found.clear();
-        movingTriggers.clear();
-        others.clear();
-        movingSolids.clear();
-        idleTriggers.clear();
-        std::size_t live = 0;
-        for (; live < sweep.size(); ++live) {
-            SweepItem& s = sweep[live];
+        reachMovingTriggers.clear();
+        reachMovingSolids.clear();
+        reachIdleTriggers.clear();
+        reachIdleSolids.clear();
+        const bool anyMovingTrigger = movingTriggerCount > 0;
+        for (std::uint32_t r = 0; r < sweep.size(); ++r) {
+            SweepItem& s = sweep[r];
             if (s.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
-            s.rank = static_cast<std::uint32_t>(live);
-            if (s.moved)
-                (s.trigger ? movingTriggers : movingSolids).push_back(s);
-            else if (s.trigger)
-                idleTriggers.push_back(s);
+            s.rank = r;
+            if (anyMovingTrigger) TestReaching(reachMovingTriggers, s);
+            if (s.moved && s.trigger) {
+                TestReaching(reachMovingSolids, s);
+                TestReaching(reachIdleTriggers, s);
+                TestReaching(reachIdleSolids, s);
+                reachMovingTriggers.push_back(r);
+            } else if (s.moved) {
+                TestReaching(reachIdleTriggers, s);
+                reachMovingSolids.push_back(r);
+            } else if (s.trigger) {
+                TestReaching(reachMovingSolids, s);
+                reachIdleTriggers.push_back(r);
+            } else if (anyMovingTrigger) {
+                reachIdleSolids.push_back(r);
+            }
         }
-        if (!movingTriggers.empty()) {
-            for (std::size_t r = 0; r < live; ++r)
-                if (!(sweep[r].moved && sweep[r].trigger)) others.push_back(sweep[r]);
-            const std::size_t n = movingTriggers.size();
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = i + 1; j < n && movingTriggers[j].minX <= movingTriggers[i].maxX; ++j)
-                    Test(movingTriggers[i], movingTriggers[j]);
-            SweepBetween(movingTriggers, others);
-        }
-        SweepBetween(movingSolids, idleTriggers);
         std::sort(found.begin(), found.end());
     }
 };
