@@ -335,8 +335,10 @@ struct Physics::Impl {
 
     // Refreshes every entry's world box; true when anything moved. With
     // `sameStructure` no collider can have died, been shown, hidden, enabled or
-    // disabled since the last step, so what was asked then stands.
-    bool Refresh(bool sameStructure) {
+    // disabled since the last step, so what was asked then stands. With
+    // `shapesSame` no collider's trigger flag, centre or size was assigned
+    // since then, so an entry that was live then still holds them.
+    bool Refresh(bool sameStructure, bool shapesSame) {
         bool any = false;
         for (Entry& e : entries) {
             if (!sameStructure) {
@@ -349,8 +351,8 @@ struct Physics::Impl {
             if (e.colliderLive) {
                 // An object whose placement did not change keeps its box, unless its own fields did.
                 version = e.object->placementVersion();
-                if (e.live && version == e.placementVersion && e.trigger == c->isTrigger && c->center == e.localCenter &&
-                    c->size == e.localSize) {
+                if (e.live && version == e.placementVersion &&
+                    (shapesSame || (e.trigger == c->isTrigger && c->center == e.localCenter && c->size == e.localSize))) {
                     e.moved = false;
                     continue;
                 }
@@ -803,7 +805,8 @@ void Physics::Step() {
     }
 
     m.liveFlipped = false;
-    bool anyMoved = m.Refresh(sameStructure);
+    const bool shapesSame = m.stepped && colliderShapeEdits.load(std::memory_order_relaxed) == m.shapeEditsSeen;
+    bool anyMoved = m.Refresh(sameStructure, shapesSame);
     if (!sameStructure || m.liveFlipped) ++m.liveSetVersion;
     m.stepped = true;
     m.placementSeen = engine_.placementChanges();
