@@ -21,6 +21,7 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/SceneImage.h"
 #include "engine/Services.h"
 #include "frontends/common/ClipLengths.h"
 #include "frontends/common/CommandLine.h"
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     StdLogSink logSink;
     StdoutEventSink eventSink;
     FileAssetSource assets(assetDir);
+    // The scenes baked at build time; each is used only while it matches the assets read now.
+    FileAssetSource sceneImages(CLEARLOT_SCENE_IMAGE_DIR);
     FilePrefsBackend prefs(prefsPath);
 
     std::unique_ptr<headless::HeadlessFrontEnd> headlessRun;
@@ -176,6 +179,9 @@ int main(int argc, char** argv) {
     Engine& engine = runner.engine();
     if (headlessRun) headlessRun->Attach(runner);
     engine.services().analytics = &analytics;
+    engine.sceneImages = [&sceneImages](const std::string& label) {
+        return sceneImages.ReadText(SceneImage::FileName(label));
+    };
     engine.log().SetSink(&logSink);
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
