@@ -120,7 +120,8 @@ TEST_F(SceneImageTest, LevelsPlayTheSameGameFromTheirImages) {
 }
 
 // Each case edits what scene 2 was baked from, or the image itself; the load
-// must read the files then and give what they say now.
+// must read the files then and give what they say now. Unchanged, the same
+// image is taken, so each case falls back for its edit alone.
 TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
     const int scene = 2;
     Images images = BakeAll(assets);
@@ -143,23 +144,25 @@ TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
         const char* what;
         std::map<std::string, std::string> files;  // asset texts served instead
         std::optional<std::string> image;         // image served instead
+        bool changesTheWorld = false;
     };
     const std::string& baked = images[path];
     std::string flipped = baked;
     flipped[flipped.size() / 2] ^= 0x20;
     const std::vector<Case> cases = {
         {"scene text with a space more", {{path, sceneText + " "}}, std::nullopt},
-        {"scene text with an object renamed", {{path, renamed(sceneText, "\"name\": \"", "\"name\": \"X")}},
-         std::nullopt},
+        {"scene text with a vehicle moved", {{path, renamed(sceneText, "-4.0,", "-4.5,")}}, std::nullopt, true},
         {"prefab text with a line more", {{prefab, prefabText + "\n"}}, std::nullopt},
-        {"prefab text with an object renamed", {{prefab, renamed(prefabText, "\"name\": \"", "\"name\": \"Y")}},
-         std::nullopt},
+        {"prefab text with the camera widened",
+         {{prefab, renamed(prefabText, "\"fieldOfView\": 34", "\"fieldOfView\": 35")}}, std::nullopt, true},
         {"image cut short", {}, baked.substr(0, baked.size() - 3)},
         {"image cut to its header", {}, baked.substr(0, 16)},
         {"image with a byte flipped", {}, flipped},
         {"image of another scene", {}, images[probe.engine().buildList()[scene + 1]]},
         {"empty image", {}, std::string()},
     };
+    const Played baseline = Play(assets, scene, &images);
+    ASSERT_TRUE(baseline.fromImage);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FolderAssets edited{{CLEARLOT_ASSET_DIR "/"}};
@@ -171,10 +174,9 @@ TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
         EXPECT_FALSE(image.fromImage);
         EXPECT_EQ(image.world, file.world);
         EXPECT_EQ(image.events, file.events);
+        if (c.changesTheWorld) EXPECT_NE(image.world, baseline.world);
+        else EXPECT_EQ(image.world, baseline.world);
     }
-    // Unchanged, the same image is taken: the cases above fail for their edit alone.
-    Played unchanged = Play(assets, scene, &images);
-    EXPECT_TRUE(unchanged.fromImage);
 }
 
 // A scene file with a fault is not baked: its error is the loader's own line.
