@@ -320,7 +320,12 @@ bool Engine::LoadBuildList(std::string* error) {
         if (error) *error = "build.json: not found";
         return false;
     }
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    nlohmann::json doc;
+    try {
+        doc = ParseJsonText(*text);
+    } catch (const nlohmann::json::exception&) {
+        doc = nlohmann::json::value_t::discarded;
+    }
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         if (error) *error = "build.json: expected {\"scenes\": [file, ...]}";
         return false;

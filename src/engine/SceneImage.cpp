@@ -72,18 +72,21 @@ std::uint64_t Mix(std::uint64_t h) {
 }  // namespace
 
 std::uint64_t SceneImage::Hash(std::string_view text) {
-    // Eight bytes a step: the check runs on every start, over every prefab the scene uses.
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+    // Eight bytes a step, each step a bijection of the state, so that any
+    // one changed word changes the result: the check runs on every start,
+    // over the scene and every prefab it uses.
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = kOdd ^ text.size();
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + i, 8);
-        h = (h ^ Mix(w)) * 0x100000001B3ull + 0x632BE59BD9B4E019ull;
+        h = (h ^ w) * kOdd;
+        h = (h << 31) | (h >> 33);
     }
     std::uint64_t tail = 0;
     std::memcpy(&tail, text.data() + i, text.size() - i);
-    h = (h ^ Mix(tail ^ (static_cast<std::uint64_t>(text.size() - i) << 56))) * 0x100000001B3ull;
-    return Mix(h);
+    return Mix(Mix(h ^ tail) ^ text.size());
 }
 
 std::string SceneImage::FileName(std::string_view label) {
