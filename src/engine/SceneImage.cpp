@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kMagic[4] = {'C', 'L', 'S', 'I'};
 // Bumped whenever the layout below changes, so an image of another layout is never read.
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint8_t kObjectRecord = 0;
 constexpr std::uint8_t kComponentRecord = 1;
 
@@ -47,6 +47,25 @@ protected:
 private:
     ImageReader& r_;
 };
+
+// The names of a kind's fields in Describe() order: an image is read only by
+// a program whose components list the same fields as the one that baked it.
+class FieldNames final : public FieldVisitor {
+public:
+    std::string names;
+
+protected:
+    void Visit(const char* name, const FieldAccess&) override {
+        names += name;
+        names += '\0';
+    }
+};
+
+std::uint64_t LayoutOf(Component& c) {
+    FieldNames f;
+    c.Describe(f);
+    return SceneImage::Hash(f.names);
+}
 
 struct Made {
     std::uint64_t id;
@@ -130,12 +149,23 @@ bool SceneImage::Write(const SceneObject& container, std::string_view label, std
         w.U64(text.size());
         w.U64(Hash(text));
     }
+    // The component kinds, each with its fields' names, once.
+    std::unordered_map<std::string_view, std::uint32_t> kinds;
+    std::vector<const Component*> firstOfKind;
+    for (const Made& m : made)
+        if (m.component && kinds.emplace(m.component->TypeName(), static_cast<std::uint32_t>(kinds.size())).second)
+            firstOfKind.push_back(m.component);
+    w.U32(static_cast<std::uint32_t>(firstOfKind.size()));
+    for (const Component* c : firstOfKind) {
+        w.Str(c->TypeName());
+        w.U64(LayoutOf(const_cast<Component&>(*c)));
+    }
     w.U32(static_cast<std::uint32_t>(made.size()));
     for (const Made& m : made) {
         if (m.component) {
             w.U8(kComponentRecord);
             w.U32(index.at(m.object));
-            w.Str(m.component->TypeName());
+            w.U32(kinds.at(m.component->TypeName()));
             w.U8(m.component->enabled() ? 1 : 0);
             continue;
         }
@@ -194,8 +224,19 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
         if (!text || text->size() != length || Hash(*text) != hash) return false;
     }
 
+    struct Kind {
+        std::string_view name;
+        std::uint64_t layout = 0;
+        bool checked = false;
+    };
+    std::uint32_t kindCount = 0;
+    if (!r.Count(kindCount, 12)) return false;
+    std::vector<Kind> kinds(kindCount);
+    for (Kind& k : kinds)
+        if (!r.View(k.name) || !r.U64(k.layout)) return false;
+
     std::uint32_t count = 0;
-    if (!r.Count(count, 6)) return false;
+    if (!r.Count(count, 10)) return false;
     std::vector<SceneObject*> objects;
     std::vector<Component*> components;
     objects.reserve(count);
@@ -205,11 +246,15 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
         std::uint32_t at = 0;
         if (!r.U8(kind) || !r.U32(at)) return false;
         if (kind == kComponentRecord) {
-            std::string_view type;
-            if (at >= objects.size() || !r.View(type) || !r.U8(flag)) return false;
-            auto comp = engine.registry().Create(type);
+            std::uint32_t kindIndex = 0;
+            if (at >= objects.size() || !r.U32(kindIndex) || kindIndex >= kinds.size() || !r.U8(flag)) return false;
+            Kind& k = kinds[kindIndex];
+            auto comp = engine.registry().Create(k.name);
             if (!comp) return false;
             Component& c = objects[at]->AttachComponent(std::move(comp));
+            // Checked once a kind: the fields of every component of it are read in that order.
+            if (!k.checked && LayoutOf(c) != k.layout) return false;
+            k.checked = true;
             if (c.enabled() != (flag != 0)) c.SetEnabled(flag != 0);
             components.push_back(&c);
             continue;

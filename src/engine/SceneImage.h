@@ -7,9 +7,11 @@
 // its fields in Describe() order, references as object indices.
 //
 // An image names every text it was built from (the scene and each prefab)
-// with its length and hash. It is used only while all of them read exactly so
-// now; an edited asset, another --assets folder or a stale image makes the
-// engine read the scene file instead, which gives the same world.
+// with its length and hash, and each component kind with the names of its
+// fields. It is used only while all of them read exactly so now; an edited
+// asset, another --assets folder, a kind whose fields changed or a damaged
+// image makes the engine read the scene file instead, which gives the same
+// world.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/ComponentRegistry.h"
 #include "engine/EventLog.h"
+#include "engine/Fields.h"
 #include "engine/SceneImage.h"
 #include "engine/SceneLoader.h"
 #include "game/FixedStepRunner.h"
@@ -177,6 +179,30 @@ TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
         if (c.changesTheWorld) EXPECT_NE(image.world, baseline.world);
         else EXPECT_EQ(image.world, baseline.world);
     }
+}
+
+// A kind whose fields differ from the baking program's (here another class
+// under the camera fit's name) is never read from the image: the load reads
+// the scene file and fails there, on the field the stand-in does not have.
+class OtherFields final : public Component {
+    CLEARLOT_COMPONENT(OtherFields)
+public:
+    float other = 0;
+    void Describe(FieldVisitor& f) override { f("other", other); }
+};
+
+TEST_F(SceneImageTest, AComponentKindWithOtherFieldsIsReadFromTheFile) {
+    Images images = BakeAll(assets);
+    FixedStepRunner runner(5);
+    runner.engine().registry().Register("CameraFit", [] { return std::unique_ptr<Component>(new OtherFields()); });
+    runner.engine().sceneImages = [&images](const std::string& label) -> std::optional<std::string> {
+        return images.at(label);
+    };
+    // From the image the load would go through; the file names the field the stand-in lacks.
+    std::string error;
+    EXPECT_FALSE(runner.Start(assets, nullptr, 2, &error));
+    EXPECT_FALSE(runner.engine().sceneFromImage());
+    EXPECT_EQ(error, "scenes/levels/level_01.json: object \"Level/Main Camera\": component \"CameraFit\": unknown field \"points\"");
 }
 
 // A scene file with a fault is not baked: its error is the loader's own line.
