@@ -250,6 +250,7 @@ void UiRenderer::BeginFrame(int pixelWidth, int pixelHeight, float pixelsPerPoin
     ppp_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
     vertices_.clear();
     sky_.clear();
+    coversAll_ = false;
     // The sky: a soft gradient, deeper at the top.
     Rgba top = ToRgba(palette_->Named("Sky", {0.75f, 0.89f, 0.96f}));
     Rgba bottom = ToRgba(palette_->Named("SkyHorizon", {0.92f, 0.96f, 0.98f}));
@@ -590,6 +591,12 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
 
     // The fade between scenes covers everything.
     if (float cover = feel.FadeCover(now); cover > 0.002f) {
+        // Wholly opaque, it hides all that was gathered before it, which
+        // then need not be drawn at all (a scene's first frame is such a one).
+        if (cover >= 1.0f) {
+            vertices_.clear();
+            coversAll_ = true;
+        }
         Srgb c = palette_->Named("Fade", {0.11f, 0.14f, 0.19f});
         RoundRect({-2, -2, static_cast<float>(pixelWidth_) + 4, static_cast<float>(pixelHeight_) + 4}, 0, ToRgba(c, cover));
     }

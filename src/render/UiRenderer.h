@@ -77,6 +77,9 @@ public:
 
     void DrawSky(FrameCounters& counters);
     void Draw(FrameCounters& counters);
+    // True when this frame's UI covers the whole screen with an opaque fade:
+    // the sky and the world would not show, and are not worth drawing.
+    bool CoversAll() const { return coversAll_; }
 
     std::size_t QuadCount() const { return vertices_.size() / 6; }
 
@@ -103,6 +106,7 @@ private:
     GLint skyScreenLoc_ = -1;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float ppp_ = 1;
+    bool coversAll_ = false;
     std::vector<UiVertex> vertices_;
     std::vector<UiVertex> sky_;
 };

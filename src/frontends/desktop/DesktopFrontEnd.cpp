@@ -193,8 +193,10 @@ struct DesktopFrontEnd::State {
             ui->Label(buf, 8, 8, 15, {1, 1, 1, 1});
         }
         auto gathered = std::chrono::steady_clock::now();
-        ui->DrawSky(counters);
-        world->Draw(counters);
+        if (!ui->CoversAll()) {
+            ui->DrawSky(counters);
+            world->Draw(counters);
+        }
         ui->Draw(counters);
         auto end = std::chrono::steady_clock::now();
         gatherCpuMs.push_back(std::chrono::duration<double, std::milli>(gathered - start).count());
