@@ -591,14 +591,18 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
 
     // The fade between scenes covers everything.
     if (float cover = feel.FadeCover(now); cover > 0.002f) {
-        // Wholly opaque, it hides all that was gathered before it, which
-        // then need not be drawn at all (a scene's first frame is such a one).
+        Srgb c = palette_->Named("Fade", {0.11f, 0.14f, 0.19f});
         if (cover >= 1.0f) {
+            // Wholly opaque, it hides all that was gathered before it, which
+            // then need not be drawn at all (a scene's first frame is such a
+            // one), and it is drawn as what it is: the screen cleared to one colour.
             vertices_.clear();
             coversAll_ = true;
+            coverColor_ = ToRgba(c);
+        } else {
+            RoundRect({-2, -2, static_cast<float>(pixelWidth_) + 4, static_cast<float>(pixelHeight_) + 4}, 0,
+                      ToRgba(c, cover));
         }
-        Srgb c = palette_->Named("Fade", {0.11f, 0.14f, 0.19f});
-        RoundRect({-2, -2, static_cast<float>(pixelWidth_) + 4, static_cast<float>(pixelHeight_) + 4}, 0, ToRgba(c, cover));
     }
     (void)engine;
 }
@@ -617,6 +621,10 @@ void UiRenderer::DrawSky(FrameCounters& counters) {
 }
 
 void UiRenderer::Draw(FrameCounters& counters) {
+    if (coversAll_) {
+        glClearColor(coverColor_.r, coverColor_.g, coverColor_.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (vertices_.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

@@ -78,7 +78,9 @@ public:
     void DrawSky(FrameCounters& counters);
     void Draw(FrameCounters& counters);
     // True when this frame's UI covers the whole screen with an opaque fade:
-    // the sky and the world would not show, and are not worth drawing.
+    // the sky and the world would not show, and are not worth drawing. Draw
+    // then clears the screen to the fade's colour and draws only what lies
+    // over it (the frame-rate label).
     bool CoversAll() const { return coversAll_; }
 
     std::size_t QuadCount() const { return vertices_.size() / 6; }
@@ -107,6 +109,7 @@ private:
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float ppp_ = 1;
     bool coversAll_ = false;
+    Rgba coverColor_{0, 0, 0, 1};
     std::vector<UiVertex> vertices_;
     std::vector<UiVertex> sky_;
 };

@@ -259,10 +259,10 @@ TEST_F(WindowCliTest, DrawCallsStayFewWhateverTheNumberOfVehicles) {
 }
 
 // A scene comes in from the fade colour: its first frame lies wholly under
-// it and is that colour alone, drawn in one call, where a frame the fade has
-// begun to clear shows the level in full. `--until 0` shows that first frame
-// and no other.
-TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneDrawnInOneCall) {
+// it and is that colour alone, a cleared screen without a draw call, where a
+// frame the fade has begun to clear shows the level in full. `--until 0`
+// shows that first frame and no other.
+TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneWithoutADrawCall) {
     const Srgb fade{0.11f, 0.14f, 0.19f};
     struct Case {
         const char* at;
@@ -282,7 +282,7 @@ TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneDrawnInOneCall) {
             for (int x = 0; x < pic.w; ++x) offFade += Dist(pic.At(static_cast<float>(x), static_cast<float>(y)), fade) > 1.5f / 255;
         if (c.underTheFade) {
             EXPECT_EQ(offFade, 0);
-            EXPECT_EQ(stats["draw_calls_max"], 1);
+            EXPECT_EQ(stats["draw_calls_max"], 0);
         } else {
             EXPECT_GT(offFade, pic.w * pic.h / 2);
             EXPECT_GT(stats["draw_calls_max"].get<int>(), 3);
@@ -294,7 +294,7 @@ TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneDrawnInOneCall) {
     ASSERT_TRUE(stats.is_object()) << first.err;
     EXPECT_EQ(stats["frames"], 1);
     EXPECT_EQ(stats["steps"], 0);
-    EXPECT_EQ(stats["draw_calls_max"], 1);
+    EXPECT_EQ(stats["draw_calls_max"], 0);
 }
 
 TEST_F(WindowCliTest, WithoutADisplayItSaysSoInOneLineAndStartsNothing) {
