@@ -74,9 +74,9 @@ void main() {
 }
 )GLSL";
 
-// The sky: its colour as the vertices give it. The UI shader would reach the
-// same colour (alpha 1 deep inside an unbounded box) after working out every
-// kind of shape for each of the screen's pixels.
+// The sky: its colour as the vertices give it. The UI's box program would
+// reach the same colour (alpha 1 deep inside an unbounded box) after working
+// out a box and a glyph for each of the screen's pixels.
 const char* const kSkyFragment = R"GLSL(
 in vec4 vColor;
 out vec4 fragColor;
