@@ -195,6 +195,8 @@ int main(int argc, char** argv) {
     compare("headless start", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
     compare("window start to first frame", "BM_WindowFirstFrame_Game", "BM_WindowFirstFrame_MinimalSdlGl",
             "a minimal SDL2 + GL program");
+    compare("window start to the first frame drawing the level", "BM_WindowFirstFrame_GameToTheLevel",
+            "BM_WindowFirstFrame_MinimalSdlGl", "a minimal SDL2 + GL program");
     benchmark::Shutdown();
     return 0;
 }

@@ -2,8 +2,10 @@
 //   - a headless start (`clearlot --headless --scene 2 --until 1`) against a
 //     C++ program that does nothing;
 //   - the window's start to its first frame, off-screen (SDL's offscreen
-//     driver, one fixed step so that the first frame has been shown) against
-//     the least SDL2 + GL 3.3 program that shows a cleared frame.
+//     driver, `--until 0`: that one frame, finished) against the least
+//     SDL2 + GL 3.3 program that shows a cleared frame. A scene's first frame
+//     lies under the fade it comes in from; `BM_WindowFirstFrame_GameToTheLevel`
+//     runs one step more, to the first frame that draws the level.
 // Peak memory (the largest resident size of the child) is a counter of each.
 #include <fcntl.h>
 #include <spawn.h>
@@ -106,12 +108,17 @@ BENCHMARK(BM_HeadlessStart_EmptyProgram)->Unit(benchmark::kMillisecond)->UseReal
 
 const std::vector<std::string> kOffscreen = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
 
-void BM_WindowFirstFrame_Game(benchmark::State& state) {
+void WindowRun(benchmark::State& state, const char* until) {
     std::string dir = ScratchDir("window");
-    RunProcess(state, {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", "0.008", "--prefs", dir + "/prefs.json"},
+    RunProcess(state, {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", until, "--prefs", dir + "/prefs.json"},
                kOffscreen, dir);
 }
+
+void BM_WindowFirstFrame_Game(benchmark::State& state) { WindowRun(state, "0"); }
 BENCHMARK(BM_WindowFirstFrame_Game)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_WindowFirstFrame_GameToTheLevel(benchmark::State& state) { WindowRun(state, "0.008"); }
+BENCHMARK(BM_WindowFirstFrame_GameToTheLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 #ifdef CLEARLOT_BENCH_MINIMAL_WINDOW
 void BM_WindowFirstFrame_MinimalSdlGl(benchmark::State& state) {

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 # libclang-rt-dev carries clang's sanitizer runtimes; clang only recommends it.
-# The window needs SDL2 (with SDL_mixer), the GLES 3 headers the renderer takes its GL types from, EGL, glm, stb and
+# The window needs SDL2, the GLES 3 headers the renderer takes its GL types from, EGL, glm, stb and
 # the DejaVu fonts; libegl-mesa0 and libgl1-mesa-dri draw without a GPU or
 # display (the tests draw off-screen), and xvfb-run needs xauth beside it.
 # Box2D and SQLite are anchors the benchmarks compare against; the game links neither.
@@ -16,7 +16,7 @@ set -euo pipefail
 CLEARLOT_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
-  libsdl2-dev libsdl2-mixer-dev libglm-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libglm-dev libstb-dev fonts-dejavu-core
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   libbox2d-dev libsqlite3-dev
   libcurl4-openssl-dev

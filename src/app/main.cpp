@@ -21,6 +21,7 @@
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/SceneImage.h"
 #include "engine/Services.h"
 #include "frontends/common/ClipLengths.h"
 #include "frontends/common/CommandLine.h"
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     StdLogSink logSink;
     StdoutEventSink eventSink;
     FileAssetSource assets(assetDir);
+    // The scenes baked at build time; each is used only while it matches the assets read now.
+    FileAssetSource sceneImages(CLEARLOT_SCENE_IMAGE_DIR);
     FilePrefsBackend prefs(prefsPath);
 
     std::unique_ptr<headless::HeadlessFrontEnd> headlessRun;
@@ -172,10 +175,14 @@ int main(int argc, char** argv) {
     std::uint64_t seed = options.seed;
     if (!options.seedGiven && taps.seed) seed = *taps.seed;
     else if (!options.seedGiven && window) seed = FreshSeed();
-    FixedStepRunner runner(seed);
+    auto runnerOwned = std::make_unique<FixedStepRunner>(seed);
+    FixedStepRunner& runner = *runnerOwned;
     Engine& engine = runner.engine();
     if (headlessRun) headlessRun->Attach(runner);
     engine.services().analytics = &analytics;
+    engine.sceneImages = [&sceneImages](const std::string& label) {
+        return sceneImages.ReadText(SceneImage::FileName(label));
+    };
     engine.log().SetSink(&logSink);
     engine.log().SetMinimumLevel(LogLevel::Info);
     if (options.events) engine.events().SetSink(&eventSink);
@@ -203,5 +210,12 @@ int main(int argc, char** argv) {
         engine.log().Warning(std::to_string(runner.pendingTapCount()) + " scripted taps come after --until " +
                              std::to_string(options.untilSeconds) + " s and were not delivered");
     engine.prefs().Save();
+#ifndef CLEARLOT_SANITIZE
+    // A headless world is left to the end of the process instead of being
+    // freed piece by piece: its teardown hooks only stop (silent) voices and
+    // drop subscriptions, and store, log or send nothing. Sanitizer builds
+    // tear it down, so that their leak check still sees every object.
+    if (!window) (void)runnerOwned.release();
+#endif
     return status;
 }

@@ -64,4 +64,14 @@ struct FieldCodec<MaterialHolderRef> {
     }
 };
 
+// Baked as its path alone: the holder is found on the owner's creation, as from a file.
+template <>
+struct ImageCodec<MaterialHolderRef> {
+    static void Pack(const MaterialHolderRef& r, ImageWriter& w) { w.Str(r.path); }
+    static bool Unpack(ImageReader& r, MaterialHolderRef& v) {
+        v.holder = nullptr;
+        return r.Str(v.path);
+    }
+};
+
 }  // namespace clearlot

@@ -76,16 +76,6 @@ ScreenProjector Camera::Projector() const {
     return p;
 }
 
-Vec3 ScreenProjector::operator()(Vec3 world) const {
-    Vec3 local = inverseRotation * (world - position);
-    float depth = local.z;
-    // A point in the camera's plane projects to infinity; keep it finite.
-    float z = std::fabs(depth) < 1e-20f ? (depth < 0 ? -1e-20f : 1e-20f) : depth;
-    float nx = local.x / (z * tanHalfFov * aspect);
-    float ny = local.y / (z * tanHalfFov);
-    return {(nx + 1) * 0.5f * width, (1 - ny) * 0.5f * height, depth};
-}
-
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return Projector()(world); }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {

@@ -7,6 +7,8 @@
 // The camera sits at its object's world position and looks along its object's
 // forward() with the object's up() as screen up (left-handed world, y up, z
 // forward); the object's scale plays no part.
+#include <cmath>
+
 #include "core/Quat.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
@@ -29,7 +31,16 @@ struct ScreenProjector {
     Quat inverseRotation;
     Vec3 position;
     float width = 1, height = 1, tanHalfFov = 1, aspect = 1;
-    Vec3 operator()(Vec3 world) const;
+    // Inline: the camera fit projects every content point some thousands of times.
+    Vec3 operator()(Vec3 world) const {
+        Vec3 local = inverseRotation * (world - position);
+        float depth = local.z;
+        // A point in the camera's plane projects to infinity; keep it finite.
+        float z = std::fabs(depth) < 1e-20f ? (depth < 0 ? -1e-20f : 1e-20f) : depth;
+        float nx = local.x / (z * tanHalfFov * aspect);
+        float ny = local.y / (z * tanHalfFov);
+        return {(nx + 1) * 0.5f * width, (1 - ny) * 0.5f * height, depth};
+    }
 };
 
 class Camera final : public Component {

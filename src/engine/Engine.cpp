@@ -12,6 +12,7 @@
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
+#include "engine/SceneImage.h"
 #include "engine/SceneLoader.h"
 #include "engine/Services.h"
 #include "engine/Tween.h"
@@ -319,7 +320,12 @@ bool Engine::LoadBuildList(std::string* error) {
         if (error) *error = "build.json: not found";
         return false;
     }
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    nlohmann::json doc;
+    try {
+        doc = ParseJsonText(*text);
+    } catch (const nlohmann::json::exception&) {
+        doc = nlohmann::json::value_t::discarded;
+    }
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         if (error) *error = "build.json: expected {\"scenes\": [file, ...]}";
         return false;
@@ -353,26 +359,76 @@ bool Engine::LoadSceneNow(int index, std::string* error) {
     return LoadSceneFromText(*text, path, error, index);
 }
 
-bool Engine::LoadSceneFromText(const std::string& text, const std::string& label, std::string* error, int index) {
-    nlohmann::json doc;
+namespace {
+
+bool ParseScene(const std::string& text, const std::string& label, nlohmann::json& doc, std::string* error) {
     try {
         doc = ParseJsonText(text);
+        return true;
     } catch (const nlohmann::json::parse_error& e) {
         if (error) *error = label + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
-        return false;
     } catch (const nlohmann::json::exception&) {
         // The reader's only other complaint: a number beyond the range of a double.
         if (error) *error = label + ": not valid JSON (a number out of range)";
-        return false;
     }
-    // Build the new scene aside, without hooks, so a bad file leaves nothing behind.
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<SceneObject> Engine::MakeSceneContainer() {
+    // A new scene is built aside, without hooks, so a bad file leaves nothing behind.
     auto container = std::make_unique<SceneObject>(*this, "");
     container->isRoot_ = true;
     container->deferred_ = true;
+    return container;
+}
+
+bool Engine::BakeSceneImage(const std::string& text, const std::string& label, std::string& image,
+                            std::string* error) {
+    nlohmann::json doc;
+    if (!ParseScene(text, label, doc, error)) return false;
+    auto container = MakeSceneContainer();
     std::string err;
-    if (!BuildSceneObjects(*this, doc, label, *container, &err)) {
+    std::vector<std::string> prefabPaths;
+    if (!BuildSceneObjects(*this, doc, label, *container, &err, &prefabPaths)) {
         if (error) *error = err;
         return false;
+    }
+    std::vector<std::pair<std::string, std::string>> prefabs;
+    for (const std::string& path : prefabPaths) {
+        std::optional<std::string> prefab = assets_ ? assets_->ReadText(path) : std::nullopt;
+        if (!prefab) {
+            if (error) *error = label + ": prefab " + path + " could not be read again";
+            return false;
+        }
+        prefabs.emplace_back(path, std::move(*prefab));
+    }
+    if (!SceneImage::Write(*container, label, text, prefabs, image, err)) {
+        if (error) *error = label + ": " + err;
+        return false;
+    }
+    return true;
+}
+
+bool Engine::LoadSceneFromText(const std::string& text, const std::string& label, std::string* error, int index) {
+    std::unique_ptr<SceneObject> container;
+    sceneFromImage_ = false;
+    if (sceneImages && assets_) {
+        if (std::optional<std::string> image = sceneImages(label)) {
+            container = MakeSceneContainer();
+            sceneFromImage_ = SceneImage::Build(*this, *image, label, text, *container);
+        }
+    }
+    nlohmann::json doc;
+    if (!sceneFromImage_) {
+        if (!ParseScene(text, label, doc, error)) return false;
+        container = MakeSceneContainer();
+        std::string err;
+        if (!BuildSceneObjects(*this, doc, label, *container, &err)) {
+            if (error) *error = err;
+            return false;
+        }
     }
     ClearScene();
     activeScene_ = index;

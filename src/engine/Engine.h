@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,18 @@ public:
     // Loads scene text directly (tests and tools); `label` names it in errors.
     bool LoadSceneFromText(const std::string& text, const std::string& label, std::string* error = nullptr,
                            int index = -1);
+    // Where baked scene images come from (engine/SceneImage.h): the image
+    // kept for a scene file, if any. A load uses one only when it matches the
+    // scene and prefab texts the asset source holds now; without one, or when
+    // it does not match, the scene file is read.
+    std::function<std::optional<std::string>(const std::string& label)> sceneImages;
+    // Whether the last scene built came from its baked image.
+    bool sceneFromImage() const { return sceneFromImage_; }
+    // The image of scene text as the asset source holds it and its prefabs,
+    // built aside and dropped again; false with a one-line error when the
+    // scene has a fault or cannot be baked.
+    bool BakeSceneImage(const std::string& text, const std::string& label, std::string& image,
+                        std::string* error = nullptr);
     // A scene load just finished (index). Fired after creation hooks.
     std::function<void(int)> onSceneLoaded;
     // Adds the game's own fields (after "index") to the "scene_loaded" event.
@@ -299,6 +312,8 @@ private:
     bool firstFrameAdded_ = false;
     std::vector<Component*> frameList_;
     std::uint64_t structureVersion_ = 1;
+    bool sceneFromImage_ = false;
+    std::unique_ptr<SceneObject> MakeSceneContainer();
     std::uint64_t placementChanges_ = 0;
     bool frameListDirty_ = true;
     std::vector<Handle<SceneObject>> destroyQueue_;

@@ -27,6 +27,7 @@
 #include "core/Quat.h"
 #include "core/Vec2.h"
 #include "core/Vec3.h"
+#include "engine/ImageBytes.h"
 #include "engine/SceneObject.h"
 
 namespace clearlot {
@@ -240,11 +241,78 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+// The same fields in a baked scene image (engine/SceneImage.h): plain values
+// as their bytes, so that a value reads back bit for bit as it was baked.
+template <class T, class = void>
+struct ImageCodec {
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>, "no image form for this field type");
+    static void Pack(const T& v, ImageWriter& w) { w.Bytes(&v, sizeof v); }
+    static bool Unpack(ImageReader& r, T& v) { return r.Bytes(&v, sizeof v); }
+};
+
+template <>
+struct ImageCodec<std::string> {
+    static void Pack(const std::string& v, ImageWriter& w) { w.Str(v); }
+    static bool Unpack(ImageReader& r, std::string& v) { return r.Str(v); }
+};
+
+template <class T>
+struct ImageCodec<std::vector<T>> {
+    static void Pack(const std::vector<T>& v, ImageWriter& w) {
+        w.U32(static_cast<std::uint32_t>(v.size()));
+        for (const T& e : v) ImageCodec<T>::Pack(e, w);
+    }
+    static bool Unpack(ImageReader& r, std::vector<T>& v) {
+        std::uint32_t n = 0;
+        if (!r.Count(n, 1)) return false;
+        std::vector<T> out;
+        out.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            T e{};
+            if (!ImageCodec<T>::Unpack(r, e)) return false;
+            out.push_back(std::move(e));
+        }
+        v = std::move(out);
+        return true;
+    }
+};
+
+template <>
+struct ImageCodec<Handle<SceneObject>> {
+    static void Pack(const Handle<SceneObject>& h, ImageWriter& w) { w.Ref(h.get()); }
+    static bool Unpack(ImageReader& r, Handle<SceneObject>& h) {
+        SceneObject* o = nullptr;
+        if (!r.Ref(o)) return false;
+        h = Handle<SceneObject>(o);
+        return true;
+    }
+};
+
+// As in scene files: the component's object, and on reading its first component of the kind.
+template <class T>
+struct ImageCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static void Pack(const Handle<T>& h, ImageWriter& w) { w.Ref(h ? &h->object() : nullptr); }
+    static bool Unpack(ImageReader& r, Handle<T>& h) {
+        SceneObject* o = nullptr;
+        if (!r.Ref(o)) return false;
+        if (!o) {
+            h.reset();
+            return true;
+        }
+        T* c = o->GetComponent<T>();
+        if (!c) return false;
+        h = Handle<T>(c);
+        return true;
+    }
+};
+
 // One field as a visitor sees it: write it to JSON, or read it from JSON.
 class FieldAccess {
 public:
     virtual Json Write(RefCodec& rc) const = 0;
     virtual bool Read(const Json& j, RefCodec& rc, std::string& error) const = 0;
+    virtual void Pack(ImageWriter& w) const = 0;
+    virtual bool Unpack(ImageReader& r) const = 0;
 
 protected:
     ~FieldAccess() = default;
@@ -272,6 +340,8 @@ private:
         bool Read(const Json& j, RefCodec& rc, std::string& error) const override {
             return FieldCodec<T>::Read(j, v_, rc, error);
         }
+        void Pack(ImageWriter& w) const override { ImageCodec<T>::Pack(v_, w); }
+        bool Unpack(ImageReader& r) const override { return ImageCodec<T>::Unpack(r, v_); }
 
     private:
         T& v_;

@@ -178,6 +178,17 @@ struct FieldCodec<ShapeField<T>> {
     }
 };
 
+template <class T>
+struct ImageCodec<ShapeField<T>> {
+    static void Pack(const ShapeField<T>& v, ImageWriter& w) { ImageCodec<T>::Pack(v.get(), w); }
+    static bool Unpack(ImageReader& r, ShapeField<T>& v) {
+        T value = v.get();
+        if (!ImageCodec<T>::Unpack(r, value)) return false;
+        v = value;
+        return true;
+    }
+};
+
 void Collider::Describe(FieldVisitor& f) {
     f("isTrigger", isTrigger);
     f("center", center);

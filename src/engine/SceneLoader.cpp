@@ -330,6 +330,12 @@ public:
         return ResolvePending(scene);
     }
 
+    std::vector<std::string> PrefabsRead() const {
+        std::vector<std::string> out;
+        for (const auto& [path, file] : cache_) out.push_back(path);
+        return out;
+    }
+
 private:
     bool Fail(const Context& c, const std::string& message) {
         error_ = c.label + ": " + message + UsedBy(c);
@@ -582,12 +588,13 @@ Json Placement(Vec3 v, bool angles) {
 }  // namespace
 
 bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label,
-                       SceneObject& container, std::string* error) {
+                       SceneObject& container, std::string* error, std::vector<std::string>* prefabsRead) {
     std::string err;
     bool ok = false;
     try {
         Loader loader(engine, err);
         ok = loader.BuildScene(document, label, container);
+        if (prefabsRead) *prefabsRead = loader.PrefabsRead();
     } catch (const std::exception& e) {
         err = label + ": could not be loaded (" + e.what() + ")";
         ok = false;

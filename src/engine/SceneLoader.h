@@ -11,6 +11,7 @@
 //  - component entries reserve the keys "type" and "enabled";
 //  - dumps sort keys and round placement to 1e-4, so equal states dump equal.
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,8 +25,9 @@ class Engine;
 // any hook (the engine creates them afterwards). Returns false with a one-line
 // error naming `label` (the file), the object and the field when the document
 // is wrong; `container` may then hold a partial tree, which the caller drops.
+// `prefabsRead`, when given, receives every prefab file the build read.
 bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label,
-                       SceneObject& container, std::string* error);
+                       SceneObject& container, std::string* error, std::vector<std::string>* prefabsRead = nullptr);
 
 // A deep copy of `source`'s subtree under `parent` (the top of the scene when
 // null), with its components and their designer-set values; references into

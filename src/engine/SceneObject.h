@@ -146,6 +146,7 @@ public:
 
 private:
     friend class Engine;
+    friend class SceneImage;  // bakes and restores the exact local placement
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeHidden) const {

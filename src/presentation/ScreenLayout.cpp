@@ -20,6 +20,19 @@ PixelRect Shrunk(PixelRect r, float by) {
     return {r.x + dx, r.y + dy, r.w - 2 * dx, r.h - 2 * dy};
 }
 
+// Each point alone, with the very operations of ScreenProjector, so the
+// pictures are bit for bit the same however many points run at once.
+void ProjectAll(const ScreenProjector& project, std::size_t n, const float* __restrict px, const float* __restrict py,
+                const float* __restrict pz, float* __restrict sx, float* __restrict sy, float* __restrict sz) {
+    const ScreenProjector p = project;
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec3 s = p(Vec3{px[i], py[i], pz[i]});
+        sx[i] = s.x;
+        sy[i] = s.y;
+        sz[i] = s.z;
+    }
+}
+
 }  // namespace
 
 // --- bands -------------------------------------------------------------------------
@@ -154,11 +167,20 @@ bool CameraFit::FitAlong(Camera& cameraRef, const std::vector<Vec3>& pts, Vec3 c
         float x0, y0, x1, y1, depth;
         bool ok;
     };
+    // The points by coordinate, and their pictures likewise: projected in one
+    // plain loop over arrays, which the compiler runs several points at a
+    // time, and then taken in order, so every value and sum is what one point
+    // at a time gives. The fit projects each point a few thousand times.
+    const std::size_t n = pts.size();
+    std::vector<float> at(6 * n);
+    float *px = at.data(), *py = px + n, *pz = py + n, *sx = pz + n, *sy = sx + n, *sz = sy + n;
+    for (std::size_t i = 0; i < n; ++i) px[i] = pts[i].x, py[i] = pts[i].y, pz[i] = pts[i].z;
     auto measure = [&]() {
         Box b{1e30f, 1e30f, -1e30f, -1e30f, 0, true};
         const ScreenProjector project = cam->Projector();
-        for (const Vec3& p : pts) {
-            Vec3 s = project(p);
+        ProjectAll(project, n, px, py, pz, sx, sy, sz);
+        for (std::size_t i = 0; i < n; ++i) {
+            Vec3 s{sx[i], sy[i], sz[i]};
             if (s.z <= cam->nearClip) return Box{0, 0, 0, 0, 0, false};
             b.x0 = std::min(b.x0, s.x), b.x1 = std::max(b.x1, s.x);
             b.y0 = std::min(b.y0, s.y), b.y1 = std::max(b.y1, s.y);

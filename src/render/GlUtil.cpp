@@ -76,10 +76,13 @@ GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, co
     return p;
 }
 
-// Symbols are drawn from signed distances in a square from -1 to 1, y up.
-const char* const kSymbolGlsl = R"GLSL(
+const char* const kBoxGlsl = R"GLSL(
 float sdBox(vec2 p, vec2 b) { vec2 d = abs(p) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
 float sdRoundBox(vec2 p, vec2 b, float r) { return sdBox(p, b - vec2(r)) - r; }
+)GLSL";
+
+// Symbols are drawn from signed distances in a square from -1 to 1, y up.
+const char* const kSymbolGlsl = R"GLSL(
 float sdTriangle(vec2 p, float r) {
     const float k = 1.7320508;
     p.x = abs(p.x) - r;

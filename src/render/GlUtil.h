@@ -14,7 +14,10 @@ std::string ShaderHeader(bool es);
 GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, const std::string& fragmentBody,
                     std::string* error);
 
-// The distance functions of the symbols, shared by the world and the UI.
+// Rounded boxes' distances (sdBox, sdRoundBox), shared by the world and the UI.
+extern const char* const kBoxGlsl;
+// The distance functions of the symbols (symbolDistance), shared by the world
+// and the UI; they build on kBoxGlsl, which goes first.
 extern const char* const kSymbolGlsl;
 
 }  // namespace clearlot::render

@@ -34,6 +34,9 @@ void main() {
 }
 )GLSL";
 
+// Boxes and text, the shapes that cover the most pixels, in a program without
+// the symbols: a software rasteriser would work out every symbol for each of
+// their pixels.
 const char* const kUiFragment = R"GLSL(
 in vec2 vUV;
 in vec4 vColor;
@@ -42,28 +45,38 @@ flat in int vMode;
 uniform sampler2D uFont;
 out vec4 fragColor;
 void main() {
-    float alpha = 1.0;
+    float alpha;
     if (vMode == 0) {
         float d = sdRoundBox(vUV, vParams.xy, vParams.z);
         float soft = max(vParams.w, 0.7);
         alpha = clamp(0.5 - d / soft, 0.0, 1.0);
-    } else if (vMode == 1) {
+    } else {
         float d = texture(uFont, vUV).r;
         float w = max(fwidth(d) * 0.7, 0.004);
         alpha = smoothstep(vParams.x - w, vParams.x + w, d);
-    } else {
-        float d = symbolDistance(vUV, int(vParams.x + 0.5));
-        float aa = max(fwidth(d), 1e-4);
-        alpha = 1.0 - smoothstep(-aa, aa, d);
     }
     if (alpha <= 0.002) discard;
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
 }
 )GLSL";
 
-// The sky: its colour as the vertices give it. The UI shader would reach the
-// same colour (alpha 1 deep inside an unbounded box) after working out every
-// kind of shape for each of the screen's pixels.
+const char* const kUiSymbolFragment = R"GLSL(
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vParams;
+out vec4 fragColor;
+void main() {
+    float d = symbolDistance(vUV, int(vParams.x + 0.5));
+    float aa = max(fwidth(d), 1e-4);
+    float alpha = 1.0 - smoothstep(-aa, aa, d);
+    if (alpha <= 0.002) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)GLSL";
+
+// The sky: its colour as the vertices give it. The UI's box program would
+// reach the same colour (alpha 1 deep inside an unbounded box) after working
+// out a box and a glyph for each of the screen's pixels.
 const char* const kSkyFragment = R"GLSL(
 in vec4 vColor;
 out vec4 fragColor;
@@ -162,13 +175,21 @@ struct StyledChar {
 
 }  // namespace
 
+std::vector<DrawRun> UiRuns(const std::vector<UiVertex>& vertices) {
+    return SplitRuns(vertices.size() / 6, [&](std::size_t quad) {
+        bool symbol = static_cast<int>(vertices[quad * 6].mode + 0.5f) == UiRenderer::kSymbol;
+        return symbol ? UiRenderer::kSymbolProgram : UiRenderer::kPlainProgram;
+    });
+}
+
 UiRenderer::~UiRenderer() {
     for (GLuint* vao : {&vao_, &skyVao_})
         if (*vao) glDeleteVertexArrays(1, vao);
     for (GLuint* vbo : {&vbo_, &skyVbo_})
         if (*vbo) glDeleteBuffers(1, vbo);
     if (texture_) glDeleteTextures(1, &texture_);
-    if (program_) glDeleteProgram(program_);
+    for (const Program& p : programs_)
+        if (p.id) glDeleteProgram(p.id);
     if (skyProgram_) glDeleteProgram(skyProgram_);
 }
 
@@ -178,10 +199,15 @@ bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigne
     es_ = es;
     palette_ = &palette;
     if (!(bakedAtlas && font_.LoadBaked(regular, bold, *bakedAtlas)) && !font_.Build(regular, bold, error)) return false;
-    program_ = BuildProgram("ui", es, kUiVertex, std::string(kSymbolGlsl) + kUiFragment, error);
-    if (!program_) return false;
-    screenLoc_ = glGetUniformLocation(program_, "uScreen");
-    fontLoc_ = glGetUniformLocation(program_, "uFont");
+    programs_[kPlainProgram].id = BuildProgram("ui", es, kUiVertex, std::string(kBoxGlsl) + kUiFragment, error);
+    if (!programs_[kPlainProgram].id) return false;
+    programs_[kSymbolProgram].id =
+        BuildProgram("ui symbols", es, kUiVertex, std::string(kBoxGlsl) + kSymbolGlsl + kUiSymbolFragment, error);
+    if (!programs_[kSymbolProgram].id) return false;
+    for (Program& p : programs_) {
+        p.screen = glGetUniformLocation(p.id, "uScreen");
+        p.font = glGetUniformLocation(p.id, "uFont");
+    }
     skyProgram_ = BuildProgram("sky", es, kUiVertex, kSkyFragment, error);
     if (!skyProgram_) return false;
     skyScreenLoc_ = glGetUniformLocation(skyProgram_, "uScreen");
@@ -224,6 +250,7 @@ void UiRenderer::BeginFrame(int pixelWidth, int pixelHeight, float pixelsPerPoin
     ppp_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
     vertices_.clear();
     sky_.clear();
+    coversAll_ = false;
     // The sky: a soft gradient, deeper at the top.
     Rgba top = ToRgba(palette_->Named("Sky", {0.75f, 0.89f, 0.96f}));
     Rgba bottom = ToRgba(palette_->Named("SkyHorizon", {0.92f, 0.96f, 0.98f}));
@@ -565,7 +592,17 @@ void UiRenderer::GatherEffects(Engine& engine, const FeelEffects& feel, double n
     // The fade between scenes covers everything.
     if (float cover = feel.FadeCover(now); cover > 0.002f) {
         Srgb c = palette_->Named("Fade", {0.11f, 0.14f, 0.19f});
-        RoundRect({-2, -2, static_cast<float>(pixelWidth_) + 4, static_cast<float>(pixelHeight_) + 4}, 0, ToRgba(c, cover));
+        if (cover >= 1.0f) {
+            // Wholly opaque, it hides all that was gathered before it, which
+            // then need not be drawn at all (a scene's first frame is such a
+            // one), and it is drawn as what it is: the screen cleared to one colour.
+            vertices_.clear();
+            coversAll_ = true;
+            coverColor_ = ToRgba(c);
+        } else {
+            RoundRect({-2, -2, static_cast<float>(pixelWidth_) + 4, static_cast<float>(pixelHeight_) + 4}, 0,
+                      ToRgba(c, cover));
+        }
     }
     (void)engine;
 }
@@ -584,21 +621,30 @@ void UiRenderer::DrawSky(FrameCounters& counters) {
 }
 
 void UiRenderer::Draw(FrameCounters& counters) {
+    if (coversAll_) {
+        glClearColor(coverColor_.r, coverColor_.g, coverColor_.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (vertices_.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(screenLoc_, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glUniform1i(fontLoc_, 0);
+    for (const Program& p : programs_) {
+        glUseProgram(p.id);
+        glUniform2f(p.screen, static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
+        if (p.font >= 0) glUniform1i(p.font, 0);
+    }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UiVertex)), vertices_.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-    ++counters.drawCalls;
+    for (const DrawRun& run : UiRuns(vertices_)) {
+        glUseProgram(programs_[run.program].id);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first * 6), static_cast<GLsizei>(run.count * 6));
+        ++counters.drawCalls;
+    }
     counters.instances += static_cast<int>(vertices_.size() / 6);
     glBindVertexArray(0);
     glDisable(GL_BLEND);

@@ -2,7 +2,8 @@
 // Draws the UI in screen space: panels, buttons (with pressed and disabled
 // looks), images, text with its inline colours, labels that float over world
 // objects, and the sky behind everything. All of it goes out as one vertex
-// list and one draw call (the sky is a second).
+// list, drawn in runs by two programs: one for boxes and text, one for the
+// symbols (the sky is one more call).
 //
 // Everything is laid out in the engine's screen points (the space taps come
 // in); pixelsPerPoint maps them onto the drawable, for high-density screens.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/UI.h"
+#include "render/DrawRuns.h"
 #include "render/Font.h"
 #include "render/Palette.h"
 #include "render/WorldRenderer.h"
@@ -46,8 +48,16 @@ struct UiVertex {
     float mode;
 };
 
+// The UI's quads (six vertices each) in runs: program UiRenderer::kPlainProgram
+// draws boxes and text, kSymbolProgram the symbols.
+std::vector<DrawRun> UiRuns(const std::vector<UiVertex>& vertices);
+
 class UiRenderer {
 public:
+    // A vertex's `mode`: what its quad draws.
+    enum Mode { kRoundRect = 0, kText = 1, kSymbol = 2 };
+    enum ProgramIndex { kPlainProgram = 0, kSymbolProgram = 1 };
+
     UiRenderer() = default;
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
@@ -67,11 +77,15 @@ public:
 
     void DrawSky(FrameCounters& counters);
     void Draw(FrameCounters& counters);
+    // True when this frame's UI covers the whole screen with an opaque fade:
+    // the sky and the world would not show, and are not worth drawing. Draw
+    // then clears the screen to the fade's colour and draws only what lies
+    // over it (the frame-rate label).
+    bool CoversAll() const { return coversAll_; }
 
     std::size_t QuadCount() const { return vertices_.size() / 6; }
 
 private:
-    enum Mode { kRoundRect = 0, kText = 1, kSymbol = 2 };
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba color,
               float mode, float p0 = 0, float p1 = 0, float p2 = 0, float p3 = 0);
     void RoundRect(const PixelRect& r, float radius, Rgba color, float softness = 0);
@@ -84,12 +98,18 @@ private:
     bool es_ = false;
     const Palette* palette_ = nullptr;
     FontAtlas font_;
-    GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0, skyVao_ = 0, skyVbo_ = 0;
-    GLint screenLoc_ = -1, fontLoc_ = -1;
+    struct Program {
+        GLuint id = 0;
+        GLint screen = -1, font = -1;
+    };
+    Program programs_[2];
+    GLuint texture_ = 0, vao_ = 0, vbo_ = 0, skyVao_ = 0, skyVbo_ = 0;
     GLuint skyProgram_ = 0;
     GLint skyScreenLoc_ = -1;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float ppp_ = 1;
+    bool coversAll_ = false;
+    Rgba coverColor_{0, 0, 0, 1};
     std::vector<UiVertex> vertices_;
     std::vector<UiVertex> sky_;
 };

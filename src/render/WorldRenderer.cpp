@@ -133,8 +133,8 @@ void main() {
 
 // Kinds 7 (a painted outline), 9 (a soft shadow) and 12 (a filled bay) are
 // measured in world units, so they keep their line widths on any rectangle.
+// They are most of the marks' pixels and have a program without the symbols.
 const char* const kMarkFragment = R"GLSL(
-in vec2 vUnit;
 in vec2 vLocal;
 in vec2 vHalf;
 in vec4 vColor;
@@ -146,16 +146,26 @@ void main() {
         float m = min(vHalf.x, vHalf.y);
         float d = sdRoundBox(vLocal, vHalf * 0.8, m * 0.7);
         alpha = 1.0 - smoothstep(-m * 0.35, m * 0.3, d);
-    } else if (vKind == 7 || vKind == 12) {
+    } else {
         float d = sdRoundBox(vLocal, vHalf - vec2(0.04), 0.18);
         if (vKind == 7) d = abs(d + 0.06) - 0.06;
         float aa = max(fwidth(d), 1e-4);
         alpha = 1.0 - smoothstep(-aa, aa, d);
-    } else {
-        float d = symbolDistance(vUnit, vKind);
-        float aa = max(fwidth(d), 1e-4);
-        alpha = 1.0 - smoothstep(-aa, aa, d);
     }
+    if (alpha <= 0.002) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)GLSL";
+
+const char* const kMarkSymbolFragment = R"GLSL(
+in vec2 vUnit;
+in vec4 vColor;
+flat in int vKind;
+out vec4 fragColor;
+void main() {
+    float d = symbolDistance(vUnit, vKind);
+    float aa = max(fwidth(d), 1e-4);
+    float alpha = 1.0 - smoothstep(-aa, aa, d);
     if (alpha <= 0.002) discard;
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
 }
@@ -204,17 +214,27 @@ WorldRenderer::~WorldRenderer() {
     GLuint buffers[2] = {markVbo_, markInstanceVbo_};
     if (markVbo_) glDeleteBuffers(2, buffers);
     if (litProgram_) glDeleteProgram(litProgram_);
-    if (markProgram_) glDeleteProgram(markProgram_);
+    for (GLuint p : markPrograms_)
+        if (p) glDeleteProgram(p);
 }
 
-void WorldRenderer::SetUpInstanceAttributes(GLuint instanceVbo, GLuint first) {
+void WorldRenderer::SetUpInstanceAttributes(GLuint instanceVbo, GLuint first, std::size_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (GLuint i = 0; i < 6; ++i) {
         glEnableVertexAttribArray(first + i);
+        std::size_t offset = firstInstance * sizeof(Instance) + i * 4 * sizeof(float);
         glVertexAttribPointer(first + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
         glVertexAttribDivisor(first + i, 1);
     }
+}
+
+std::vector<DrawRun> MarkRuns(const std::vector<Instance>& marks) {
+    return SplitRuns(marks.size(), [&](std::size_t i) {
+        auto kind = static_cast<Symbol>(static_cast<int>(marks[i].params[0] + 0.5f));
+        bool box = kind == Symbol::SlotFrame || kind == Symbol::SoftDisc || kind == Symbol::Bay;
+        return box ? WorldRenderer::kBoxMarkProgram : WorldRenderer::kSymbolMarkProgram;
+    });
 }
 
 bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
@@ -222,14 +242,18 @@ bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
     UsePalette(palette);
     litProgram_ = BuildProgram("lit", es, Defines() + kInstanceInputs + kLitVertex, kLitFragment, error);
     if (!litProgram_) return false;
-    markProgram_ = BuildProgram("marks", es, std::string(kInstanceInputs) + kMarkVertex, std::string(kSymbolGlsl) + kMarkFragment, error);
-    if (!markProgram_) return false;
+    const std::string markVertex = std::string(kInstanceInputs) + kMarkVertex;
+    markPrograms_[kBoxMarkProgram] = BuildProgram("marks", es, markVertex, std::string(kBoxGlsl) + kMarkFragment, error);
+    if (!markPrograms_[kBoxMarkProgram]) return false;
+    markPrograms_[kSymbolMarkProgram] =
+        BuildProgram("mark symbols", es, markVertex, std::string(kBoxGlsl) + kSymbolGlsl + kMarkSymbolFragment, error);
+    if (!markPrograms_[kSymbolMarkProgram]) return false;
     litViewProj_ = glGetUniformLocation(litProgram_, "uViewProj");
     litLight_ = glGetUniformLocation(litProgram_, "uLight");
     litCamera_ = glGetUniformLocation(litProgram_, "uCamera");
     litFog_ = glGetUniformLocation(litProgram_, "uFog");
     litFogRange_ = glGetUniformLocation(litProgram_, "uFogRange");
-    markViewProj_ = glGetUniformLocation(markProgram_, "uViewProj");
+    for (int i = 0; i < 2; ++i) markViewProj_[i] = glGetUniformLocation(markPrograms_[i], "uViewProj");
 
     MeshColors colors;
     colors.glass = palette.Named("Glass", colors.glass);
@@ -809,14 +833,22 @@ void WorldRenderer::Draw(FrameCounters& counters) {
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
-        glUseProgram(markProgram_);
-        glUniformMatrix4fv(markViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+        for (int i = 0; i < 2; ++i) {
+            glUseProgram(markPrograms_[i]);
+            glUniformMatrix4fv(markViewProj_[i], 1, GL_FALSE, glm::value_ptr(viewProj_));
+        }
         glBindVertexArray(markVao_);
         glBindBuffer(GL_ARRAY_BUFFER, markInstanceVbo_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(marks_.size() * sizeof(Instance)), marks_.data(),
                      GL_STREAM_DRAW);
-        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(marks_.size()));
-        ++counters.drawCalls;
+        // Without a first-instance argument (GLES 3, WebGL 2), each run points
+        // the instance inputs at its own first mark.
+        for (const DrawRun& run : MarkRuns(marks_)) {
+            SetUpInstanceAttributes(markInstanceVbo_, 5, run.first);
+            glUseProgram(markPrograms_[run.program]);
+            glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(run.count));
+            ++counters.drawCalls;
+        }
         counters.instances += static_cast<int>(marks_.size());
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDepthMask(GL_TRUE);

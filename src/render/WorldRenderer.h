@@ -19,6 +19,7 @@
 
 #include "core/Handle.h"
 #include "engine/SceneObject.h"
+#include "render/DrawRuns.h"
 #include "render/Meshes.h"
 #include "render/Palette.h"
 #include "render/Projection.h"
@@ -41,8 +42,13 @@ struct FrameCounters {
     int instances = 0;
 };
 
+// Marks in runs: kBoxMarkProgram draws slot outlines, bays and soft shadows,
+// kSymbolMarkProgram the symbols.
+std::vector<DrawRun> MarkRuns(const std::vector<Instance>& marks);
+
 class WorldRenderer {
 public:
+    enum MarkProgram { kBoxMarkProgram = 0, kSymbolMarkProgram = 1 };
     WorldRenderer() = default;
     ~WorldRenderer();
     WorldRenderer(const WorldRenderer&) = delete;
@@ -75,7 +81,7 @@ private:
         std::size_t seen = 0;
     };
 
-    void SetUpInstanceAttributes(GLuint instanceVbo, GLuint firstLocation);
+    void SetUpInstanceAttributes(GLuint instanceVbo, GLuint firstLocation, std::size_t firstInstance = 0);
     void GatherObject(Engine& engine, SceneObject& o, bool colorAid);
     void AddEnvironment();
     void AddTrees();
@@ -91,9 +97,9 @@ private:
 
     bool es_ = false;
     const Palette* palette_ = nullptr;
-    GLuint litProgram_ = 0, markProgram_ = 0;
+    GLuint litProgram_ = 0, markPrograms_[2] = {0, 0};
     GLint litViewProj_ = -1, litLight_ = -1, litCamera_ = -1, litFog_ = -1, litFogRange_ = -1;
-    GLint markViewProj_ = -1;
+    GLint markViewProj_[2] = {-1, -1};
     std::array<GpuMesh, kMeshKindCount> meshes_{};
     GLuint markVao_ = 0, markVbo_ = 0, markInstanceVbo_ = 0;
 

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -103,9 +104,9 @@ TEST(ClipsTest, AudioServiceKnowsClipLengthsWithOrWithoutADevice) {
             int loop = audio.StartVoice("engine", 0.3f, true);
             EXPECT_NE(loop, 0);
             if (audio.deviceOpen()) {
-                EXPECT_EQ(Mix_Playing(-1), 3);
+                EXPECT_EQ(audio.voicesPlaying(), 3);
                 audio.StopVoice(loop);
-                EXPECT_EQ(Mix_Playing(-1), 2) << "stopping the loop leaves the one-shots playing";
+                EXPECT_EQ(audio.voicesPlaying(), 2) << "stopping the loop leaves the one-shots playing";
             } else {
                 audio.StopVoice(loop);  // harmless while muted
             }
@@ -113,6 +114,35 @@ TEST(ClipsTest, AudioServiceKnowsClipLengthsWithOrWithoutADevice) {
         }
         ::unsetenv("SDL_AUDIODRIVER");
     }
+}
+
+// The mixed stream reaches the device: the disk driver writes what it is
+// given, and a clip played into it is heard, then silence once it ends.
+TEST(ClipsTest, APlayedClipReachesTheDevice) {
+    std::string file = ::testing::TempDir() + "clearlot-disk-audio.raw";
+    std::remove(file.c_str());
+    SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+    SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    {
+        SdlAudio audio;
+        audio.Open(CLEARLOT_SOUND_DIR);
+        ASSERT_TRUE(audio.deviceOpen());
+        audio.PlayOneShot("tap", 1);
+        EXPECT_EQ(audio.voicesPlaying(), 1);
+        // The disk driver plays in real time; the clip lasts 0.12 s.
+        for (int waited = 0; audio.voicesPlaying() > 0 && waited < 3000; waited += 10) SDL_Delay(10);
+        EXPECT_EQ(audio.voicesPlaying(), 0) << "the one-shot ended and freed its channel";
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(raw.size(), 4000u);
+    int loud = 0;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
+        loud += std::abs(static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) | (static_cast<std::uint8_t>(raw[i + 1]) << 8))) > 1000;
+    EXPECT_GT(loud, 100) << "the tap was not heard";
+    std::remove(file.c_str());
 }
 
 // What the headless front end installs: no sound, the same lengths.

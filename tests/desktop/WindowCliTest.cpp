@@ -258,6 +258,45 @@ TEST_F(WindowCliTest, DrawCallsStayFewWhateverTheNumberOfVehicles) {
     EXPECT_LE(many, few + 2) << "forty vehicles cost more calls than three";
 }
 
+// A scene comes in from the fade colour: its first frame lies wholly under
+// it and is that colour alone, a cleared screen without a draw call, where a
+// frame the fade has begun to clear shows the level in full. `--until 0`
+// shows that first frame and no other.
+TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneWithoutADrawCall) {
+    const Srgb fade{0.11f, 0.14f, 0.19f};
+    struct Case {
+        const char* at;
+        bool underTheFade;
+    };
+    for (const Case& c : {Case{"0", true}, Case{"0.1", false}}) {
+        SCOPED_TRACE(c.at);
+        fs::path png = dir_ / "frame.png";
+        RunResult r = Clearlot(With(Common(0), {"--screenshot", png.string(), "--at", c.at, "--stats", "--size", "360x640"}), dir_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Json stats = Stats(r.err);
+        ASSERT_TRUE(stats.is_object()) << r.err;
+        Picture pic = LoadPng(png);
+        ASSERT_EQ(pic.w, 360);
+        int offFade = 0;
+        for (int y = 0; y < pic.h; ++y)
+            for (int x = 0; x < pic.w; ++x) offFade += Dist(pic.At(static_cast<float>(x), static_cast<float>(y)), fade) > 1.5f / 255;
+        if (c.underTheFade) {
+            EXPECT_EQ(offFade, 0);
+            EXPECT_EQ(stats["draw_calls_max"], 0);
+        } else {
+            EXPECT_GT(offFade, pic.w * pic.h / 2);
+            EXPECT_GT(stats["draw_calls_max"].get<int>(), 3);
+        }
+    }
+    RunResult first = Clearlot(With(Common(0), {"--until", "0", "--stats"}), dir_);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    Json stats = Stats(first.err);
+    ASSERT_TRUE(stats.is_object()) << first.err;
+    EXPECT_EQ(stats["frames"], 1);
+    EXPECT_EQ(stats["steps"], 0);
+    EXPECT_EQ(stats["draw_calls_max"], 0);
+}
+
 TEST_F(WindowCliTest, WithoutADisplayItSaysSoInOneLineAndStartsNothing) {
     RunResult r = Clearlot(Common(0), dir_, Display::None);
     EXPECT_EQ(r.exitCode, 4);

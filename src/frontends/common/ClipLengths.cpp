@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace clearlot {
 
@@ -45,16 +48,29 @@ double WavSecondsOf(std::size_t total, Read&& read) {
     return -1;
 }
 
+// One read of the file's head serves every header a plain WAV file has;
+// only a file whose data chunk lies further in is read again, there. Plain
+// descriptors: a stream of the C++ library builds a locale for every file it
+// opens, which cost more than reading all eleven clips' headers.
 double WavFileSeconds(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return -1;
-    auto end = in.tellg();
-    if (end < 0) return -1;
-    return WavSecondsOf(static_cast<std::size_t>(end), [&](std::size_t at, std::size_t n, unsigned char* out) {
-        in.seekg(static_cast<std::streamoff>(at));
-        in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(in.gcount()) == n;
-    });
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    unsigned char head[512];
+    ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, head, sizeof head, 0) : -1;
+    double seconds = -1;
+    if (got >= 0) {
+        auto inHead = static_cast<std::size_t>(got);
+        seconds = WavSecondsOf(static_cast<std::size_t>(st.st_size), [&](std::size_t at, std::size_t n, unsigned char* out) {
+            if (at + n <= inHead) {
+                std::memcpy(out, head + at, n);
+                return true;
+            }
+            return ::pread(fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+        });
+    }
+    ::close(fd);
+    return seconds;
 }
 }  // namespace
 

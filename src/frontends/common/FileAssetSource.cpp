@@ -1,9 +1,14 @@
 #include "frontends/common/FileAssetSource.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace clearlot {
 
@@ -32,20 +37,37 @@ std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {
         return std::nullopt;
     }
     std::filesystem::path full = std::filesystem::path(root_) / path;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) {
-        lastError_ = full.string() + (std::filesystem::exists(full, ec) ? ": not a file" : ": no such file");
+    // Plain descriptors, four calls a file: a start reads a dozen files, and
+    // on a virtual machine every call into the kernel costs microseconds.
+    // Opened without blocking, so that a FIFO is refused, not waited on.
+    int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::error_code ec;
+        bool exists = errno != ENOENT && errno != ENOTDIR && std::filesystem::exists(full, ec);
+        lastError_ = full.string() + (!exists                                         ? ": no such file"
+                                      : !std::filesystem::is_regular_file(full, ec) ? ": not a file"
+                                                                                     : ": could not be read");
         return std::nullopt;
     }
-    // C's stdio: a stream of the C++ library builds a locale for every file it opens.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(full.c_str(), "rb"), &std::fclose);
-    std::uintmax_t size = in ? std::filesystem::file_size(full, ec) : 0;
-    std::string text;
-    bool ok = in && !ec;
-    if (ok) {
-        text.resize(static_cast<std::size_t>(size));
-        ok = std::fread(text.data(), 1, text.size(), in.get()) == text.size() && !std::ferror(in.get());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        lastError_ = full.string() + ": not a file";
+        return std::nullopt;
     }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < text.size()) {
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;  // failed, or cut short while being read
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
     if (!ok) {
         lastError_ = full.string() + ": could not be read";
         return std::nullopt;

@@ -193,8 +193,10 @@ struct DesktopFrontEnd::State {
             ui->Label(buf, 8, 8, 15, {1, 1, 1, 1});
         }
         auto gathered = std::chrono::steady_clock::now();
-        ui->DrawSky(counters);
-        world->Draw(counters);
+        if (!ui->CoversAll()) {
+            ui->DrawSky(counters);
+            world->Draw(counters);
+        }
         ui->Draw(counters);
         auto end = std::chrono::steady_clock::now();
         gatherCpuMs.push_back(std::chrono::duration<double, std::milli>(gathered - start).count());
@@ -403,7 +405,8 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool quit = false;
-    while (!quit && e.clock().frameCount < target) {
+    // Every run shows at least its first frame, `--until 0` exactly that one.
+    while (!quit) {
         int winW = 0, winH = 0;
         SDL_GetWindowSize(s.window, &winW, &winH);
         SDL_Event ev;
@@ -437,6 +440,7 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
             s.fpsShown = (s.fpsWindowFrames - 1) / (wall - s.fpsWindowStart);
             s.fpsWindowFrames = 0;
         }
+        if (e.clock().frameCount >= target) break;
         // Without a display's vertical sync, keep to the game's frame rate rather than spin.
         if (!s.vsync) {
             int fps = std::max(30, e.targetFrameRate() > 0 ? e.targetFrameRate() : 120);
@@ -445,6 +449,9 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
             if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
+    // Off-screen a swap neither shows nor waits for anything: the last frame
+    // is drawn in full before the window goes.
+    glFinish();
     if (options.stats) s.PrintStats();
     return 0;
 }

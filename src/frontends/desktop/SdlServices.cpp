@@ -22,10 +22,7 @@ constexpr int kMixRate = 44100;
 
 SdlAudio::~SdlAudio() {
     if (deviceOpen_) {
-        Mix_HaltChannel(-1);
-        for (auto& [name, chunk] : chunks_)
-            if (chunk) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
+        SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
@@ -45,41 +42,98 @@ std::string SdlAudio::Open(const std::string& soundDir) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::string("no sound device (") + (driver ? driver : "no driver") + " lists none); playing muted";
     }
-    if (Mix_OpenAudio(kMixRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        std::string why = Mix_GetError();
+    SDL_AudioSpec want{};
+    want.freq = kMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    // 512 frames: a tap is heard within 12 ms of being mixed, and closing
+    // the device (SDL lets two buffers play out first) takes 23 ms, not 46.
+    want.samples = 512;
+    want.callback = &SdlAudio::Fill;
+    want.userdata = this;
+    // No changes allowed: where the device runs at another rate or format,
+    // SDL converts the mixed stream.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ == 0) {
+        std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return "no sound device (" + why + "); playing muted";
     }
     deviceOpen_ = true;
     soundDir_ = soundDir;
-    Mix_AllocateChannels(kMixChannels);
+    channels_.assign(kMixChannels, MixerChannel{});
     channelVoice_.assign(kMixChannels, 0);
+    SDL_PauseAudioDevice(device_, 0);
     return note;
 }
 
-Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
-    if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
+void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
+    auto& audio = *static_cast<SdlAudio*>(self);
+    MixChannels(audio.channels_, {reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2});
+}
+
+std::shared_ptr<const ClipSamples> SdlAudio::Samples(const std::string& clip) {
+    if (auto it = clips_.find(clip); it != clips_.end()) return it->second;
     if (!lengths_.count(clip)) return nullptr;
     std::string path = (std::filesystem::path(soundDir_) / (clip + ".wav")).string();
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    std::shared_ptr<ClipSamples> samples;
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    std::string problem;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+        problem = SDL_GetError();
+    } else {
+        // Into the mixing format, if the file is in another.
+        SDL_AudioCVT cvt;
+        int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, kMixRate);
+        if (built < 0) {
+            problem = SDL_GetError();
+        } else {
+            std::vector<Uint8> bytes(static_cast<std::size_t>(length) * static_cast<std::size_t>(built ? cvt.len_mult : 1));
+            std::memcpy(bytes.data(), data, length);
+            cvt.buf = bytes.data();
+            cvt.len = static_cast<int>(length);
+            if (built && SDL_ConvertAudio(&cvt) != 0) {
+                problem = SDL_GetError();
+            } else {
+                std::size_t converted = built ? static_cast<std::size_t>(cvt.len_cvt) : length;
+                samples = std::make_shared<ClipSamples>(converted / 2);
+                std::memcpy(samples->data(), bytes.data(), samples->size() * 2);
+            }
+        }
+        SDL_FreeWAV(data);
+    }
     // A clip that will not load stays silent rather than being tried every
     // time; it is read at first play, so this is where the player hears of it.
-    if (!chunk) std::fprintf(stderr, "clearlot: sound %s: %s; it stays silent\n", path.c_str(), Mix_GetError());
-    chunks_[clip] = chunk;
-    return chunk;
+    if (!samples) std::fprintf(stderr, "clearlot: sound %s: %s; it stays silent\n", path.c_str(), problem.c_str());
+    clips_[clip] = samples;
+    return samples;
 }
 
 int SdlAudio::Play(const std::string& clip, float volume, bool loop) {
     ++plays_;
     if (!deviceOpen_) return 0;
-    Mix_Chunk* chunk = Chunk(clip);
-    if (!chunk) return 0;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel < 0 || channel >= static_cast<int>(channelVoice_.size())) return 0;
-    Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    std::shared_ptr<const ClipSamples> samples = Samples(clip);
+    if (!samples) return 0;
+    int level = static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MixerChannel::kFullVolume + 0.5f);
+    SDL_LockAudioDevice(device_);
+    auto slot = std::find_if(channels_.begin(), channels_.end(), [](const MixerChannel& c) { return !c.clip; });
+    if (slot != channels_.end()) *slot = {samples, 0, level, loop};
+    SDL_UnlockAudioDevice(device_);
+    // Every channel busy: the clip is dropped, as a mixer with no free channel does.
+    if (slot == channels_.end()) return 0;
     int voice = nextVoice_++;
-    channelVoice_[static_cast<std::size_t>(channel)] = voice;
+    channelVoice_[static_cast<std::size_t>(slot - channels_.begin())] = voice;
     return voice;
+}
+
+int SdlAudio::voicesPlaying() const {
+    if (!deviceOpen_) return 0;
+    SDL_LockAudioDevice(device_);
+    int n = static_cast<int>(std::count_if(channels_.begin(), channels_.end(), [](const MixerChannel& c) { return c.clip != nullptr; }));
+    SDL_UnlockAudioDevice(device_);
+    return n;
 }
 
 void SdlAudio::PlayOneShot(const std::string& clip, float volume) { Play(clip, volume, false); }
@@ -94,8 +148,11 @@ void SdlAudio::StopVoice(int voice) {
     if (!deviceOpen_ || voice <= 0) return;
     for (std::size_t ch = 0; ch < channelVoice_.size(); ++ch)
         if (channelVoice_[ch] == voice) {
-            // Only if the channel still plays this voice: a finished one may have been reused.
-            if (Mix_Playing(static_cast<int>(ch))) Mix_HaltChannel(static_cast<int>(ch));
+            // Its channel started no other voice since (a start takes the
+            // channel over in this table), so this silences nothing else.
+            SDL_LockAudioDevice(device_);
+            channels_[ch] = {};
+            SDL_UnlockAudioDevice(device_);
             channelVoice_[ch] = 0;
         }
 }

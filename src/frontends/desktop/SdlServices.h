@@ -1,5 +1,5 @@
 #pragma once
-// The device services of the window front end: sound through SDL_mixer,
+// The device services of the window front end: sound through SDL's audio device,
 // vibration through SDL's haptic devices, and facts about the machine.
 //
 // Clips are WAV files named after the clip ("tap.wav") in a sounds folder.
@@ -7,13 +7,14 @@
 // the game's sound guards time out right) even when no sound device opens
 // and the game plays muted.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontends/common/ClipLengths.h"
+#include "frontends/desktop/Mixer.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/Haptics.h"
@@ -44,16 +45,21 @@ public:
     bool deviceOpen() const { return deviceOpen_; }
     std::size_t clipCount() const { return lengths_.size(); }
     int playsRequested() const { return plays_; }
+    // Channels sounding right now (one-shots not yet finished, loops).
+    int voicesPlaying() const;
 
 private:
     int Play(const std::string& clip, float volume, bool loop);
-    Mix_Chunk* Chunk(const std::string& clip);
+    std::shared_ptr<const ClipSamples> Samples(const std::string& clip);
+    static void Fill(void* self, Uint8* stream, int bytes);
 
     bool deviceOpen_ = false;
+    SDL_AudioDeviceID device_ = 0;
     std::map<std::string, float> lengths_;
     std::string soundDir_;
-    std::map<std::string, Mix_Chunk*> chunks_;  // null for a clip that would not load
-    std::vector<int> channelVoice_;  // which voice each mixer channel last started
+    std::map<std::string, std::shared_ptr<const ClipSamples>> clips_;  // null for a clip that would not load
+    std::vector<MixerChannel> channels_;  // the audio thread's, under the device's lock
+    std::vector<int> channelVoice_;       // which voice each channel last started
     int nextVoice_ = 1;
     int plays_ = 0;
 };

@@ -140,8 +140,10 @@ struct WebFrontEnd::State {
         ui->BeginFrame(pixelWidth, pixelHeight, ppp);
         world->Gather(e, pixelWidth, pixelHeight, e.prefs().GetInt(kColorAidKey, 1) != 0);
         ui->GatherScene(e, pointer);
-        ui->DrawSky(counters);
-        world->Draw(counters);
+        if (!ui->CoversAll()) {
+            ui->DrawSky(counters);
+            world->Draw(counters);
+        }
         ui->Draw(counters);
     }
 
