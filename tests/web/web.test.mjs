@@ -190,7 +190,11 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
       const { page, problems } = await h.openGame(context, server.url, `?seed=${level1.seed}&scene=${level1.scene}`);
       await h.waitForFrame(page, 120 * 2.5);
       await page.evaluate(() => window.clearlot.hold(true));
-      const file = path.join(h.root, 'docs/screenshots/web-phone-390x844.png');
+      // The README's copy is rewritten only when asked for, so that a test
+      // run leaves the checkout as it found it.
+      const file = process.env.CLEARLOT_UPDATE_SCREENSHOTS
+        ? path.join(h.root, 'docs/screenshots/web-phone-390x844.png')
+        : path.join(path.dirname(h.site), 'web-phone-390x844.png');
       const png = await page.screenshot({ path: file });
       // A blank or one-colour page packs into a few kilobytes; a drawn level does not.
       assert.ok(png.length > 60000, `${png.length} bytes`);
