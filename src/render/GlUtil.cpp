@@ -79,6 +79,9 @@ GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, co
 const char* const kBoxGlsl = R"GLSL(
 float sdBox(vec2 p, vec2 b) { vec2 d = abs(p) - b; return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0); }
 float sdRoundBox(vec2 p, vec2 b, float r) { return sdBox(p, b - vec2(r)) - r; }
+// How much of a pixel a shape covers, from its signed distance there: a pixel's
+// width of smoothing at the edge.
+float coverage(float d) { float aa = max(fwidth(d), 1e-4); return 1.0 - smoothstep(-aa, aa, d); }
 )GLSL";
 
 // Symbols are drawn from signed distances in a square from -1 to 1, y up.

@@ -14,7 +14,8 @@ std::string ShaderHeader(bool es);
 GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, const std::string& fragmentBody,
                     std::string* error);
 
-// Rounded boxes' distances (sdBox, sdRoundBox), shared by the world and the UI.
+// Rounded boxes' distances (sdBox, sdRoundBox) and the edge's smoothing
+// (coverage), shared by the world and the UI.
 extern const char* const kBoxGlsl;
 // The distance functions of the symbols (symbolDistance), shared by the world
 // and the UI; they build on kBoxGlsl, which goes first.

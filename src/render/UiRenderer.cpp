@@ -66,9 +66,7 @@ in vec4 vColor;
 in vec4 vParams;
 out vec4 fragColor;
 void main() {
-    float d = symbolDistance(vUV, int(vParams.x + 0.5));
-    float aa = max(fwidth(d), 1e-4);
-    float alpha = 1.0 - smoothstep(-aa, aa, d);
+    float alpha = coverage(symbolDistance(vUV, int(vParams.x + 0.5)));
     if (alpha <= 0.002) discard;
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
 }

@@ -149,8 +149,7 @@ void main() {
     } else {
         float d = sdRoundBox(vLocal, vHalf - vec2(0.04), 0.18);
         if (vKind == 7) d = abs(d + 0.06) - 0.06;
-        float aa = max(fwidth(d), 1e-4);
-        alpha = 1.0 - smoothstep(-aa, aa, d);
+        alpha = coverage(d);
     }
     if (alpha <= 0.002) discard;
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
@@ -163,9 +162,7 @@ in vec4 vColor;
 flat in int vKind;
 out vec4 fragColor;
 void main() {
-    float d = symbolDistance(vUnit, vKind);
-    float aa = max(fwidth(d), 1e-4);
-    float alpha = 1.0 - smoothstep(-aa, aa, d);
+    float alpha = coverage(symbolDistance(vUnit, vKind));
     if (alpha <= 0.002) discard;
     fragColor = vec4(vColor.rgb, vColor.a * alpha);
 }

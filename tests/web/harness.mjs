@@ -113,6 +113,16 @@ export function waitForEvent(page, pattern, timeout = 120000) {
   return waitInGame(page, (p) => window.clearlot.events.some((e) => e.includes(p)), pattern, timeout);
 }
 
+// Hides or shows the page as a phone does when the browser goes to the
+// background: the document says so and tells its listeners.
+export function setHidden(page, hidden) {
+  return page.evaluate((on) => {
+    Object.defineProperty(document, 'hidden', { value: on, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: on ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 export async function eventLog(page) {
   const lines = await page.evaluate(() => window.clearlot.events);
   return lines.map((l) => l + '\n').join('');

@@ -167,18 +167,13 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
       const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
       await page.touchscreen.tap(20, 20);  // unlocks sound
       await page.waitForFunction(() => window.clearlot.audioState() === 'running', null, { timeout: 10000 });
-      const setHidden = (hidden) => page.evaluate((on) => {
-        Object.defineProperty(document, 'hidden', { value: on, configurable: true });
-        Object.defineProperty(document, 'visibilityState', { value: on ? 'hidden' : 'visible', configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, hidden);
-      await setHidden(true);
+      await h.setHidden(page, true);
       const stoppedAt = await page.evaluate(() => window.clearlot.frameCount());
       await page.waitForTimeout(1000);
       assert.equal(await page.evaluate(() => window.clearlot.frameCount()), stoppedAt);
       assert.equal(await page.evaluate(() => window.clearlot.visible), false);
       await page.waitForFunction(() => window.clearlot.audioState() === 'suspended', null, { timeout: 10000 });
-      await setHidden(false);
+      await h.setHidden(page, false);
       await h.waitForFrame(page, stoppedAt + 30);
       await page.waitForFunction(() => window.clearlot.audioState() === 'running', null, { timeout: 10000 });
       assert.deepEqual(problems, []);
@@ -237,12 +232,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
       await touchUi('WatchVideoButton');
       await h.waitForEvent(page, '"event":"ad_shown","format":"rewarded"');
 
-      const setHidden = (hidden) => page.evaluate((on) => {
-        Object.defineProperty(document, 'hidden', { value: on, configurable: true });
-        Object.defineProperty(document, 'visibilityState', { value: on ? 'hidden' : 'visible', configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, hidden);
-      await setHidden(true);
+      await h.setHidden(page, true);
       assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background');
       const stoppedAt = await page.evaluate(() => window.clearlot.frameCount());
       // Put away in the back-forward cache as well: still one trip to the background.
@@ -250,7 +240,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
       await page.waitForTimeout(1000);
       assert.equal(await page.evaluate(() => window.clearlot.frameCount()), stoppedAt, 'no step while hidden');
       assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background');
-      await setHidden(false);
+      await h.setHidden(page, false);
       assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Background', 'still in the cache');
       await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })));
       assert.equal(await page.evaluate(() => window.clearlot.appState()), 'Foreground');
