@@ -284,8 +284,17 @@ struct Physics::Impl {
         float minX, maxX;
         float loY, hiY, loZ, hiZ;  // the rest of the bounds, so that most pairs are turned away here
         std::uint32_t entry;
-        std::uint32_t rank;  // place in `sweep` this step
-        bool moved, trigger;
+        std::uint8_t kind;  // kTrigger and kMoved
+    };
+    static constexpr std::uint8_t kTrigger = 1, kMoved = 2;
+    static constexpr std::uint8_t kIdleSolid = 0;
+    // Bit k of kMeets[kind] is set when a collider of that kind can meet one
+    // of kind k: at least one of the two moved and at least one is a trigger.
+    static constexpr std::uint8_t kMeets[4] = {
+        1u << (kMoved | kTrigger),                                // an idle solid: moving triggers
+        1u << kMoved | 1u << (kMoved | kTrigger),                 // an idle trigger: anything that moved
+        1u << kTrigger | 1u << (kMoved | kTrigger),               // a moving solid: triggers
+        1u << 0 | 1u << 1 | 1u << 2 | 1u << (kMoved | kTrigger),  // a moving trigger: everything
     };
     struct Contact {
         Handle<Collider> first, second;
@@ -293,10 +302,10 @@ struct Physics::Impl {
 
     std::vector<Entry> entries;  // sorted by tracking id
     std::vector<SweepItem> sweep;
-    // For one step's pass along `sweep`: where in it the colliders of each
-    // kind are that started to the left and may still reach the current one.
-    std::vector<std::uint32_t> reachMovingTriggers, reachMovingSolids, reachIdleTriggers, reachIdleSolids;
-    std::size_t movingTriggerCount = 0;  // this step, counted by SortSweep
+    // This step, counted by SortSweep: the live items (the first ones in
+    // `sweep`) and a bit for every kind among them.
+    std::size_t liveItems = 0;
+    unsigned kindsPresent = 0;
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
@@ -587,23 +596,27 @@ struct Physics::Impl {
             for (std::size_t i = 0; i < entries.size(); ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
         }
         constexpr float kNever = std::numeric_limits<float>::infinity();
-        std::size_t movingTriggersNow = 0;
+        std::size_t live = 0;
+        unsigned kinds = 0;
         // Every item is written afresh, moved or not: an entry that did not
         // move still holds what its item was made from, and the branch that
         // would skip it is a guess the sweep's order keeps getting wrong.
+        const Entry* es = entries.data();
         for (SweepItem& s : sweep) {
-            const Entry& e = entries[s.entry];
+            const Entry& e = es[s.entry];
             s.minX = e.live ? e.lo.x : kNever;
             s.maxX = e.live ? e.hi.x : kNever;
             s.loY = e.lo.y;
             s.hiY = e.hi.y;
             s.loZ = e.lo.z;
             s.hiZ = e.hi.z;
-            s.moved = e.moved;
-            s.trigger = e.trigger;
-            movingTriggersNow += e.live && e.moved && e.trigger;
+            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
+            s.kind = static_cast<std::uint8_t>(kind);
+            live += e.live;
+            kinds |= static_cast<unsigned>(e.live) << kind;
         }
-        movingTriggerCount = movingTriggersNow;
+        liveItems = live;
+        kindsPresent = kinds;
         if (sweepStale) {
             sweepStale = false;
             std::sort(sweep.begin(), sweep.end(), [](const SweepItem& a, const SweepItem& b) {
@@ -624,20 +637,12 @@ struct Physics::Impl {
         }
     }
 
-    static bool IdleSolid(const SweepItem& s) { return !s.moved && !s.trigger; }
-
-    // Whether the y and z bounds meet, worked out whole rather than with a
-    // branch per side: which side parts a pair is anyone's guess, and every
-    // wrong guess costs more than the comparisons it would save.
-    static bool BoundsMeetYZ(const SweepItem& a, const SweepItem& b) {
-        return !(a.loZ > b.hiZ) & !(b.loZ > a.hiZ) & !(a.loY > b.hiY) & !(b.loY > a.hiY);
-    }
-
-    // Two whose bounds meet: the exact test, and the pair noted if they overlap.
-    void Test(const SweepItem& a, const SweepItem& b) {
+    // Two whose bounds meet, `a` the one earlier in the sweep: the exact
+    // test, and the pair noted if they overlap.
+    [[gnu::noinline]] void Test(const SweepItem& a, const SweepItem& b) {
         // The exact test is not symmetric to the last bit: a moving trigger
         // goes first against an idle solid, any other pair in sweep order.
-        const bool aFirst = IdleSolid(b) || (!IdleSolid(a) && a.rank < b.rank);
+        const bool aFirst = a.kind != kIdleSolid;
         const SweepItem& f = aFirst ? a : b;
         const SweepItem& g = aFirst ? b : a;
         const Entry& ef = entries[f.entry];
@@ -646,58 +651,30 @@ struct Physics::Impl {
         found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f.entry, g.entry} : Pair{eg.id, ef.id, g.entry, f.entry});
     }
 
-    // Tests `s` against those in `reach` that still reach it along x, and
-    // drops the ones that end before it: nothing later in the sweep starts
-    // further left. What is kept keeps its order.
-    [[gnu::always_inline]] void TestReaching(std::vector<std::uint32_t>& reach, const SweepItem& s) {
-        std::uint32_t* at = reach.data();
-        std::size_t n = reach.size();
-        const float minX = s.minX;
-        const SweepItem* items = sweep.data();
-        std::size_t kept = 0;
-        // Without a branch on whether each still reaches: about half do not.
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t index = at[k];
-            const SweepItem& o = items[index];
-            const bool reaches = !(o.maxX < minX);
-            at[kept] = index;
-            kept += reaches;
-            if (reaches & BoundsMeetYZ(o, s)) Test(o, s);
-        }
-        reach.resize(kept);
-    }
-
     // Overlapping pairs with at least one moved member and at least one
-    // trigger: moving triggers among themselves and against everything else,
-    // and moving solids against idle triggers. Most colliders are idle
-    // solids, which only a moving trigger can meet. One pass along the sweep
-    // meets every pair whose x ranges meet once, when it reaches the one
-    // that starts further right.
+    // trigger. Each live item is tested against those after it in the sweep
+    // that start before it ends, which meets every pair whose x ranges meet
+    // once, from the one that starts further left (the first in the sweep of
+    // two that start together). An item with no kind to meet among the live
+    // ones (an idle solid while no trigger moves) is passed over.
     void Sweep() {
         found.clear();
-        reachMovingTriggers.clear();
-        reachMovingSolids.clear();
-        reachIdleTriggers.clear();
-        reachIdleSolids.clear();
-        const bool anyMovingTrigger = movingTriggerCount > 0;
-        for (std::uint32_t r = 0; r < sweep.size(); ++r) {
-            SweepItem& s = sweep[r];
-            if (s.minX == std::numeric_limits<float>::infinity()) break;  // the rest are not live
-            s.rank = r;
-            if (anyMovingTrigger) TestReaching(reachMovingTriggers, s);
-            if (s.moved && s.trigger) {
-                TestReaching(reachMovingSolids, s);
-                TestReaching(reachIdleTriggers, s);
-                TestReaching(reachIdleSolids, s);
-                reachMovingTriggers.push_back(r);
-            } else if (s.moved) {
-                TestReaching(reachIdleTriggers, s);
-                reachMovingSolids.push_back(r);
-            } else if (s.trigger) {
-                TestReaching(reachMovingSolids, s);
-                reachIdleTriggers.push_back(r);
-            } else if (anyMovingTrigger) {
-                reachIdleSolids.push_back(r);
+        const SweepItem* items = sweep.data();
+        const std::size_t live = liveItems;
+        const unsigned present = kindsPresent;
+        for (std::size_t r = 0; r < live; ++r) {
+            const SweepItem& s = items[r];
+            const unsigned meets = kMeets[s.kind] & present;
+            if (!meets) continue;
+            const float maxX = s.maxX, loY = s.loY, hiY = s.hiY, loZ = s.loZ, hiZ = s.hiZ;
+            for (std::size_t j = r + 1; j < live && !(items[j].minX > maxX); ++j) {
+                const SweepItem& o = items[j];
+                // Worked out whole rather than with a branch per side: which
+                // side parts a pair is anyone's guess, and every wrong guess
+                // costs more than the comparisons it would save.
+                const bool meet = ((meets >> o.kind) & 1u) & !(o.loZ > hiZ) & !(loZ > o.hiZ) & !(o.loY > hiY) &
+                                  !(loY > o.hiY);
+                if (meet) Test(s, o);
             }
         }
         std::sort(found.begin(), found.end());

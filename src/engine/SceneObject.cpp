@@ -119,41 +119,48 @@ void SceneObject::MarkPlacementChanged() {
 
 void SceneObject::RecomputeWorld() const {
     const float* pm = nullptr;
-    Quat parentRot{};
-    Vec3 parentScale{1, 1, 1};
     if (parent_ && !parent_->isRoot_) {
-        parent_->EnsureWorld();
+        parent_->EnsureWorldAxes();
         pm = parent_->world_;
-        parentRot = parent_->worldRotation_;
-        parentScale = parent_->worldScale_;
     }
-    // Local matrix: translation * rotation * scale.
-    Vec3 ax = localRotation_ * Vec3{localScale_.x, 0, 0};
-    Vec3 ay = localRotation_ * Vec3{0, localScale_.y, 0};
-    Vec3 az = localRotation_ * Vec3{0, 0, localScale_.z};
-    // Written straight into the matrix, a float at a time: gathered in a local
-    // array first, the columns are stored piecewise and copied on whole, which stalls.
+    // The origin column now; the axis columns when first asked for, from the
+    // same products in the same order, so they come out as they always did.
     const Vec3 p = localPosition_;
     if (!pm) {
+        world_[9] = p.x, world_[10] = p.y, world_[11] = p.z;
+    } else {
+        for (int row = 0; row < 3; ++row)
+            world_[9 + row] = pm[row] * p.x + pm[3 + row] * p.y + pm[6 + row] * p.z + pm[9 + row];
+    }
+    // Both factors are unit quaternions and the product is rebuilt from them every time, so no drift builds up.
+    worldRotation_ = pm ? parent_->worldRotation_ * localRotation_ : localRotation_;
+    worldScale_ = Scale(pm ? parent_->worldScale_ : Vec3{1, 1, 1}, localScale_);
+    worldDirty_ = false;
+    axesDirty_ = true;
+    inverseValid_ = false;
+    ++placementVersion_;
+}
+
+void SceneObject::RecomputeWorldAxes() const {
+    // Local matrix: translation * rotation * scale.
+    const Vec3 ax = localRotation_ * Vec3{localScale_.x, 0, 0};
+    const Vec3 ay = localRotation_ * Vec3{0, localScale_.y, 0};
+    const Vec3 az = localRotation_ * Vec3{0, 0, localScale_.z};
+    // Written straight into the matrix, a float at a time: gathered in a local
+    // array first, the columns are stored piecewise and copied on whole, which stalls.
+    if (!parent_ || parent_->isRoot_) {
         world_[0] = ax.x, world_[1] = ax.y, world_[2] = ax.z;
         world_[3] = ay.x, world_[4] = ay.y, world_[5] = ay.z;
         world_[6] = az.x, world_[7] = az.y, world_[8] = az.z;
-        world_[9] = p.x, world_[10] = p.y, world_[11] = p.z;
     } else {
-        const Vec3 cols[4] = {ax, ay, az, p};
-        for (int col = 0; col < 4; ++col)
-            for (int row = 0; row < 3; ++row) {
-                float r = pm[row] * cols[col].x + pm[3 + row] * cols[col].y + pm[6 + row] * cols[col].z;
-                if (col == 3) r += pm[9 + row];
-                world_[col * 3 + row] = r;
-            }
+        // The parent's axes were worked out when this object's origin was.
+        const float* pm = parent_->world_;
+        const Vec3 cols[3] = {ax, ay, az};
+        for (int col = 0; col < 3; ++col)
+            for (int row = 0; row < 3; ++row)
+                world_[col * 3 + row] = pm[row] * cols[col].x + pm[3 + row] * cols[col].y + pm[6 + row] * cols[col].z;
     }
-    // Both factors are unit quaternions and the product is rebuilt from them every time, so no drift builds up.
-    worldRotation_ = pm ? parentRot * localRotation_ : localRotation_;
-    worldScale_ = Scale(parentScale, localScale_);
-    worldDirty_ = false;
-    inverseValid_ = false;
-    ++placementVersion_;
+    axesDirty_ = false;
 }
 
 void SceneObject::SetPosition(Vec3 world) {
@@ -167,7 +174,7 @@ void SceneObject::SetRotation(const Quat& world) {
 }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-    EnsureWorld();
+    EnsureWorldAxes();
     const float* m = world_;
     return {m[0] * local.x + m[3] * local.y + m[6] * local.z + m[9],
             m[1] * local.x + m[4] * local.y + m[7] * local.z + m[10],
@@ -175,7 +182,7 @@ Vec3 SceneObject::TransformPoint(Vec3 local) const {
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-    EnsureWorld();
+    EnsureWorldAxes();
     if (!inverseValid_) {
         // Inverse of the 3x3 part by cofactors, kept until the placement changes:
         // children moved by animations ask their parent for it every frame.

@@ -170,7 +170,15 @@ private:
     void EnsureWorld() const {
         if (worldDirty_) RecomputeWorld();
     }
+    // The 3x3 part of world_ as well, which only points moved through this
+    // object (its children's among them) need: the physics step reads a
+    // moving object's position, rotation and scale and nothing more.
+    void EnsureWorldAxes() const {
+        EnsureWorld();
+        if (axesDirty_) RecomputeWorldAxes();
+    }
     void RecomputeWorld() const;
+    void RecomputeWorldAxes() const;
     bool RecomputeActive() const;
 
     void AdoptChild(std::unique_ptr<SceneObject> child, int index = -1);
@@ -184,6 +192,7 @@ private:
     mutable std::uint64_t placementVersion_ = 0;
     mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at
     mutable bool worldDirty_ = true;
+    mutable bool axesDirty_ = true;  // world_[0..8] not yet worked out for the current placement
     mutable bool activeCache_ = false;
     mutable bool inverseValid_ = false;
     mutable bool inverseSingular_ = false;
@@ -203,7 +212,8 @@ private:
     Vec3 localScale_{1, 1, 1};
 
     // Cached world placement: a 3x4 affine matrix (columns are the world images
-    // of the local axes, then the origin), the world rotation and the lossy scale.
+    // of the local axes, then the origin; the first three only once
+    // EnsureWorldAxes has run), the world rotation and the lossy scale.
     mutable float world_[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     mutable Quat worldRotation_{};
     mutable Vec3 worldScale_{1, 1, 1};
