@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/ScopedFlag.h"
 #include "engine/Engine.h"
 #include "engine/Fields.h"
@@ -67,6 +71,95 @@ bool Overlap(Vec3 ca, const Axes& A, Vec3 ea, Vec3 cb, const Axes& B, Vec3 eb) {
     }
     return true;
 }
+
+// A box as the step's exact test reads it: the axes' x, y and z components
+// (a lane per axis), the centre and the half extents, four floats each.
+struct alignas(16) PackedBox {
+    float ax[4], ay[4], az[4], c[4], h[4];
+};
+
+inline void Pack(PackedBox& p, Vec3 c, const Axes& A, Vec3 h) {
+    for (int i = 0; i < 3; ++i) {
+        p.ax[i] = A.u[i].x;
+        p.ay[i] = A.u[i].y;
+        p.az[i] = A.u[i].z;
+    }
+    p.ax[3] = p.ay[3] = p.az[3] = 0;
+    p.c[0] = c.x, p.c[1] = c.y, p.c[2] = c.z, p.c[3] = 0;
+    p.h[0] = h.x, p.h[1] = h.y, p.h[2] = h.z, p.h[3] = 0;
+}
+
+#if defined(__SSE2__)
+// Overlap() three axes at a time: every lane does the products and sums of
+// one axis of Overlap() in the same order, so each axis comes out the same to
+// the last bit, and the answer (does any axis part them) with it. The fourth
+// lane is padding and is never looked at.
+bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
+#define CLEARLOT_LANES(v, l0, l1, l2) _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, l2, l1, l0))
+#define CLEARLOT_SPLAT(v, l) _mm_shuffle_ps(v, v, _MM_SHUFFLE(l, l, l, l))
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 slack = _mm_set1_ps(kParallelSlack);
+    const __m128 AX = _mm_load_ps(a.ax), AY = _mm_load_ps(a.ay), AZ = _mm_load_ps(a.az);
+    const __m128 BX = _mm_load_ps(b.ax), BY = _mm_load_ps(b.ay), BZ = _mm_load_ps(b.az);
+    const __m128 EA = _mm_load_ps(a.h), EB = _mm_load_ps(b.h);
+    const __m128 D = _mm_sub_ps(_mm_load_ps(b.c), _mm_load_ps(a.c));
+    // Row i of R, lane j: Dot(A.u[i], B.u[j]).
+    auto row = [&](__m128 x, __m128 y, __m128 z) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, BX), _mm_mul_ps(y, BY)), _mm_mul_ps(z, BZ));
+    };
+    const __m128 R0 = row(CLEARLOT_SPLAT(AX, 0), CLEARLOT_SPLAT(AY, 0), CLEARLOT_SPLAT(AZ, 0));
+    const __m128 R1 = row(CLEARLOT_SPLAT(AX, 1), CLEARLOT_SPLAT(AY, 1), CLEARLOT_SPLAT(AZ, 1));
+    const __m128 R2 = row(CLEARLOT_SPLAT(AX, 2), CLEARLOT_SPLAT(AY, 2), CLEARLOT_SPLAT(AZ, 2));
+    const __m128 AR0 = _mm_add_ps(_mm_andnot_ps(sign, R0), slack);
+    const __m128 AR1 = _mm_add_ps(_mm_andnot_ps(sign, R1), slack);
+    const __m128 AR2 = _mm_add_ps(_mm_andnot_ps(sign, R2), slack);
+    // Lane i: Dot(d, A.u[i]).
+    const __m128 T = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(D, 0), AX), _mm_mul_ps(CLEARLOT_SPLAT(D, 1), AY)),
+                                _mm_mul_ps(CLEARLOT_SPLAT(D, 2), AZ));
+    // A's axes, lane i: a sum over row i of AbsR, so the rows are turned
+    // into columns (C_j holds AbsR[i][j] in lane i).
+    __m128 C0 = AR0, C1 = AR1, C2 = AR2, C3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(C0, C1, C2, C3);
+    const __m128 rbA = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EB, 0), C0), _mm_mul_ps(CLEARLOT_SPLAT(EB, 1), C1)),
+                                  _mm_mul_ps(CLEARLOT_SPLAT(EB, 2), C2));
+    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, T), _mm_add_ps(EA, rbA))) & 7) return false;
+    // B's axes, lane j.
+    const __m128 raB = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EA, 0), AR0), _mm_mul_ps(CLEARLOT_SPLAT(EA, 1), AR1)),
+                                  _mm_mul_ps(CLEARLOT_SPLAT(EA, 2), AR2));
+    const __m128 distB = _mm_andnot_ps(
+        sign, _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(T, 0), R0), _mm_mul_ps(CLEARLOT_SPLAT(T, 1), R1)),
+                         _mm_mul_ps(CLEARLOT_SPLAT(T, 2), R2)));
+    __m128 apart = _mm_cmpgt_ps(distB, _mm_add_ps(raB, EB));
+    // The cross products of A's axis i with each of B's, lane j.
+    const __m128 EB1 = CLEARLOT_LANES(EB, 1, 2, 0), EB2 = CLEARLOT_LANES(EB, 2, 0, 1);
+    auto edges = [&](__m128 ARi, __m128 eaI1, __m128 eaI2, __m128 ARi1, __m128 ARi2, __m128 tI1, __m128 tI2,
+                     __m128 Ri1, __m128 Ri2) {
+        const __m128 ra = _mm_add_ps(_mm_mul_ps(eaI1, ARi2), _mm_mul_ps(eaI2, ARi1));
+        const __m128 rb =
+            _mm_add_ps(_mm_mul_ps(EB1, CLEARLOT_LANES(ARi, 2, 0, 1)), _mm_mul_ps(EB2, CLEARLOT_LANES(ARi, 1, 2, 0)));
+        const __m128 dist = _mm_andnot_ps(sign, _mm_sub_ps(_mm_mul_ps(tI2, Ri1), _mm_mul_ps(tI1, Ri2)));
+        return _mm_cmpgt_ps(dist, _mm_add_ps(ra, rb));
+    };
+    const __m128 EA0 = CLEARLOT_SPLAT(EA, 0), EA1 = CLEARLOT_SPLAT(EA, 1), EA2 = CLEARLOT_SPLAT(EA, 2);
+    const __m128 T0 = CLEARLOT_SPLAT(T, 0), T1 = CLEARLOT_SPLAT(T, 1), T2 = CLEARLOT_SPLAT(T, 2);
+    apart = _mm_or_ps(apart, edges(AR0, EA1, EA2, AR1, AR2, T1, T2, R1, R2));  // i = 0: i1 = 1, i2 = 2
+    apart = _mm_or_ps(apart, edges(AR1, EA2, EA0, AR2, AR0, T2, T0, R2, R0));  // i = 1: i1 = 2, i2 = 0
+    apart = _mm_or_ps(apart, edges(AR2, EA0, EA1, AR0, AR1, T0, T1, R0, R1));  // i = 2: i1 = 0, i2 = 1
+    return (_mm_movemask_ps(apart) & 7) == 0;
+#undef CLEARLOT_LANES
+#undef CLEARLOT_SPLAT
+}
+#else
+bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
+    Axes A, B;
+    for (int i = 0; i < 3; ++i) {
+        A.u[i] = {a.ax[i], a.ay[i], a.az[i]};
+        B.u[i] = {b.ax[i], b.ay[i], b.az[i]};
+    }
+    return Overlap({a.c[0], a.c[1], a.c[2]}, A, {a.h[0], a.h[1], a.h[2]}, {b.c[0], b.c[1], b.c[2]}, B,
+                   {b.h[0], b.h[1], b.h[2]});
+}
+#endif
 
 bool RayEnters(Vec3 c, const Axes& A, Vec3 h, Vec3 origin, Vec3 dir, float& distance) {
     Vec3 rel = origin - c;
@@ -158,6 +251,13 @@ bool Finite(const OrientedBox& b) {
 
 bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
     return Overlap(a.center, AxesOf(a.rotation), a.halfExtents, b.center, AxesOf(b.rotation), b.halfExtents);
+}
+
+bool BoxesOverlapInStep(const OrientedBox& a, const OrientedBox& b) {
+    PackedBox pa, pb;
+    Pack(pa, a.center, AxesOf(a.rotation), a.halfExtents);
+    Pack(pb, b.center, AxesOf(b.rotation), b.halfExtents);
+    return OverlapPacked(pa, pb);
 }
 
 bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance) {
@@ -257,6 +357,18 @@ struct Pair {
 }  // namespace
 
 struct Physics::Impl {
+    // Sorted on the low x bound; kept between steps so that re-sorting a
+    // nearly unchanged order is one linear pass. The y and z bounds are kept
+    // as (loY, loZ, -hiY, -hiZ), so that two items' bounds meet on both
+    // exactly when each of the four is at most the other item's
+    // (hiY, hiZ, -loY, -loZ): one comparison of four floats at once.
+    struct alignas(16) SweepItem {
+        float yz[4] = {};
+        float minX = std::numeric_limits<float>::infinity(), maxX = std::numeric_limits<float>::infinity();
+        std::uint32_t entry = 0;
+        std::uint8_t kind = 0;     // kTrigger and kMoved
+        std::uint8_t kindBit = 0;  // 1 << kind
+    };
     // One registered collider and what the last step saw of it.
     struct Entry {
         // What every step reads comes first, in one cache line. `collider` and
@@ -277,14 +389,8 @@ struct Physics::Impl {
         Axes axes;
         Handle<Collider> handle;
         std::uint64_t id = 0;
-    };
-    // Sorted on the low x bound; kept between steps so that re-sorting a
-    // nearly unchanged order is one linear pass.
-    struct SweepItem {
-        float minX, maxX;
-        float loY, hiY, loZ, hiZ;  // the rest of the bounds, so that most pairs are turned away here
-        std::uint32_t entry;
-        std::uint8_t kind;  // kTrigger and kMoved
+        PackedBox packed;  // center, axes and half again, as the exact test of two boxes reads them
+        SweepItem item;    // this entry's item in the sweep, but for its place in `entries`
     };
     static constexpr std::uint8_t kTrigger = 1, kMoved = 2;
     static constexpr std::uint8_t kIdleSolid = 0;
@@ -360,70 +466,90 @@ struct Physics::Impl {
     // since then, so an entry that was live then still holds them.
     bool Refresh(bool sameStructure, bool shapesSame) {
         bool any = false;
+        std::size_t live = 0;
+        unsigned kinds = 0;
         for (Entry& e : entries) {
-            if (!sameStructure) {
-                e.collider = e.handle.get();
-                e.object = e.collider ? &e.collider->object() : nullptr;
-                e.colliderLive = e.collider && e.collider->IsLive();
-            }
-            Collider* c = e.collider;
-            std::uint64_t version = 0;
-            if (e.colliderLive) {
-                // An object whose placement did not change keeps its box, unless its own fields did.
-                version = e.object->placementVersion();
-                if (e.live && version == e.placementVersion &&
-                    (shapesSame || (e.trigger == c->isTrigger && c->center == e.localCenter && c->size == e.localSize))) {
-                    e.moved = false;
-                    continue;
-                }
-            }
-            if (e.colliderLive) {
-                // The box as TakeWorldBox makes it.
-                const SceneObject& o = *e.object;
-                const Vec3 localCenter = c->center;
-                const Vec3 localSize = c->size;
-                const bool trigger = c->isTrigger;
-                const Vec3 center = localCenter == Vec3{} ? o.position() : o.TransformPoint(localCenter);
-                const Quat rotation = o.rotation();
-                const Vec3 scale = o.lossyScale();
-                const Vec3 half{std::fabs(scale.x * localSize.x) * 0.5f, std::fabs(scale.y * localSize.y) * 0.5f,
-                                std::fabs(scale.z * localSize.z) * 0.5f};
-                e.placementVersion = version;
-                e.localCenter = localCenter;
-                e.localSize = localSize;
-                // What was accepted last step was finite; NaN never compares equal.
-                if (e.live && e.trigger == trigger && center == e.center && rotation == e.rotation && half == e.half) {
-                    e.moved = false;
-                    continue;
-                }
-                const float sum = center.x + center.y + center.z + half.x + half.y + half.z + rotation.x +
-                                  rotation.y + rotation.z + rotation.w;
-                if (sum * 0.0f == 0.0f) {  // as Finite()
-                    liveFlipped |= !e.live;
-                    e.live = true;
-                    e.moved = true;
-                    any = true;
-                    e.trigger = trigger;
-                    const Axes axes = AxesOf(rotation);
-                    Vec3 ext;
-                    for (int k = 0; k < 3; ++k)
-                        ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y +
-                                 std::fabs(axes.u[2][k]) * half.z;
-                    e.center = center;
-                    e.rotation = rotation;
-                    e.half = half;
-                    e.axes = axes;
-                    e.lo = center - ext;
-                    e.hi = center + ext;
-                    continue;
-                }
-            }
-            e.moved = e.live;
-            liveFlipped |= e.live;
-            e.live = false;
+            RefreshEntry(e, sameStructure, shapesSame);
+            // The entry's sweep item says what the step found, whatever path it took.
+            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
+            e.item.kind = static_cast<std::uint8_t>(kind);
+            e.item.kindBit = static_cast<std::uint8_t>(1u << kind);
             any |= e.moved;
+            live += e.live;
+            kinds |= static_cast<unsigned>(e.live) << kind;
         }
+        liveItems = live;
+        kindsPresent = kinds;
         return any;
+    }
+
+    [[gnu::always_inline]] void RefreshEntry(Entry& e, bool sameStructure, bool shapesSame) {
+        if (!sameStructure) {
+            e.collider = e.handle.get();
+            e.object = e.collider ? &e.collider->object() : nullptr;
+            e.colliderLive = e.collider && e.collider->IsLive();
+        }
+        Collider* c = e.collider;
+        std::uint64_t version = 0;
+        if (e.colliderLive) {
+            // An object whose placement did not change keeps its box, unless its own fields did.
+            version = e.object->placementVersion();
+            if (e.live && version == e.placementVersion &&
+                (shapesSame || (e.trigger == c->isTrigger && c->center == e.localCenter && c->size == e.localSize))) {
+                e.moved = false;
+                return;
+            }
+            // The box as TakeWorldBox makes it.
+            const SceneObject& o = *e.object;
+            const Vec3 localCenter = c->center;
+            const Vec3 localSize = c->size;
+            const bool trigger = c->isTrigger;
+            const Vec3 center = localCenter == Vec3{} ? o.position() : o.TransformPoint(localCenter);
+            const Quat rotation = o.rotation();
+            const Vec3 scale = o.lossyScale();
+            const Vec3 half{std::fabs(scale.x * localSize.x) * 0.5f, std::fabs(scale.y * localSize.y) * 0.5f,
+                            std::fabs(scale.z * localSize.z) * 0.5f};
+            e.placementVersion = version;
+            e.localCenter = localCenter;
+            e.localSize = localSize;
+            // What was accepted last step was finite; NaN never compares equal.
+            if (e.live && e.trigger == trigger && center == e.center && rotation == e.rotation && half == e.half) {
+                e.moved = false;
+                return;
+            }
+            const float sum = center.x + center.y + center.z + half.x + half.y + half.z + rotation.x + rotation.y +
+                              rotation.z + rotation.w;
+            if (sum * 0.0f == 0.0f) {  // as Finite()
+                liveFlipped |= !e.live;
+                e.live = true;
+                e.moved = true;
+                e.trigger = trigger;
+                const Axes axes = AxesOf(rotation);
+                Vec3 ext;
+                for (int k = 0; k < 3; ++k)
+                    ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y +
+                             std::fabs(axes.u[2][k]) * half.z;
+                e.center = center;
+                e.rotation = rotation;
+                e.half = half;
+                e.axes = axes;
+                Pack(e.packed, center, axes, half);
+                e.lo = center - ext;
+                e.hi = center + ext;
+                e.item.minX = e.lo.x;
+                e.item.maxX = e.hi.x;
+                e.item.yz[0] = e.lo.y;
+                e.item.yz[1] = e.lo.z;
+                e.item.yz[2] = -e.hi.y;
+                e.item.yz[3] = -e.hi.z;
+                return;
+            }
+        }
+        e.moved = e.live;
+        liveFlipped |= e.live;
+        e.live = false;
+        // Not live: the item sorts to the end of the sweep, after every live one.
+        e.item.minX = e.item.maxX = std::numeric_limits<float>::infinity();
     }
 
     // Whether every live collider's box is the one the last step took.
@@ -590,52 +716,71 @@ struct Physics::Impl {
         return found;
     }
 
+    // The sweep holds one item per entry and, at its end, one that starts at
+    // infinity: every scan along it stops there without counting.
     void SortSweep() {
+        const std::size_t n = entries.size();
         if (sweepStale) {
-            sweep.resize(entries.size());
-            for (std::size_t i = 0; i < entries.size(); ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
+            sweep.resize(n + 1);
+            for (std::size_t i = 0; i < n; ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
+            SweepItem& end = sweep[n];
+            end = SweepItem{};  // starts and ends at infinity
+            end.entry = std::numeric_limits<std::uint32_t>::max();
         }
-        constexpr float kNever = std::numeric_limits<float>::infinity();
-        std::size_t live = 0;
-        unsigned kinds = 0;
-        // Every item is written afresh, moved or not: an entry that did not
-        // move still holds what its item was made from, and the branch that
-        // would skip it is a guess the sweep's order keeps getting wrong.
+        // Every item is copied afresh, moved or not, from what the entry's
+        // refresh left in it: the branch that would skip an unchanged one is a
+        // guess the sweep's order keeps getting wrong.
         const Entry* es = entries.data();
-        for (SweepItem& s : sweep) {
-            const Entry& e = es[s.entry];
-            s.minX = e.live ? e.lo.x : kNever;
-            s.maxX = e.live ? e.hi.x : kNever;
-            s.loY = e.lo.y;
-            s.hiY = e.hi.y;
-            s.loZ = e.lo.z;
-            s.hiZ = e.hi.z;
-            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
-            s.kind = static_cast<std::uint8_t>(kind);
-            live += e.live;
-            kinds |= static_cast<unsigned>(e.live) << kind;
+        SweepItem* items = sweep.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t entry = items[i].entry;
+            items[i] = es[entry].item;
+            items[i].entry = entry;
         }
-        liveItems = live;
-        kindsPresent = kinds;
         if (sweepStale) {
             sweepStale = false;
+            // The end item has the largest key and stays last.
             std::sort(sweep.begin(), sweep.end(), [](const SweepItem& a, const SweepItem& b) {
                 return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
             });
             return;
         }
         // Insertion sort: the order barely changes from one step to the next.
-        for (std::size_t i = 1; i < sweep.size(); ++i) {
-            if (!(sweep[i - 1].minX > sweep[i].minX)) continue;
-            SweepItem v = sweep[i];
+        // Nothing is ever above the end item, which stays where it is.
+        for (std::size_t i = 1; i < n; ++i) {
+            if (!(items[i - 1].minX > items[i].minX)) continue;
+            SweepItem v = items[i];
             std::size_t j = i;
-            while (j > 0 && sweep[j - 1].minX > v.minX) {
-                sweep[j] = sweep[j - 1];
+            while (j > 0 && items[j - 1].minX > v.minX) {
+                items[j] = items[j - 1];
                 --j;
             }
-            sweep[j] = v;
+            items[j] = v;
         }
     }
+
+    // Whether the y and z bounds of two items meet, worked out whole rather
+    // than with a branch per side: which side parts a pair is anyone's
+    // guess, and every wrong guess costs more than the comparisons it saves.
+#if defined(__SSE2__)
+    using YZQuery = __m128;
+    static YZQuery QueryOf(const SweepItem& s) {
+        const __m128 v = _mm_load_ps(s.yz);
+        // (hiY, hiZ, -loY, -loZ): the halves swapped and negated.
+        return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)), _mm_set1_ps(-0.0f));
+    }
+    static bool MeetYZ(const SweepItem& o, YZQuery q) {
+        return _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(o.yz), q)) == 15;
+    }
+#else
+    struct YZQuery {
+        float v[4];
+    };
+    static YZQuery QueryOf(const SweepItem& s) { return {{-s.yz[2], -s.yz[3], -s.yz[0], -s.yz[1]}}; }
+    static bool MeetYZ(const SweepItem& o, const YZQuery& q) {
+        return (o.yz[0] <= q.v[0]) & (o.yz[1] <= q.v[1]) & (o.yz[2] <= q.v[2]) & (o.yz[3] <= q.v[3]);
+    }
+#endif
 
     // Two whose bounds meet, `a` the one earlier in the sweep: the exact
     // test, and the pair noted if they overlap.
@@ -647,7 +792,7 @@ struct Physics::Impl {
         const SweepItem& g = aFirst ? b : a;
         const Entry& ef = entries[f.entry];
         const Entry& eg = entries[g.entry];
-        if (!Overlap(ef.center, ef.axes, ef.half, eg.center, eg.axes, eg.half)) return;
+        if (!OverlapPacked(ef.packed, eg.packed)) return;
         found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f.entry, g.entry} : Pair{eg.id, ef.id, g.entry, f.entry});
     }
 
@@ -666,16 +811,12 @@ struct Physics::Impl {
             const SweepItem& s = items[r];
             const unsigned meets = kMeets[s.kind] & present;
             if (!meets) continue;
-            const float maxX = s.maxX, loY = s.loY, hiY = s.hiY, loZ = s.loZ, hiZ = s.hiZ;
-            for (std::size_t j = r + 1; j < live && !(items[j].minX > maxX); ++j) {
-                const SweepItem& o = items[j];
-                // Worked out whole rather than with a branch per side: which
-                // side parts a pair is anyone's guess, and every wrong guess
-                // costs more than the comparisons it would save.
-                const bool meet = ((meets >> o.kind) & 1u) & !(o.loZ > hiZ) & !(loZ > o.hiZ) & !(o.loY > hiY) &
-                                  !(loY > o.hiY);
-                if (meet) Test(s, o);
-            }
+            // A live item starts below infinity: even a box reaching to
+            // infinity stops its scan at the end item.
+            const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
+            const YZQuery q = QueryOf(s);
+            for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
+                if (((meets & o->kindBit) != 0) & MeetYZ(*o, q)) Test(s, *o);
         }
         std::sort(found.begin(), found.end());
     }

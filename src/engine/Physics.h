@@ -32,6 +32,9 @@ struct OrientedBox {
 
 // Exact separating-axis test of two oriented boxes; touching counts as overlapping.
 bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b);
+// The physics step's own form of BoxesOverlap, which works on several axes
+// at once where the machine can; it gives the same answer for every pair.
+bool BoxesOverlapInStep(const OrientedBox& a, const OrientedBox& b);
 // The distance along a unit direction at which a ray from outside the box
 // enters it; false when it misses or when the origin is inside.
 bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance);
