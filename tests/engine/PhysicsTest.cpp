@@ -284,6 +284,72 @@ TEST(BoxesOverlapTest, NearlyParallelBoxesThatOverlapAreNeverSeparated) {
     EXPECT_EQ(separated, 0);
 }
 
+// The step tests pairs with its own form of the separating-axis test. Only
+// pairs right at the boundary tell two sums taken in different orders apart,
+// so the pairs are placed where BoxesOverlap flips and nudged by a few units
+// in the last place either way: the two must agree on every one, in both
+// argument orders, and on the hand-made cases above.
+TEST(BoxesOverlapTest, StepsFormAgreesWithItAtTheBoundaryToTheLastBit) {
+    const Vec3 half{0.5f, 0.5f, 0.5f};
+    const OrientedBox made[] = {
+        {{0, 0, 0}, {}, half},
+        {{1.0f, 0, 0}, {}, half},
+        {{0, 1.01f, 0}, Quat::Euler(0, 0.001f, 0), half},
+        {{0, std::sqrt(2.0f), 0}, Quat::Euler(45, 0, 0), half},
+        {{0, 0, 0}, Quat::Euler(0, 0, 45), half},
+        {{std::sqrt(0.5f) + 0.5f, 0, 0}, Quat::Euler(0, 45, 0), half},
+        {{0, 0.4f, 0}, {}, {2, 0, 2}},
+        {{2, 3, 4}, Quat::Euler(10, 20, 30), {0, 0, 0}},
+    };
+    for (const OrientedBox& a : made)
+        for (const OrientedBox& b : made) EXPECT_EQ(BoxesOverlapInStep(a, b), BoxesOverlap(a, b));
+
+    Engine engine;
+    Rng rng = engine.random().Stream("physics-test-step-form");
+    auto rotation = [&rng](int kind) {
+        switch (kind) {
+            case 0: return Quat::Euler(0, rng.Range(0.0f, 360.0f), 0);  // turned about y, as vehicles are
+            case 1: return Quat::Euler(0, static_cast<float>(rng.Range(0, 4) * 90), 0);  // square to the lot
+            default: return Quat::Euler(rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f));
+        }
+    };
+    int checked = 0, overlapping = 0, mismatches = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const int kind = k % 3;
+        OrientedBox a{{rng.Range(-20.0f, 20.0f), rng.Range(-2.0f, 2.0f), rng.Range(-20.0f, 20.0f)}, rotation(kind),
+                      {rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f)}};
+        OrientedBox b{a.center, rotation(kind), {rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f)}};
+        Vec3 dir{rng.Range(-1.0f, 1.0f), kind == 2 ? rng.Range(-1.0f, 1.0f) : 0.0f, rng.Range(-1.0f, 1.0f)};
+        if (dir.length() < 1e-3f) continue;
+        dir = dir / dir.length();
+        // Overlapping at 0, apart at 10: close in on where they part.
+        float in = 0, out = 10;
+        for (int i = 0; i < 60; ++i) {
+            float mid = 0.5f * (in + out);
+            b.center = a.center + dir * mid;
+            (BoxesOverlap(a, b) ? in : out) = mid;
+        }
+        const Vec3 edge = a.center + dir * in;
+        for (int nudge = -3; nudge <= 3; ++nudge) {
+            Vec3 at = edge;
+            for (int i = 0; i < 3; ++i)
+                for (int n = 0; n < std::abs(nudge); ++n)
+                    at[i] = std::nextafter(at[i], nudge > 0 ? std::numeric_limits<float>::infinity()
+                                                            : -std::numeric_limits<float>::infinity());
+            b.center = at;
+            const bool want = BoxesOverlap(a, b);
+            mismatches += BoxesOverlapInStep(a, b) != want;
+            mismatches += BoxesOverlapInStep(b, a) != BoxesOverlap(b, a);
+            overlapping += want;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << checked << " pairs";
+    // Both answers come up often enough that agreeing is not agreeing on one answer.
+    EXPECT_GT(overlapping, checked / 5);
+    EXPECT_LT(overlapping, checked * 4 / 5);
+}
+
 // --- trigger contacts ------------------------------------------------------------
 
 TEST_F(PhysicsTest, ContactIsReportedOnceToBothObjectsFirstMadeFirst) {
