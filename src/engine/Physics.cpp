@@ -366,8 +366,7 @@ struct Physics::Impl {
         float yz[4] = {};
         float minX = std::numeric_limits<float>::infinity(), maxX = std::numeric_limits<float>::infinity();
         std::uint32_t entry = 0;
-        std::uint8_t kind = 0;     // kTrigger and kMoved
-        std::uint8_t kindBit = 0;  // 1 << kind
+        std::uint8_t kind = 0;  // kTrigger and kMoved
     };
     // One registered collider and what the last step saw of it.
     struct Entry {
@@ -473,7 +472,6 @@ struct Physics::Impl {
             // The entry's sweep item says what the step found, whatever path it took.
             const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
             e.item.kind = static_cast<std::uint8_t>(kind);
-            e.item.kindBit = static_cast<std::uint8_t>(1u << kind);
             any |= e.moved;
             live += e.live;
             kinds |= static_cast<unsigned>(e.live) << kind;
@@ -769,16 +767,18 @@ struct Physics::Impl {
         // (hiY, hiZ, -loY, -loZ): the halves swapped and negated.
         return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)), _mm_set1_ps(-0.0f));
     }
-    static bool MeetYZ(const SweepItem& o, YZQuery q) {
-        return _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(o.yz), q)) == 15;
+    // A bit for each of the four bounds that meets; all four (15) when they meet.
+    static unsigned YZMask(const SweepItem& o, YZQuery q) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(o.yz), q)));
     }
 #else
     struct YZQuery {
         float v[4];
     };
     static YZQuery QueryOf(const SweepItem& s) { return {{-s.yz[2], -s.yz[3], -s.yz[0], -s.yz[1]}}; }
-    static bool MeetYZ(const SweepItem& o, const YZQuery& q) {
-        return (o.yz[0] <= q.v[0]) & (o.yz[1] <= q.v[1]) & (o.yz[2] <= q.v[2]) & (o.yz[3] <= q.v[3]);
+    static unsigned YZMask(const SweepItem& o, const YZQuery& q) {
+        return static_cast<unsigned>(o.yz[0] <= q.v[0]) | static_cast<unsigned>(o.yz[1] <= q.v[1]) << 1 |
+               static_cast<unsigned>(o.yz[2] <= q.v[2]) << 2 | static_cast<unsigned>(o.yz[3] <= q.v[3]) << 3;
     }
 #endif
 
@@ -815,8 +815,10 @@ struct Physics::Impl {
             // infinity stops its scan at the end item.
             const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
             const YZQuery q = QueryOf(s);
+            // One branch an item, on the rare pair to test: the kind and the
+            // bounds are folded into one mask, since either alone is a coin toss.
             for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
-                if (((meets & o->kindBit) != 0) & MeetYZ(*o, q)) Test(s, *o);
+                if ((YZMask(*o, q) & (((meets >> o->kind) & 1u) * 15u)) == 15u) Test(s, *o);
         }
         std::sort(found.begin(), found.end());
     }
