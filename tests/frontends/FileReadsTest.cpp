@@ -92,5 +92,24 @@ TEST_F(FileReadsTest, ClipLengthsComeFromTheHeadersWhereverTheDataChunkLies) {
     EXPECT_EQ(skipped, std::vector<std::string>{(dir / "text.wav").string()});
 }
 
+// Read on demand, a folder gives every clip the length its listing gives,
+// and nothing for a name the listing could not hold.
+TEST_F(FileReadsTest, ClipLengthsReadOnDemandMatchTheListing) {
+    std::filesystem::create_directories(dir / "sounds");
+    Write("sounds/near.wav", Wav(0, 0.5));
+    Write("sounds/far.wav", Wav(3000, 0.25));
+    Write("sounds/text.wav", "not a sound");
+    Write("outside.wav", Wav(0, 2.0));
+    const std::string folder = (dir / "sounds").string();
+    std::map<std::string, float> listed = ReadClipLengths(folder);
+    MutedAudio onDemand = MutedAudio::Reading(folder);
+    for (const char* clip : {"near", "far", "far", "text", "missing", "", "../outside"}) {
+        auto it = listed.find(clip);
+        EXPECT_EQ(onDemand.ClipLength(clip), it == listed.end() ? 0.0f : it->second) << clip;
+    }
+    EXPECT_FLOAT_EQ(onDemand.ClipLength("far"), 0.25f);
+    EXPECT_EQ(onDemand.ClipLength(std::string("near\0", 5)), 0.0f);
+}
+
 }  // namespace
 }  // namespace clearlot
