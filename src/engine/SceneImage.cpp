@@ -23,31 +23,6 @@ constexpr std::uint32_t kVersion = 3;
 constexpr std::uint8_t kObjectRecord = 0;
 constexpr std::uint8_t kComponentRecord = 1;
 
-class PackFields final : public FieldVisitor {
-public:
-    explicit PackFields(ImageWriter& w) : w_(w) {}
-
-protected:
-    void Visit(const char*, const FieldAccess& field) override { field.Pack(w_); }
-
-private:
-    ImageWriter& w_;
-};
-
-class UnpackFields final : public FieldVisitor {
-public:
-    explicit UnpackFields(ImageReader& r) : r_(r) {}
-    bool ok = true;
-
-protected:
-    void Visit(const char*, const FieldAccess& field) override {
-        if (ok) ok = field.Unpack(r_);
-    }
-
-private:
-    ImageReader& r_;
-};
-
 // The names of a kind's fields in Describe() order: an image is read only by
 // a program whose components list the same fields as the one that baked it.
 class FieldNames final : public FieldVisitor {
