@@ -654,14 +654,14 @@ SceneObject& CopyHierarchy(Engine& engine, const SceneObject& source, SceneObjec
     // Fields cross as their image bytes, exact and without a JSON value each:
     // a reference into the copied tree reads as the copy, any other as itself.
     std::vector<const SceneObject*> outside;
-    std::vector<SceneObject*> targets;
+    std::vector<SceneObject*> targets = copies;  // then each component's references out of the tree
     std::map<std::uint64_t, SceneObject*> copyOf;  // only for a copy that takes the JSON way
     for (auto& [from, to] : pairs) {
         outside.clear();
         ImageWriter writer(&place, &outside);
         PackFields pack(writer);
         from->Describe(pack);
-        targets.assign(copies.begin(), copies.end());
+        targets.resize(copies.size());
         for (const SceneObject* o : outside) targets.push_back(const_cast<SceneObject*>(o));
         ImageReader reader(writer.out, &targets);
         UnpackFields unpack(reader);
