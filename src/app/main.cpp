@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<headless::HeadlessFrontEnd> headlessRun;
     if (!window)
         headlessRun = std::make_unique<headless::HeadlessFrontEnd>(
-            ReadClipLengths(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
+            MutedAudio::Reading(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
 
     // Outlives the runner: the engine's teardown may still drop calls in flight.
     HouseAds houseAds(*AdProfileNamed(options.adsProfile));

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "core/Handle.h"
 #include "engine/Routine.h"
@@ -77,5 +78,16 @@ private:
     bool enableHookActive_ = false;  // OnEnable ran and OnDisable has not
     bool noFrameHook_ = false;       // !HasFrameHook(), kept from the start on for the frame pass
 };
+
+// `component` as a T, or null. A kind nothing can derive from is known by its
+// exact type, a comparison where dynamic_cast walks the class tree: the scene
+// graph's lookups make that test on every component they pass.
+template <class T>
+T* ComponentAs(Component* component) {
+    if constexpr (std::is_final_v<T>)
+        return component && typeid(*component) == typeid(T) ? static_cast<T*>(component) : nullptr;
+    else
+        return dynamic_cast<T*>(component);
+}
 
 }  // namespace clearlot

@@ -395,14 +395,15 @@ bool Engine::BakeSceneImage(const std::string& text, const std::string& label, s
         if (error) *error = err;
         return false;
     }
-    std::vector<std::pair<std::string, std::string>> prefabs;
+    std::vector<SceneImage::Prefab> prefabs;
     for (const std::string& path : prefabPaths) {
+        std::uint64_t stamp = assets_ ? assets_->Stamp(path) : 0;
         std::optional<std::string> prefab = assets_ ? assets_->ReadText(path) : std::nullopt;
         if (!prefab) {
             if (error) *error = label + ": prefab " + path + " could not be read again";
             return false;
         }
-        prefabs.emplace_back(path, std::move(*prefab));
+        prefabs.push_back({path, std::move(*prefab), stamp});
     }
     if (!SceneImage::Write(*container, label, text, prefabs, image, err)) {
         if (error) *error = label + ": " + err;

@@ -348,4 +348,31 @@ private:
     };
 };
 
+// Every field as its image bytes, in Describe() order, and back.
+class PackFields final : public FieldVisitor {
+public:
+    explicit PackFields(ImageWriter& w) : w_(w) {}
+
+protected:
+    void Visit(const char*, const FieldAccess& field) override { field.Pack(w_); }
+
+private:
+    ImageWriter& w_;
+};
+
+// Stops at the first field that does not read; `ok` says whether all did.
+class UnpackFields final : public FieldVisitor {
+public:
+    explicit UnpackFields(ImageReader& r) : r_(r) {}
+    bool ok = true;
+
+protected:
+    void Visit(const char*, const FieldAccess& field) override {
+        if (ok) ok = field.Unpack(r_);
+    }
+
+private:
+    ImageReader& r_;
+};
+
 }  // namespace clearlot

@@ -18,8 +18,11 @@ inline constexpr std::uint32_t kNoImageObject = 0xFFFFFFFFu;
 
 class ImageWriter {
 public:
-    explicit ImageWriter(const std::unordered_map<const SceneObject*, std::uint32_t>* objects = nullptr)
-        : objects_(objects) {}
+    // With `outside`, an object not among `objects` is not a failure: it is
+    // appended there and written as its place after all of `objects`.
+    explicit ImageWriter(const std::unordered_map<const SceneObject*, std::uint32_t>* objects = nullptr,
+                         std::vector<const SceneObject*>* outside = nullptr)
+        : objects_(objects), outside_(outside) {}
 
     std::string out;
     // Set when a reference names an object outside the image: the scene cannot be baked.
@@ -37,12 +40,17 @@ public:
         if (!target) return U32(kNoImageObject);
         if (objects_)
             if (auto it = objects_->find(target); it != objects_->end()) return U32(it->second);
+        if (outside_) {
+            outside_->push_back(target);
+            return U32(static_cast<std::uint32_t>((objects_ ? objects_->size() : 0) + outside_->size() - 1));
+        }
         failed = true;
         U32(kNoImageObject);
     }
 
 private:
     const std::unordered_map<const SceneObject*, std::uint32_t>* objects_;
+    std::vector<const SceneObject*>* outside_;
 };
 
 class ImageReader {

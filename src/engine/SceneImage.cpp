@@ -19,34 +19,9 @@ namespace {
 
 constexpr char kMagic[4] = {'C', 'L', 'S', 'I'};
 // Bumped whenever the layout below changes, so an image of another layout is never read.
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::uint8_t kObjectRecord = 0;
 constexpr std::uint8_t kComponentRecord = 1;
-
-class PackFields final : public FieldVisitor {
-public:
-    explicit PackFields(ImageWriter& w) : w_(w) {}
-
-protected:
-    void Visit(const char*, const FieldAccess& field) override { field.Pack(w_); }
-
-private:
-    ImageWriter& w_;
-};
-
-class UnpackFields final : public FieldVisitor {
-public:
-    explicit UnpackFields(ImageReader& r) : r_(r) {}
-    bool ok = true;
-
-protected:
-    void Visit(const char*, const FieldAccess& field) override {
-        if (ok) ok = field.Unpack(r_);
-    }
-
-private:
-    ImageReader& r_;
-};
 
 // The names of a kind's fields in Describe() order: an image is read only by
 // a program whose components list the same fields as the one that baked it.
@@ -115,7 +90,7 @@ std::string SceneImage::FileName(std::string_view label) {
 }
 
 bool SceneImage::Write(const SceneObject& container, std::string_view label, std::string_view sceneText,
-                       const std::vector<std::pair<std::string, std::string>>& prefabs, std::string& out,
+                       const std::vector<Prefab>& prefabs, std::string& out,
                        std::string& error) {
     std::vector<Made> made;
     for (const SceneObject* top : container.children()) Collect(*top, made);
@@ -144,10 +119,11 @@ bool SceneImage::Write(const SceneObject& container, std::string_view label, std
     w.U64(sceneText.size());
     w.U64(Hash(sceneText));
     w.U32(static_cast<std::uint32_t>(prefabs.size()));
-    for (const auto& [path, text] : prefabs) {
-        w.Str(path);
-        w.U64(text.size());
-        w.U64(Hash(text));
+    for (const Prefab& prefab : prefabs) {
+        w.Str(prefab.path);
+        w.U64(prefab.text.size());
+        w.U64(Hash(prefab.text));
+        w.U64(prefab.stamp);
     }
     // The component kinds, each with its fields' names, once.
     std::unordered_map<std::string_view, std::uint32_t> kinds;
@@ -215,11 +191,13 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
     if (!r.View(imageLabel) || imageLabel != label) return false;
     if (!r.U64(length) || !r.U64(hash) || length != sceneText.size() || hash != Hash(sceneText)) return false;
     std::uint32_t prefabCount = 0;
-    if (!r.Count(prefabCount, 20)) return false;
+    if (!r.Count(prefabCount, 28)) return false;
     IAssetSource* assets = engine.assets();
     for (std::uint32_t i = 0; i < prefabCount; ++i) {
         std::string path;
-        if (!r.Str(path) || !r.U64(length) || !r.U64(hash) || !assets) return false;
+        std::uint64_t stamp = 0;
+        if (!r.Str(path) || !r.U64(length) || !r.U64(hash) || !r.U64(stamp) || !assets) return false;
+        if (stamp != 0 && assets->Stamp(path) == stamp) continue;
         std::optional<std::string> text = assets->ReadText(path);
         if (!text || text->size() != length || Hash(*text) != hash) return false;
     }

@@ -8,7 +8,9 @@
 //
 // An image names every text it was built from (the scene and each prefab)
 // with its length and hash, and each component kind with the names of its
-// fields. It is used only while all of them read exactly so now; an edited
+// fields. It is used only while all of them read exactly so now (a prefab
+// whose asset source still gives the stamp it gave at baking is not read
+// again: the stamp says its bytes are the same); an edited
 // asset, another --assets folder, a kind whose fields changed or a damaged
 // image makes the engine read the scene file instead, which gives the same
 // world.
@@ -31,12 +33,18 @@ public:
     // named from the hash of the label, so no asset name ever becomes a path.
     static std::string FileName(std::string_view label);
 
+    // A prefab file a scene was built from, with the asset source's stamp of
+    // it, taken before its text was read.
+    struct Prefab {
+        std::string path;
+        std::string text;
+        std::uint64_t stamp = 0;
+    };
     // The image of `container`'s subtree (built from `sceneText` and the
-    // prefab files `prefabs`, as path and text). False with `error` set when
-    // the tree cannot be baked (a reference out of the scene).
+    // prefab files `prefabs`). False with `error` set when the tree cannot be
+    // baked (a reference out of the scene).
     static bool Write(const SceneObject& container, std::string_view label, std::string_view sceneText,
-                      const std::vector<std::pair<std::string, std::string>>& prefabs, std::string& out,
-                      std::string& error);
+                      const std::vector<Prefab>& prefabs, std::string& out, std::string& error);
 
     // Builds the image's objects under `container` (deferred, no hooks), after
     // checking that `sceneText` and every prefab the engine's asset source

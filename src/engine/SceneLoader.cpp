@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -622,7 +623,7 @@ SceneObject& CopyHierarchy(Engine& engine, const SceneObject& source, SceneObjec
     }
 
     std::vector<SceneObject*> copies(nodes.size());
-    std::map<std::uint64_t, SceneObject*> copyOf;
+    std::unordered_map<const SceneObject*, std::uint32_t> place;  // source object -> its index in `copies`
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const SceneObject& src = *nodes[i].source;
         SceneObject* under = nodes[i].parent < 0 ? parent : copies[nodes[i].parent];
@@ -632,7 +633,7 @@ SceneObject& CopyHierarchy(Engine& engine, const SceneObject& source, SceneObjec
         c.SetLocalRotation(src.localRotation());
         c.SetLocalScale(src.localScale());
         copies[i] = &c;
-        copyOf[src.TrackingId()] = &c;
+        place.emplace(&src, static_cast<std::uint32_t>(i));
     }
 
     // Every component exists before any field is read, so that a reference to
@@ -650,15 +651,34 @@ SceneObject& CopyHierarchy(Engine& engine, const SceneObject& source, SceneObjec
             pairs.emplace_back(comp.get(), &copies[i]->AttachComponent(std::move(made)));
         }
     }
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        IdWriter writer;
-        WriteFields values(writer);
-        pairs[i].first->Describe(values);
-        IdReader reader(copyOf, writer.seen);
-        ReadAllFields apply(values.out, reader);
-        pairs[i].second->Describe(apply);
+    // Fields cross as their image bytes, exact and without a JSON value each:
+    // a reference into the copied tree reads as the copy, any other as itself.
+    std::vector<const SceneObject*> outside;
+    std::vector<SceneObject*> targets = copies;  // then each component's references out of the tree
+    std::map<std::uint64_t, SceneObject*> copyOf;  // only for a copy that takes the JSON way
+    for (auto& [from, to] : pairs) {
+        outside.clear();
+        ImageWriter writer(&place, &outside);
+        PackFields pack(writer);
+        from->Describe(pack);
+        targets.resize(copies.size());
+        for (const SceneObject* o : outside) targets.push_back(const_cast<SceneObject*>(o));
+        ImageReader reader(writer.out, &targets);
+        UnpackFields unpack(reader);
+        to->Describe(unpack);
+        if (unpack.ok && reader.left() == 0) continue;
+        // A field that does not read back this way (a component reference to
+        // a kind the copy left out) goes the JSON way, which names the field.
+        if (copyOf.empty())
+            for (std::size_t i = 0; i < nodes.size(); ++i) copyOf[nodes[i].source->TrackingId()] = copies[i];
+        IdWriter ids;
+        WriteFields values(ids);
+        from->Describe(values);
+        IdReader resolve(copyOf, ids.seen);
+        ReadAllFields apply(values.out, resolve);
+        to->Describe(apply);
         for (auto& p : apply.problems)
-            engine.log().Error("copy of " + Quote(source.Path()) + ": " + pairs[i].first->TypeName() + " field " + p);
+            engine.log().Error("copy of " + Quote(source.Path()) + ": " + from->TypeName() + " field " + p);
     }
     return *copies[0];
 }

@@ -2,6 +2,7 @@
 // What a front end hands the engine so that the engine never touches the OS:
 // where assets come from, where preferences are kept, where log lines and
 // game events go.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ public:
     virtual ~IAssetSource() = default;
     // The text of an asset by its path relative to the asset root ("scenes/launch.json").
     virtual std::optional<std::string> ReadText(const std::string& path) = 0;
+    // A number that is different whenever the asset's bytes may differ from
+    // when this number was given out; 0 when the source cannot vouch for that.
+    // Lets a check of what was read before skip reading it again.
+    virtual std::uint64_t Stamp(const std::string& path) {
+        (void)path;
+        return 0;
+    }
 };
 
 class IPrefsBackend {

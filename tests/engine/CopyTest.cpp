@@ -60,6 +60,20 @@ public:
     void Describe(FieldVisitor& f) override { f("value", value); }
 };
 
+// Registered, but points at a Ghost: a copy has none to point at.
+struct Haunted : Component {
+    CLEARLOT_COMPONENT(Haunted)
+public:
+    int before = 0;
+    Handle<Ghost> ghost;
+    int after = 0;
+    void Describe(FieldVisitor& f) override {
+        f("before", before);
+        f("ghost", ghost);
+        f("after", after);
+    }
+};
+
 struct Lines : ILogSink {
     std::vector<std::string> lines;
     void Write(LogLevel, std::string_view line) override { lines.emplace_back(line); }
@@ -241,6 +255,27 @@ TEST_F(CopyTest, UnregisteredKindIsLeftOutAndLogged) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("\"Ghost\" is not registered"), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("\"Car/Body\""), std::string::npos) << log.lines[0];
+}
+
+// The field that cannot point into the copy is named; the fields after it still arrive.
+TEST_F(CopyTest, AReferenceToAKindTheCopyLeftOutIsNamedAndTheOtherFieldsArrive) {
+    engine.registry().Register<Haunted>();
+    SceneObject& car = MakeTemplate(true);
+    SceneObject& body = *car.FindChild("Body");
+    Haunted& h = car.AddComponent<Haunted>();
+    h.before = 3;
+    h.ghost = &body.AddComponent<Ghost>();
+    h.after = 4;
+    log.lines.clear();
+    SceneObject& copy = engine.Instantiate(car);
+    Haunted* copied = copy.GetComponent<Haunted>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->before, 3);
+    EXPECT_FALSE(copied->ghost);
+    EXPECT_EQ(copied->after, 4);
+    EXPECT_EQ(PartOf(copy).target.get(), copy.Find("Body/Wheel"));
+    ASSERT_EQ(log.lines.size(), 2u);  // the Ghost left out, then the field without it
+    EXPECT_NE(log.lines[1].find("Haunted field \"ghost\""), std::string::npos) << log.lines[1];
 }
 
 // Paths in a dump that name the template or its insides, renamed as the copy's.

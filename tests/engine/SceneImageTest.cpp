@@ -181,6 +181,59 @@ TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
     }
 }
 
+// Assets whose source vouches for some files with a stamp, counting what is read.
+class StampedAssets final : public FolderAssets {
+public:
+    StampedAssets() : FolderAssets({CLEARLOT_ASSET_DIR "/"}) {}
+    std::map<std::string, std::uint64_t> stamps;
+    std::map<std::string, int> reads;
+    std::optional<std::string> ReadText(const std::string& path) override {
+        ++reads[path];
+        return FolderAssets::ReadText(path);
+    }
+    std::uint64_t Stamp(const std::string& path) override {
+        auto it = stamps.find(path);
+        return it == stamps.end() ? 0 : it->second;
+    }
+};
+
+// A prefab whose stamp is the one it had at baking is taken on the stamp's
+// word; any other stamp, or none, has its text read and checked.
+TEST_F(SceneImageTest, APrefabWhoseStampHoldsIsNotReadAgain) {
+    const std::string prefab = "prefabs/level.json";
+    StampedAssets bakedFrom;
+    bakedFrom.stamps[prefab] = 7;
+    Images images = BakeAll(bakedFrom);
+    const std::string prefabText = *bakedFrom.ReadText(prefab);
+    const std::string camera = "\"fieldOfView\": 34";
+    std::string widened = prefabText;
+    ASSERT_NE(widened.find(camera), std::string::npos);
+    widened.replace(widened.find(camera), camera.size(), "\"fieldOfView\": 35");
+    struct Case {
+        const char* what;
+        std::uint64_t stamp;
+        std::optional<std::string> text;  // served instead of the file's
+        bool fromImage;
+        int prefabReads;
+    };
+    const std::vector<Case> cases = {
+        {"the same stamp", 7, std::nullopt, true, 0},
+        {"the same stamp, though the text changed", 7, widened, true, 0},
+        {"another stamp, the same text", 8, std::nullopt, true, 1},
+        {"another stamp and another text", 8, widened, false, 2},
+        {"no stamp", 0, std::nullopt, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StampedAssets now;
+        now.stamps[prefab] = c.stamp;
+        if (c.text) now.files[prefab] = *c.text;
+        Played played = Play(now, 2, &images);
+        EXPECT_EQ(played.fromImage, c.fromImage);
+        EXPECT_EQ(now.reads[prefab], c.prefabReads);  // a fall back reads it once more, for the file load
+    }
+}
+
 // A kind whose fields differ from the baking program's (here another class
 // under the camera fit's name) is never read from the image: the load reads
 // the scene file and fails there, on the field the stand-in does not have.

@@ -65,6 +65,28 @@ TEST_F(FileReadsTest, AssetFilesReadWholeOrSayWhyNot) {
     }
 }
 
+// A stamp stands for one version of one file: it holds while the file does,
+// moves with a write or a replacement, and is not given for what cannot be
+// vouched for (a file changed just now, a folder, a refused path).
+TEST_F(FileReadsTest, AssetStampsFollowTheFile) {
+    Write("a.json", "{}");
+    std::filesystem::create_directories(dir / "folder.json");
+    FileAssetSource assets(dir.string());
+    EXPECT_EQ(assets.Stamp("a.json"), 0u) << "changed just now";
+    assets.settleSeconds = 0;
+    const std::uint64_t first = assets.Stamp("a.json");
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(assets.Stamp("a.json"), first);
+    Write("a.json", "{ }");  // another size
+    const std::uint64_t grown = assets.Stamp("a.json");
+    EXPECT_NE(grown, first);
+    Write("b.json", "{ }");
+    std::filesystem::rename(dir / "b.json", dir / "a.json");  // the same bytes, another file
+    EXPECT_NE(assets.Stamp("a.json"), grown);
+    for (const char* refused : {"missing.json", "folder.json", "../a.json", "/etc/hostname"})
+        EXPECT_EQ(assets.Stamp(refused), 0u) << refused;
+}
+
 // A PCM WAV file: `extra` bytes of another chunk before the data chunk, `seconds` of mono 16-bit at 8 kHz.
 std::string Wav(std::size_t extra, double seconds, std::size_t cutAfterHeader = SIZE_MAX) {
     auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
@@ -90,6 +112,25 @@ TEST_F(FileReadsTest, ClipLengthsComeFromTheHeadersWhereverTheDataChunkLies) {
     EXPECT_FLOAT_EQ(lengths["far"], 0.25f);
     EXPECT_FLOAT_EQ(lengths["cut"], 0.25f);
     EXPECT_EQ(skipped, std::vector<std::string>{(dir / "text.wav").string()});
+}
+
+// Read on demand, a folder gives every clip the length its listing gives,
+// and nothing for a name the listing could not hold.
+TEST_F(FileReadsTest, ClipLengthsReadOnDemandMatchTheListing) {
+    std::filesystem::create_directories(dir / "sounds");
+    Write("sounds/near.wav", Wav(0, 0.5));
+    Write("sounds/far.wav", Wav(3000, 0.25));
+    Write("sounds/text.wav", "not a sound");
+    Write("outside.wav", Wav(0, 2.0));
+    const std::string folder = (dir / "sounds").string();
+    std::map<std::string, float> listed = ReadClipLengths(folder);
+    MutedAudio onDemand = MutedAudio::Reading(folder);
+    for (const char* clip : {"near", "far", "far", "text", "missing", "", "../outside"}) {
+        auto it = listed.find(clip);
+        EXPECT_EQ(onDemand.ClipLength(clip), it == listed.end() ? 0.0f : it->second) << clip;
+    }
+    EXPECT_FLOAT_EQ(onDemand.ClipLength("far"), 0.25f);
+    EXPECT_EQ(onDemand.ClipLength(std::string("near\0", 5)), 0.0f);
 }
 
 }  // namespace

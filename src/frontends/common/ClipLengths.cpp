@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,9 +108,23 @@ std::string SoundFolder(const std::string& assetDir, const std::string& builtIn)
     return builtIn;
 }
 
+MutedAudio MutedAudio::Reading(std::string soundDir) {
+    MutedAudio audio;
+    audio.soundDir_ = std::move(soundDir);
+    return audio;
+}
+
 float MutedAudio::ClipLength(const std::string& clip) const {
-    auto it = lengths_.find(clip);
-    return it == lengths_.end() ? 0.0f : it->second;
+    if (auto it = lengths_.find(clip); it != lengths_.end()) return it->second;
+    if (soundDir_.empty()) return 0.0f;
+    // Only a name the folder's listing could hold: none reaches outside it.
+    float seconds = 0.0f;
+    if (!clip.empty() && clip.find_first_of(std::string_view("/\0", 2)) == std::string::npos) {
+        double read = WavFileSeconds(std::filesystem::path(soundDir_) / (clip + ".wav"));
+        if (read >= 0) seconds = static_cast<float>(read);
+    }
+    lengths_.emplace(clip, seconds);
+    return seconds;
 }
 
 }  // namespace clearlot

@@ -25,6 +25,11 @@ std::string SoundFolder(const std::string& assetDir, const std::string& builtIn)
 class MutedAudio final : public IAudio {
 public:
     explicit MutedAudio(std::map<std::string, float> lengths = {}) : lengths_(std::move(lengths)) {}
+    // Reads a clip's header from `soundDir` the first time its length is
+    // asked for: a short run asks for a few of the clips, and opening every
+    // file of the folder was a good part of a headless start.
+    static MutedAudio Reading(std::string soundDir);
+
     void PlayOneShot(const std::string&, float) override {}
     int StartVoice(const std::string&, float, bool) override { return nextVoice_++; }
     void StopVoice(int) override {}
@@ -32,7 +37,9 @@ public:
     std::size_t clipCount() const { return lengths_.size(); }
 
 private:
-    std::map<std::string, float> lengths_;
+    // Lengths known so far; a clip with no readable PCM WAV file is kept as 0.
+    mutable std::map<std::string, float> lengths_;
+    std::string soundDir_;  // empty: `lengths_` is all there is
     int nextVoice_ = 1;
 };
 

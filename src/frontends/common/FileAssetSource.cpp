@@ -6,6 +6,8 @@
 #include <memory>
 #include <system_error>
 
+#include <time.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,26 @@ std::string FileAssetSource::CheckRelativePath(const std::string& path) {
         start = end + 1;
     }
     return {};
+}
+
+std::uint64_t FileAssetSource::Stamp(const std::string& path) {
+    if (!CheckRelativePath(path).empty()) return 0;
+    struct stat st {};
+    std::filesystem::path full = std::filesystem::path(root_) / path;
+    if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    double changed = static_cast<double>(st.st_ctim.tv_sec) + static_cast<double>(st.st_ctim.tv_nsec) * 1e-9;
+    double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    if (!(nowSeconds - changed >= settleSeconds)) return 0;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t part : {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                               static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ctim.tv_sec),
+                               static_cast<std::uint64_t>(st.st_ctim.tv_nsec)}) {
+        h = (h ^ part) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return h ? h : 1;
 }
 
 std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {

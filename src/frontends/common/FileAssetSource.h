@@ -17,6 +17,12 @@ public:
     // Nothing when the path is refused or the file cannot be read; the reason
     // is in lastError() until the next read.
     std::optional<std::string> ReadText(const std::string& path) override;
+    // From the file's device, inode, size and change time, which every write
+    // and every replacement of the file moves on. A file changed less than
+    // `settleSeconds` ago gets no stamp: a write in the same tick of the
+    // file system's clock could leave its change time as it is.
+    std::uint64_t Stamp(const std::string& path) override;
+    double settleSeconds = 2.0;
 
     const std::string& root() const { return root_; }
     const std::string& lastError() const { return lastError_; }

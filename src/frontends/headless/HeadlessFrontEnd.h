@@ -2,9 +2,6 @@
 // The headless front end: no window and no sound device, a virtual clock that
 // advances one fixed step at a time as fast as the machine allows. What CI,
 // the tools and the benchmarks run.
-#include <map>
-#include <string>
-
 #include "frontends/common/ClipLengths.h"
 #include "frontends/common/CommandLine.h"
 #include "frontends/common/HouseAds.h"
@@ -23,9 +20,9 @@ constexpr double kAutoplayLimit = 600;
 
 class HeadlessFrontEnd {
 public:
-    // `clipLengths` are the real clips' lengths: headless plays nothing, but
+    // `audio` knows the real clips' lengths: headless plays nothing, but
     // the game's sound guards must time out as they do with sound.
-    explicit HeadlessFrontEnd(std::map<std::string, float> clipLengths) : audio_(std::move(clipLengths)) {}
+    explicit HeadlessFrontEnd(MutedAudio audio) : audio_(std::move(audio)) {}
 
     // Installs the muted audio and the fixed device; call before the runner starts.
     void Attach(FixedStepRunner& runner);
