@@ -411,6 +411,7 @@ struct Physics::Impl {
     // `sweep`) and a bit for every kind among them.
     std::size_t liveItems = 0;
     unsigned kindsPresent = 0;
+    std::vector<float> reachIdle;  // for one step's Sweep
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
@@ -465,19 +466,10 @@ struct Physics::Impl {
     // since then, so an entry that was live then still holds them.
     bool Refresh(bool sameStructure, bool shapesSame) {
         bool any = false;
-        std::size_t live = 0;
-        unsigned kinds = 0;
         for (Entry& e : entries) {
             RefreshEntry(e, sameStructure, shapesSame);
-            // The entry's sweep item says what the step found, whatever path it took.
-            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
-            e.item.kind = static_cast<std::uint8_t>(kind);
             any |= e.moved;
-            live += e.live;
-            kinds |= static_cast<unsigned>(e.live) << kind;
         }
-        liveItems = live;
-        kindsPresent = kinds;
         return any;
     }
 
@@ -730,11 +722,20 @@ struct Physics::Impl {
         // guess the sweep's order keeps getting wrong.
         const Entry* es = entries.data();
         SweepItem* items = sweep.data();
+        std::size_t live = 0;
+        unsigned kinds = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t entry = items[i].entry;
-            items[i] = es[entry].item;
+            const Entry& e = es[entry];
+            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
+            items[i] = e.item;
             items[i].entry = entry;
+            items[i].kind = static_cast<std::uint8_t>(kind);
+            live += e.live;
+            kinds |= static_cast<unsigned>(e.live) << kind;
         }
+        liveItems = live;
+        kindsPresent = kinds;
         if (sweepStale) {
             sweepStale = false;
             // The end item has the largest key and stays last.
@@ -797,28 +798,48 @@ struct Physics::Impl {
     }
 
     // Overlapping pairs with at least one moved member and at least one
-    // trigger. Each live item is tested against those after it in the sweep
-    // that start before it ends, which meets every pair whose x ranges meet
-    // once, from the one that starts further left (the first in the sweep of
-    // two that start together). An item with no kind to meet among the live
-    // ones (an idle solid while no trigger moves) is passed over.
+    // trigger; only moved items look for them. A moved item is tested
+    // against every item after it in the sweep that starts before it ends,
+    // and against the idle ones before it that still reach it, which meets
+    // every pair whose x ranges meet once: a pair of two moved items from the
+    // one further left (the first in the sweep of two that start together).
+    // Most colliders are idle, and most steps move few of them.
     void Sweep() {
         found.clear();
-        const SweepItem* items = sweep.data();
+        SweepItem* items = sweep.data();
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
+        // reachIdle[k]: the furthest right any idle item up to k reaches, so
+        // that the look back stops once nothing further back can reach.
+        reachIdle.resize(live);
+        float reach = -std::numeric_limits<float>::infinity();
+        for (std::size_t k = 0; k < live; ++k) {
+            reach = (items[k].kind & kMoved) ? reach : std::max(reach, items[k].maxX);
+            reachIdle[k] = reach;
+        }
         for (std::size_t r = 0; r < live; ++r) {
             const SweepItem& s = items[r];
+            if (!(s.kind & kMoved)) continue;
             const unsigned meets = kMeets[s.kind] & present;
             if (!meets) continue;
-            // A live item starts below infinity: even a box reaching to
-            // infinity stops its scan at the end item.
-            const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
             const YZQuery q = QueryOf(s);
             // One branch an item, on the rare pair to test: the kind and the
             // bounds are folded into one mask, since either alone is a coin toss.
+            // A live item starts below infinity: even a box reaching to
+            // infinity stops its scan at the end item.
+            const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
             for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
                 if ((YZMask(*o, q) & (((meets >> o->kind) & 1u) * 15u)) == 15u) Test(s, *o);
+            // Back over those that started no later; the moved ones among them
+            // met this one on their own way forward.
+            const unsigned idleMeets = meets & (1u << kIdleSolid | 1u << kTrigger);
+            if (!idleMeets) continue;
+            const float minX = s.minX;
+            for (std::size_t j = r; j-- > 0 && !(reachIdle[j] < minX);) {
+                const SweepItem& o = items[j];
+                const unsigned bounds = YZMask(o, q) & (((idleMeets >> o.kind) & 1u) * 15u);
+                if ((bounds == 15u) & !(o.maxX < minX)) Test(o, s);
+            }
         }
         std::sort(found.begin(), found.end());
     }
