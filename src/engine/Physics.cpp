@@ -409,7 +409,7 @@ struct Physics::Impl {
     std::vector<SweepItem> sweep;
     // This step, counted by SortSweep: the live items (the first ones in
     // `sweep`) and a bit for every kind among them.
-    std::size_t liveItems = 0;
+    std::size_t liveItems = 0, movedItems = 0;
     unsigned kindsPresent = 0;
     std::vector<float> reachIdle;  // for one step's Sweep
     bool sweepStale = true;
@@ -722,7 +722,7 @@ struct Physics::Impl {
         // guess the sweep's order keeps getting wrong.
         const Entry* es = entries.data();
         SweepItem* items = sweep.data();
-        std::size_t live = 0;
+        std::size_t live = 0, moved = 0;
         unsigned kinds = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t entry = items[i].entry;
@@ -732,9 +732,11 @@ struct Physics::Impl {
             items[i].entry = entry;
             items[i].kind = static_cast<std::uint8_t>(kind);
             live += e.live;
+            moved += e.live & e.moved;
             kinds |= static_cast<unsigned>(e.live) << kind;
         }
         liveItems = live;
+        movedItems = moved;
         kindsPresent = kinds;
         if (sweepStale) {
             sweepStale = false;
@@ -798,15 +800,53 @@ struct Physics::Impl {
     }
 
     // Overlapping pairs with at least one moved member and at least one
-    // trigger; only moved items look for them. A moved item is tested
-    // against every item after it in the sweep that starts before it ends,
-    // and against the idle ones before it that still reach it, which meets
-    // every pair whose x ranges meet once: a pair of two moved items from the
-    // one further left (the first in the sweep of two that start together).
-    // Most colliders are idle, and most steps move few of them.
+    // trigger. Both ways below meet every pair whose x ranges meet once, a
+    // pair of moved items from the one further left (the first in the sweep
+    // of two that start together), and test the same pairs.
     void Sweep() {
         found.clear();
-        SweepItem* items = sweep.data();
+        // Most steps of a level move a few colliders among many idle ones:
+        // then only the moved ones look. When many move, every item looks
+        // forward, which saves the look back.
+        if (movedItems * 4 < liveItems)
+            SweepFromMoved();
+        else
+            SweepForward();
+        std::sort(found.begin(), found.end());
+    }
+
+    // Each live item is tested against those after it in the sweep that
+    // start before it ends. An item with no kind to meet among the live ones
+    // (an idle solid while no trigger moves) is passed over.
+    void SweepForward() {
+        const SweepItem* items = sweep.data();
+        const std::size_t live = liveItems;
+        const unsigned present = kindsPresent;
+        for (std::size_t r = 0; r < live; ++r) {
+            const SweepItem& s = items[r];
+            const unsigned meets = kMeets[s.kind] & present;
+            if (!meets) continue;
+            ScanForward(items, r, meets);
+        }
+    }
+
+    // One branch an item, on the rare pair to test: the kind and the bounds
+    // are folded into one mask, since either alone is a coin toss. A live
+    // item starts below infinity: even a box reaching to infinity stops its
+    // scan at the end item.
+    [[gnu::always_inline]] void ScanForward(const SweepItem* items, std::size_t r, unsigned meets) {
+        const SweepItem& s = items[r];
+        const YZQuery q = QueryOf(s);
+        const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
+        for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
+            if ((YZMask(*o, q) & (((meets >> o->kind) & 1u) * 15u)) == 15u) Test(s, *o);
+    }
+
+    // A moved item is tested against every item after it that starts
+    // before it ends, and against the idle ones before it that still reach
+    // it; the moved ones before it met it on their own way forward.
+    void SweepFromMoved() {
+        const SweepItem* items = sweep.data();
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
         // reachIdle[k]: the furthest right any idle item up to k reaches, so
@@ -822,18 +862,10 @@ struct Physics::Impl {
             if (!(s.kind & kMoved)) continue;
             const unsigned meets = kMeets[s.kind] & present;
             if (!meets) continue;
-            const YZQuery q = QueryOf(s);
-            // One branch an item, on the rare pair to test: the kind and the
-            // bounds are folded into one mask, since either alone is a coin toss.
-            // A live item starts below infinity: even a box reaching to
-            // infinity stops its scan at the end item.
-            const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
-            for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
-                if ((YZMask(*o, q) & (((meets >> o->kind) & 1u) * 15u)) == 15u) Test(s, *o);
-            // Back over those that started no later; the moved ones among them
-            // met this one on their own way forward.
+            ScanForward(items, r, meets);
             const unsigned idleMeets = meets & (1u << kIdleSolid | 1u << kTrigger);
             if (!idleMeets) continue;
+            const YZQuery q = QueryOf(s);
             const float minX = s.minX;
             for (std::size_t j = r; j-- > 0 && !(reachIdle[j] < minX);) {
                 const SweepItem& o = items[j];
@@ -841,7 +873,6 @@ struct Physics::Impl {
                 if ((bounds == 15u) & !(o.maxX < minX)) Test(o, s);
             }
         }
-        std::sort(found.begin(), found.end());
     }
 };
 
