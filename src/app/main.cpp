@@ -7,9 +7,12 @@
 // run with one line on stderr and exit status 2, before anything is written
 // to the preference file.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <cstdlib>
 #include <filesystem>
@@ -63,13 +66,30 @@ std::uint64_t FreshSeed() {
     return s;
 }
 
+std::filesystem::path ProgramFolder() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path(".") : self.parent_path();
+}
+
+#ifdef CLEARLOT_WINDOW_PROGRAM
+// This program is linked statically, so nothing can load the window's shared
+// libraries into it: a window run goes on in the window program beside it,
+// which is this same entry point linked against them. Returns only when that
+// program cannot be started.
+int HandOverToTheWindowProgram(char** argv) {
+    std::filesystem::path program = ProgramFolder() / CLEARLOT_WINDOW_PROGRAM;
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "clearlot: the window program cannot be started: %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return kNoWindow;
+}
+#else
 // The window module beside this program, loaded on demand: a headless run
 // never brings in SDL, GL or the sound libraries.
 std::unique_ptr<clearlot::WindowSession> OpenWindow(const clearlot::CommandLine& options, const std::string& assetDir,
                                                     std::string* error) {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::filesystem::path module = (ec ? std::filesystem::path(".") : self.parent_path()) / clearlot::kWindowModuleFile;
+    std::filesystem::path module = ProgramFolder() / clearlot::kWindowModuleFile;
     void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
@@ -84,6 +104,7 @@ std::unique_ptr<clearlot::WindowSession> OpenWindow(const clearlot::CommandLine&
     // The module stays loaded for the life of the process: its code runs until exit.
     return std::unique_ptr<clearlot::WindowSession>(open(options, assetDir, error));
 }
+#endif
 
 }  // namespace
 
@@ -97,6 +118,9 @@ int main(int argc, char** argv) {
         std::fputs(HelpText("clearlot").c_str(), stdout);
         return 0;
     }
+#ifdef CLEARLOT_WINDOW_PROGRAM
+    if (!options.headless) return HandOverToTheWindowProgram(argv);
+#endif
 
     TapScriptResult taps;
     if (options.tapsPath) {
@@ -143,6 +167,7 @@ int main(int argc, char** argv) {
 
     // The window comes first: without a display nothing else should start.
     std::unique_ptr<WindowSession> window;
+#ifndef CLEARLOT_WINDOW_PROGRAM
     if (!options.headless) {
         std::string windowError;
         window = OpenWindow(options, assetDir, &windowError);
@@ -151,6 +176,7 @@ int main(int argc, char** argv) {
             return kNoWindow;
         }
     }
+#endif
     if (window && !analyticsUrl.empty()) window->StartAnalyticsUpload(analytics, analyticsUrl, &analyticsLog);
 
     // Declared before the runner: the engine's teardown still logs and stores.

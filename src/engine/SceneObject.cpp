@@ -35,11 +35,14 @@ void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child, int index) {
     child->parent_ = this;
     child->worldDirty_ = false;  // force the walk: the new parent may differ in every way
     child->MarkPlacementChanged();
-    if (index < 0 || index > static_cast<int>(children_.size()))
+    if (index < 0 || index > static_cast<int>(children_.size())) {
+        // Loaders and copies append child after child: the view grows with them.
         children_.push_back(std::move(child));
-    else
+        childView_.push_back(adopted);
+    } else {
         children_.insert(children_.begin() + index, std::move(child));
-    RebuildChildView();
+        RebuildChildView();
+    }
     engine_->MarkSubtreeChanged(*adopted);
 }
 

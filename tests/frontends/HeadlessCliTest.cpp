@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -186,9 +187,40 @@ TEST_F(HeadlessCliTest, SceneOptionPicksTheBuildIndexAndEventsAreOptIn) {
     EXPECT_EQ(loud.out, "{\"t\":0.000,\"event\":\"scene_loaded\",\"index\":1}\n");
 }
 
+// What a program's ELF headers say of loading: whether it names a dynamic
+// loader, and how many shared libraries it needs.
+struct Linking {
+    bool hasLoader = false;
+    int needed = 0;
+};
+Linking LinkingOf(const std::string& program) {
+    std::ifstream in(program, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = [&](std::size_t at, std::size_t n) {
+        std::uint64_t v = 0;
+        if (at + n <= bytes.size()) std::memcpy(&v, bytes.data() + at, n);
+        return v;
+    };
+    Linking out;
+    const std::uint64_t phoff = read(32, 8), phentsize = read(54, 2), phnum = read(56, 2);
+    for (std::uint64_t i = 0; i < phnum; ++i) {
+        const std::size_t ph = phoff + i * phentsize;
+        const std::uint64_t type = read(ph, 4);
+        if (type == 3) out.hasLoader = true;  // PT_INTERP
+        if (type != 2) continue;              // PT_DYNAMIC
+        for (std::uint64_t at = read(ph + 8, 8), end = at + read(ph + 32, 8); at + 16 <= end; at += 16)
+            out.needed += read(at, 8) == 1;  // DT_NEEDED
+    }
+    return out;
+}
+
 TEST_F(HeadlessCliTest, HeadlessRunsAndHelpLoadNoWindowSoundOrGlLibrary) {
-    // The dynamic loader names every library it maps; the window's libraries
-    // must not be among them when no window is asked for.
+    // A program linked statically has no loader and needs no shared library:
+    // it maps none, and hands a window run to the window program. Otherwise
+    // the dynamic loader names every library it maps, and the window's
+    // libraries must not be among them when no window is asked for.
+    const Linking linking = LinkingOf(CLEARLOT_BINARY);
+    if (!linking.hasLoader) EXPECT_EQ(linking.needed, 0);
     const std::vector<std::vector<std::string>> runs = {
         {"--help"},
         {"--headless", "--events", "--assets", Fixture("good"), "--until", "0.1", "--prefs", prefsFile_},
@@ -199,6 +231,7 @@ TEST_F(HeadlessCliTest, HeadlessRunsAndHelpLoadNoWindowSoundOrGlLibrary) {
                                                 {"HOME=" + home_.string(), "LD_DEBUG=libs"},
                                                 temp_.path() / ("libs" + std::to_string(runs_++)));
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (!linking.hasLoader) continue;
         ASSERT_NE(r.err.find("libc.so"), std::string::npos) << "the loader's report is missing:\n" << r.err;
         for (const char* library : {"libSDL2", "libGL", "libEGL", "libGLX", "libepoxy", "libasound", "libpulse",
                                     "libX11", "libwayland", "libclearlot_window"})
