@@ -75,7 +75,7 @@ bool Overlap(Vec3 ca, const Axes& A, Vec3 ea, Vec3 cb, const Axes& B, Vec3 eb) {
 // A box as the step's exact test reads it: the axes' x, y and z components
 // (a lane per axis), the centre and the half extents, four floats each.
 struct alignas(16) PackedBox {
-    float ax[4], ay[4], az[4], c[4], h[4];
+    float ax[4] = {}, ay[4] = {}, az[4] = {}, c[4] = {}, h[4] = {};
 };
 
 inline void Pack(PackedBox& p, Vec3 c, const Axes& A, Vec3 h) {
