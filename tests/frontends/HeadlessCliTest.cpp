@@ -220,7 +220,9 @@ TEST_F(HeadlessCliTest, HeadlessRunsAndHelpLoadNoWindowSoundOrGlLibrary) {
     // the dynamic loader names every library it maps, and the window's
     // libraries must not be among them when no window is asked for.
     const Linking linking = LinkingOf(CLEARLOT_BINARY);
-    if (!linking.hasLoader) EXPECT_EQ(linking.needed, 0);
+    if (!linking.hasLoader) {
+        EXPECT_EQ(linking.needed, 0);
+    }
     const std::vector<std::vector<std::string>> runs = {
         {"--help"},
         {"--headless", "--events", "--assets", Fixture("good"), "--until", "0.1", "--prefs", prefsFile_},
