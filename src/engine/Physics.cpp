@@ -381,15 +381,25 @@ struct Physics::Impl {
         bool live = false;
         bool moved = false;  // placement, size, trigger flag or liveness changed this step
         bool trigger = false;
-        // The box, read when something moved.
-        Vec3 lo, hi;  // world bounds
-        Vec3 center, half;
-        Quat rotation;
-        Axes axes;
+        Quat rotation;  // the box's, as the object gave it
         Handle<Collider> handle;
         std::uint64_t id = 0;
-        PackedBox packed;  // center, axes and half again, as the exact test of two boxes reads them
-        SweepItem item;    // this entry's item in the sweep, but for its place in `entries`
+        // The box once, as the exact test of two boxes reads it: its centre,
+        // half extents and axes. A moved box is written here and in `item`
+        // and nowhere else.
+        PackedBox packed;
+        SweepItem item;  // this entry's item in the sweep, but for its place in `entries`; its world bounds
+
+        Vec3 center() const { return {packed.c[0], packed.c[1], packed.c[2]}; }
+        Vec3 half() const { return {packed.h[0], packed.h[1], packed.h[2]}; }
+        Axes axes() const {
+            Axes a;
+            for (int i = 0; i < 3; ++i) a.u[i] = {packed.ax[i], packed.ay[i], packed.az[i]};
+            return a;
+        }
+        // The world bounds; the sweep keeps the high y and z negated, which is exact.
+        Vec3 lo() const { return {item.minX, item.yz[0], item.yz[1]}; }
+        Vec3 hi() const { return {item.maxX, -item.yz[2], -item.yz[3]}; }
     };
     static constexpr std::uint8_t kTrigger = 1, kMoved = 2;
     static constexpr std::uint8_t kIdleSolid = 0;
@@ -412,6 +422,18 @@ struct Physics::Impl {
     std::size_t liveItems = 0, movedItems = 0;
     unsigned kindsPresent = 0;
     std::vector<float> reachIdle;  // for one step's Sweep
+#if defined(__SSE2__)
+    // The live items' bounds and kinds again, a lane per item in sweep order,
+    // so that a scan forward compares four items with one instruction and
+    // decides on a block of them with one branch; the scan's stop is a guess
+    // that an item at a time gets wrong once a scan. Padded at the end with
+    // items that start at infinity, so that a block never reads past them.
+    static constexpr std::size_t kLanePad = 8;
+    struct Lanes {
+        std::vector<float> minX, loY, loZ, negHiY, negHiZ;
+        std::vector<std::int32_t> kindBit;  // 1 << kind
+    } lanes;
+#endif
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
@@ -480,20 +502,22 @@ struct Physics::Impl {
             e.colliderLive = e.collider && e.collider->IsLive();
         }
         Collider* c = e.collider;
-        std::uint64_t version = 0;
         if (e.colliderLive) {
             // An object whose placement did not change keeps its box, unless its own fields did.
-            version = e.object->placementVersion();
+            const SceneObject& o = *e.object;
+            const std::uint64_t version = o.placementVersion();
             if (e.live && version == e.placementVersion &&
                 (shapesSame || (e.trigger == c->isTrigger && c->center == e.localCenter && c->size == e.localSize))) {
                 e.moved = false;
                 return;
             }
-            // The box as TakeWorldBox makes it.
-            const SceneObject& o = *e.object;
-            const Vec3 localCenter = c->center;
-            const Vec3 localSize = c->size;
-            const bool trigger = c->isTrigger;
+            // The box as TakeWorldBox makes it. A box that was live at the
+            // last step took its collider's fields then, and while none was
+            // assigned since they stand.
+            const bool fieldsKept = shapesSame && e.live;
+            const Vec3 localCenter = fieldsKept ? e.localCenter : c->center.get();
+            const Vec3 localSize = fieldsKept ? e.localSize : c->size.get();
+            const bool trigger = fieldsKept ? e.trigger : c->isTrigger.get();
             const Vec3 center = localCenter == Vec3{} ? o.position() : o.TransformPoint(localCenter);
             const Quat rotation = o.rotation();
             const Vec3 scale = o.lossyScale();
@@ -503,7 +527,8 @@ struct Physics::Impl {
             e.localCenter = localCenter;
             e.localSize = localSize;
             // What was accepted last step was finite; NaN never compares equal.
-            if (e.live && e.trigger == trigger && center == e.center && rotation == e.rotation && half == e.half) {
+            if (e.live && e.trigger == trigger && center == e.center() && rotation == e.rotation &&
+                half == e.half()) {
                 e.moved = false;
                 return;
             }
@@ -514,24 +539,8 @@ struct Physics::Impl {
                 e.live = true;
                 e.moved = true;
                 e.trigger = trigger;
-                const Axes axes = AxesOf(rotation);
-                Vec3 ext;
-                for (int k = 0; k < 3; ++k)
-                    ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y +
-                             std::fabs(axes.u[2][k]) * half.z;
-                e.center = center;
                 e.rotation = rotation;
-                e.half = half;
-                e.axes = axes;
-                Pack(e.packed, center, axes, half);
-                e.lo = center - ext;
-                e.hi = center + ext;
-                e.item.minX = e.lo.x;
-                e.item.maxX = e.hi.x;
-                e.item.yz[0] = e.lo.y;
-                e.item.yz[1] = e.lo.z;
-                e.item.yz[2] = -e.hi.y;
-                e.item.yz[3] = -e.hi.z;
+                TakeBox(e, center, AxesOf(rotation), half);
                 return;
             }
         }
@@ -540,6 +549,50 @@ struct Physics::Impl {
         e.live = false;
         // Not live: the item sorts to the end of the sweep, after every live one.
         e.item.minX = e.item.maxX = std::numeric_limits<float>::infinity();
+    }
+
+    // The packed box and the sweep item's bounds of a box: the world bounds
+    // reach, on each world axis, the sum of the half extents' shadows on it.
+    [[gnu::always_inline]] static void TakeBox(Entry& e, Vec3 center, const Axes& axes, Vec3 half) {
+#if defined(__SSE2__)
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        __m128 u0 = _mm_set_ps(0, axes.u[0].z, axes.u[0].y, axes.u[0].x);
+        __m128 u1 = _mm_set_ps(0, axes.u[1].z, axes.u[1].y, axes.u[1].x);
+        __m128 u2 = _mm_set_ps(0, axes.u[2].z, axes.u[2].y, axes.u[2].x);
+        const __m128 h = _mm_set_ps(0, half.z, half.y, half.x);
+        const __m128 c = _mm_set_ps(0, center.z, center.y, center.x);
+        // Lane k: |u0[k]| hx + |u1[k]| hy + |u2[k]| hz, summed left to right as the scalar form does.
+        const __m128 ext = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, u0), _mm_shuffle_ps(h, h, _MM_SHUFFLE(0, 0, 0, 0))),
+                       _mm_mul_ps(_mm_andnot_ps(sign, u1), _mm_shuffle_ps(h, h, _MM_SHUFFLE(1, 1, 1, 1)))),
+            _mm_mul_ps(_mm_andnot_ps(sign, u2), _mm_shuffle_ps(h, h, _MM_SHUFFLE(2, 2, 2, 2))));
+        const __m128 lo = _mm_sub_ps(c, ext);
+        const __m128 negHi = _mm_xor_ps(_mm_add_ps(c, ext), sign);
+        _mm_store_ss(&e.item.minX, lo);
+        _mm_store_ss(&e.item.maxX, _mm_xor_ps(negHi, sign));
+        _mm_store_ps(e.item.yz, _mm_shuffle_ps(lo, negHi, _MM_SHUFFLE(2, 1, 2, 1)));
+        // The rows: lane i of packed.ax is axis i's x.
+        __m128 u3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(u0, u1, u2, u3);
+        _mm_store_ps(e.packed.ax, u0);
+        _mm_store_ps(e.packed.ay, u1);
+        _mm_store_ps(e.packed.az, u2);
+        _mm_store_ps(e.packed.c, c);
+        _mm_store_ps(e.packed.h, h);
+#else
+        Vec3 ext;
+        for (int k = 0; k < 3; ++k)
+            ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y +
+                     std::fabs(axes.u[2][k]) * half.z;
+        Pack(e.packed, center, axes, half);
+        const Vec3 lo = center - ext, hi = center + ext;
+        e.item.minX = lo.x;
+        e.item.maxX = hi.x;
+        e.item.yz[0] = lo.y;
+        e.item.yz[1] = lo.z;
+        e.item.yz[2] = -hi.y;
+        e.item.yz[3] = -hi.z;
+#endif
     }
 
     // Whether every live collider's box is the one the last step took.
@@ -556,10 +609,11 @@ struct Physics::Impl {
             const Entry& e = entries[i];
             if (!e.live) continue;
             RayItem item;
+            const Vec3 lo = e.lo(), hi = e.hi();
             for (int k = 0; k < 3; ++k) {
-                float margin = BoundsMargin(e.lo[k], e.hi[k]);
-                item.lo[k] = e.lo[k] - margin;
-                item.hi[k] = e.hi[k] + margin;
+                float margin = BoundsMargin(lo[k], hi[k]);
+                item.lo[k] = lo[k] - margin;
+                item.hi[k] = hi[k] + margin;
             }
             item.entry = static_cast<std::uint32_t>(i);
             item.trigger = e.trigger;
@@ -574,10 +628,11 @@ struct Physics::Impl {
         for (RayItem& item : rayItems) {
             const Entry& e = entries[item.entry];
             item.trigger = e.trigger;
+            const Vec3 lo = e.lo(), hi = e.hi();
             for (int k = 0; k < 3; ++k) {
-                float margin = BoundsMargin(e.lo[k], e.hi[k]);
-                item.lo[k] = e.lo[k] - margin;
-                item.hi[k] = e.hi[k] + margin;
+                float margin = BoundsMargin(lo[k], hi[k]);
+                item.lo[k] = lo[k] - margin;
+                item.hi[k] = hi[k] + margin;
             }
         }
         // Children come after their parent, so going backwards meets them first.
@@ -694,7 +749,7 @@ struct Physics::Impl {
                 if (!RayMayEnterWidened(it.lo, it.hi, o, d, inv, reach, unused)) continue;
                 const Entry& e = entries[it.entry];
                 float t;
-                if (!RayEnters(e.center, e.axes, e.half, origin, dir, t) || t > maxDistance) continue;
+                if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t) || t > maxDistance) continue;
                 if (!found || t < bestDistance || (t == bestDistance && it.entry < bestEntry)) {
                     found = true;
                     bestDistance = t;
@@ -805,6 +860,7 @@ struct Physics::Impl {
     // of two that start together), and test the same pairs.
     void Sweep() {
         found.clear();
+        FillLanes();
         // Most steps of a level move a few colliders among many idle ones:
         // then only the moved ones look. When many move, every item looks
         // forward, which saves the look back.
@@ -834,6 +890,66 @@ struct Physics::Impl {
     // are folded into one mask, since either alone is a coin toss. A live
     // item starts below infinity: even a box reaching to infinity stops its
     // scan at the end item.
+#if defined(__SSE2__)
+    void FillLanes() {
+        const std::size_t live = liveItems, size = live + kLanePad;
+        for (auto* v : {&lanes.minX, &lanes.loY, &lanes.loZ, &lanes.negHiY, &lanes.negHiZ}) v->resize(size);
+        lanes.kindBit.resize(size);
+        const SweepItem* items = sweep.data();
+        float *minX = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
+        float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
+        std::int32_t* kindBit = lanes.kindBit.data();
+        for (std::size_t i = 0; i < live; ++i) {
+            const SweepItem& s = items[i];
+            minX[i] = s.minX;
+            loY[i] = s.yz[0];
+            loZ[i] = s.yz[1];
+            negHiY[i] = s.yz[2];
+            negHiZ[i] = s.yz[3];
+            kindBit[i] = 1 << s.kind;
+        }
+        for (std::size_t i = live; i < size; ++i) {
+            minX[i] = std::numeric_limits<float>::infinity();
+            loY[i] = loZ[i] = negHiY[i] = negHiZ[i] = 0;
+            kindBit[i] = 0;
+        }
+    }
+
+    // The items after r that start before it ends, eight at first (most
+    // scans end within them) and then four at a time; a bit per item whose
+    // bounds meet r's and whose kind r can meet, tested in sweep order.
+    [[gnu::always_inline]] void ScanForward(const SweepItem* items, std::size_t r, unsigned meets) {
+        const SweepItem& s = items[r];
+        const float maxXs = std::min(s.maxX, std::numeric_limits<float>::max());
+        const __m128 maxX = _mm_set1_ps(maxXs);
+        const __m128 hiY = _mm_set1_ps(-s.yz[2]), hiZ = _mm_set1_ps(-s.yz[3]);
+        const __m128 negLoY = _mm_set1_ps(-s.yz[0]), negLoZ = _mm_set1_ps(-s.yz[1]);
+        const __m128i want = _mm_set1_epi32(static_cast<int>(meets));
+        const float *minXs = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
+        const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
+        const std::int32_t* kindBit = lanes.kindBit.data();
+        auto block = [&](std::size_t o) {
+            __m128 ok = _mm_cmple_ps(_mm_loadu_ps(minXs + o), maxX);
+            ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(loY + o), hiY));
+            ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(loZ + o), hiZ));
+            ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(negHiY + o), negLoY));
+            ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(negHiZ + o), negLoZ));
+            const __m128i kind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kindBit + o));
+            ok = _mm_and_ps(ok, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(kind, want), kind)));
+            return static_cast<unsigned>(_mm_movemask_ps(ok));
+        };
+        auto test = [&](std::size_t o, unsigned bits) {
+            for (; bits; bits &= bits - 1) Test(s, items[o + static_cast<unsigned>(__builtin_ctz(bits))]);
+        };
+        std::size_t o = r + 1;
+        const unsigned first = block(o) | block(o + 4) << 4;
+        if (first) test(o, first);
+        for (o += 8; !(minXs[o - 1] > maxXs); o += 4)
+            if (const unsigned bits = block(o)) test(o, bits);
+    }
+#else
+    void FillLanes() {}
+
     [[gnu::always_inline]] void ScanForward(const SweepItem* items, std::size_t r, unsigned meets) {
         const SweepItem& s = items[r];
         const YZQuery q = QueryOf(s);
@@ -841,6 +957,7 @@ struct Physics::Impl {
         for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
             if ((YZMask(*o, q) & (((meets >> o->kind) & 1u) * 15u)) == 15u) Test(s, *o);
     }
+#endif
 
     // A moved item is tested against every item after it that starts
     // before it ends, and against the idle ones before it that still reach
@@ -948,8 +1065,8 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
             // Its world bounds first, a little widened so that rounding can
             // never turn away a ray the exact test would let in.
             float reach = best ? std::min(bestDistance, maxDistance) : maxDistance;
-            if (!RayMayEnterBounds(e.lo, e.hi, origin, dir, reach)) continue;
-            if (!RayEnters(e.center, e.axes, e.half, origin, dir, t)) continue;
+            if (!RayMayEnterBounds(e.lo(), e.hi(), origin, dir, reach)) continue;
+            if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t)) continue;
         } else {
             OrientedBox b = c->WorldBox();
             if (!Finite(b)) continue;
