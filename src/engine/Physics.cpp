@@ -357,38 +357,34 @@ struct Pair {
 }  // namespace
 
 struct Physics::Impl {
-    // Sorted on the low x bound; kept between steps so that re-sorting a
-    // nearly unchanged order is one linear pass. The y and z bounds are kept
-    // as (loY, loZ, -hiY, -hiZ), so that two items' bounds meet on both
-    // exactly when each of the four is at most the other item's
-    // (hiY, hiZ, -loY, -loZ): one comparison of four floats at once.
+    // A box's world bounds as the sweep reads them: the y and z bounds as
+    // (loY, loZ, -hiY, -hiZ), so that two boxes' bounds meet on both exactly
+    // when each of the four is at most the other's (hiY, hiZ, -loY, -loZ).
     struct alignas(16) SweepItem {
         float yz[4] = {};
         float minX = std::numeric_limits<float>::infinity(), maxX = std::numeric_limits<float>::infinity();
-        std::uint32_t entry = 0;
-        std::uint8_t kind = 0;  // kTrigger and kMoved
     };
     // One registered collider and what the last step saw of it.
-    struct Entry {
-        // What every step reads comes first, in one cache line. `collider` and
-        // `colliderLive` are what the handle and the collider's own checks said
-        // at the last change of structure.
-        Collider* collider = nullptr;
+    struct alignas(64) Entry {
+        // What every step reads of an entry whose box stands, and what the
+        // sweep copies of it, come first and fill one cache line.
         const SceneObject* object = nullptr;  // the collider's, saving a step on the way to its placement
-        std::uint64_t placementVersion = 0;  // of the collider's object when the box was taken
-        Vec3 localCenter, localSize;
+        std::uint64_t placementVersion = 0;   // of the collider's object when the box was taken
+        std::uint64_t id = 0;
+        // `colliderLive` is what the collider's own checks said at the last change of structure.
         bool colliderLive = false;
         bool live = false;
         bool moved = false;  // placement, size, trigger flag or liveness changed this step
         bool trigger = false;
-        Quat rotation;  // the box's, as the object gave it
-        Handle<Collider> handle;
-        std::uint64_t id = 0;
+        SweepItem item;  // its world bounds, as the sweep takes them
         // The box once, as the exact test of two boxes reads it: its centre,
         // half extents and axes. A moved box is written here and in `item`
         // and nowhere else.
         PackedBox packed;
-        SweepItem item;  // this entry's item in the sweep, but for its place in `entries`; its world bounds
+        Quat rotation;  // the box's, as the object gave it
+        Vec3 localCenter, localSize;
+        Collider* collider = nullptr;  // what the handle said at the last change of structure
+        Handle<Collider> handle;
 
         Vec3 center() const { return {packed.c[0], packed.c[1], packed.c[2]}; }
         Vec3 half() const { return {packed.h[0], packed.h[1], packed.h[2]}; }
@@ -416,24 +412,31 @@ struct Physics::Impl {
     };
 
     std::vector<Entry> entries;  // sorted by tracking id
-    std::vector<SweepItem> sweep;
+    // The sweep: every entry by its low x bound, kept between steps so that
+    // re-sorting a nearly unchanged order is one linear pass.
+    struct SweepKey {
+        float minX;
+        std::uint32_t entry;
+    };
+    std::vector<SweepKey> order;
+    // The sweep's items, a lane per item in its order, taken afresh every
+    // step: the live ones first, then the rest, then kLanePad items that
+    // start at infinity, so that a scan forward stops at them without a
+    // count and a block of four never reads past them. A scan compares four
+    // items with one instruction and decides on a block with one branch;
+    // an item at a time, its stop is a guess that goes wrong once a scan.
+    static constexpr std::size_t kLanePad = 8;
+    struct Lanes {
+        std::vector<float> minX, maxX, loY, loZ, negHiY, negHiZ;
+        std::vector<std::int32_t> kindBit;  // 1 << kind
+        std::vector<std::uint8_t> kind;     // kTrigger and kMoved
+        std::vector<std::uint32_t> entry;
+    } lanes;
     // This step, counted by SortSweep: the live items (the first ones in
-    // `sweep`) and a bit for every kind among them.
+    // the sweep) and a bit for every kind among them.
     std::size_t liveItems = 0, movedItems = 0;
     unsigned kindsPresent = 0;
     std::vector<float> reachIdle;  // for one step's Sweep
-#if defined(__SSE2__)
-    // The live items' bounds and kinds again, a lane per item in sweep order,
-    // so that a scan forward compares four items with one instruction and
-    // decides on a block of them with one branch; the scan's stop is a guess
-    // that an item at a time gets wrong once a scan. Padded at the end with
-    // items that start at infinity, so that a block never reads past them.
-    static constexpr std::size_t kLanePad = 8;
-    struct Lanes {
-        std::vector<float> minX, loY, loZ, negHiY, negHiZ;
-        std::vector<std::int32_t> kindBit;  // 1 << kind
-    } lanes;
-#endif
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
@@ -761,97 +764,84 @@ struct Physics::Impl {
         return found;
     }
 
-    // The sweep holds one item per entry and, at its end, one that starts at
-    // infinity: every scan along it stops there without counting.
     void SortSweep() {
         const std::size_t n = entries.size();
-        if (sweepStale) {
-            sweep.resize(n + 1);
-            for (std::size_t i = 0; i < n; ++i) sweep[i].entry = static_cast<std::uint32_t>(i);
-            SweepItem& end = sweep[n];
-            end = SweepItem{};  // starts and ends at infinity
-            end.entry = std::numeric_limits<std::uint32_t>::max();
-        }
-        // Every item is copied afresh, moved or not, from what the entry's
-        // refresh left in it: the branch that would skip an unchanged one is a
-        // guess the sweep's order keeps getting wrong.
         const Entry* es = entries.data();
-        SweepItem* items = sweep.data();
+        if (sweepStale) {
+            sweepStale = false;
+            // The padding after the entries' items stays as it is until their count changes.
+            const std::size_t size = n + kLanePad;
+            for (auto* v : {&lanes.minX, &lanes.maxX, &lanes.loY, &lanes.loZ, &lanes.negHiY, &lanes.negHiZ}) {
+                v->assign(size, 0.0f);
+                std::fill(v->begin() + static_cast<std::ptrdiff_t>(n), v->end(), std::numeric_limits<float>::infinity());
+            }
+            lanes.kindBit.assign(size, 0);
+            lanes.kind.assign(size, 0);
+            lanes.entry.assign(size, 0);
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i) order[i] = {es[i].item.minX, static_cast<std::uint32_t>(i)};
+            std::sort(order.begin(), order.end(), [](const SweepKey& a, const SweepKey& b) {
+                return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
+            });
+        } else {
+            SweepKey* keys = order.data();
+            for (std::size_t i = 0; i < n; ++i) keys[i].minX = es[keys[i].entry].item.minX;
+            // Insertion sort: the order barely changes from one step to the next.
+            for (std::size_t i = 1; i < n; ++i) {
+                if (!(keys[i - 1].minX > keys[i].minX)) continue;
+                const SweepKey v = keys[i];
+                std::size_t j = i;
+                while (j > 0 && keys[j - 1].minX > v.minX) {
+                    keys[j] = keys[j - 1];
+                    --j;
+                }
+                keys[j] = v;
+            }
+        }
+        // Every item is taken afresh, moved or not: the branch that would
+        // skip an unchanged one is a guess the sweep's order keeps getting wrong.
+        float *minX = lanes.minX.data(), *maxX = lanes.maxX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
+        float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
+        std::int32_t* kindBit = lanes.kindBit.data();
+        std::uint8_t* kinds = lanes.kind.data();
+        std::uint32_t* entry = lanes.entry.data();
+        const SweepKey* keys = order.data();
         std::size_t live = 0, moved = 0;
-        unsigned kinds = 0;
+        unsigned present = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t entry = items[i].entry;
-            const Entry& e = es[entry];
+            const std::uint32_t k = keys[i].entry;
+            const Entry& e = es[k];
             const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
-            items[i] = e.item;
-            items[i].entry = entry;
-            items[i].kind = static_cast<std::uint8_t>(kind);
+            minX[i] = e.item.minX;
+            maxX[i] = e.item.maxX;
+            loY[i] = e.item.yz[0];
+            loZ[i] = e.item.yz[1];
+            negHiY[i] = e.item.yz[2];
+            negHiZ[i] = e.item.yz[3];
+            kindBit[i] = static_cast<std::int32_t>(1u << kind);
+            kinds[i] = static_cast<std::uint8_t>(kind);
+            entry[i] = k;
             live += e.live;
             moved += e.live & e.moved;
-            kinds |= static_cast<unsigned>(e.live) << kind;
+            present |= static_cast<unsigned>(e.live) << kind;
         }
         liveItems = live;
         movedItems = moved;
-        kindsPresent = kinds;
-        if (sweepStale) {
-            sweepStale = false;
-            // The end item has the largest key and stays last.
-            std::sort(sweep.begin(), sweep.end(), [](const SweepItem& a, const SweepItem& b) {
-                return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
-            });
-            return;
-        }
-        // Insertion sort: the order barely changes from one step to the next.
-        // Nothing is ever above the end item, which stays where it is.
-        for (std::size_t i = 1; i < n; ++i) {
-            if (!(items[i - 1].minX > items[i].minX)) continue;
-            SweepItem v = items[i];
-            std::size_t j = i;
-            while (j > 0 && items[j - 1].minX > v.minX) {
-                items[j] = items[j - 1];
-                --j;
-            }
-            items[j] = v;
-        }
+        kindsPresent = present;
     }
 
-    // Whether the y and z bounds of two items meet, worked out whole rather
-    // than with a branch per side: which side parts a pair is anyone's
-    // guess, and every wrong guess costs more than the comparisons it saves.
-#if defined(__SSE2__)
-    using YZQuery = __m128;
-    static YZQuery QueryOf(const SweepItem& s) {
-        const __m128 v = _mm_load_ps(s.yz);
-        // (hiY, hiZ, -loY, -loZ): the halves swapped and negated.
-        return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)), _mm_set1_ps(-0.0f));
-    }
-    // A bit for each of the four bounds that meets; all four (15) when they meet.
-    static unsigned YZMask(const SweepItem& o, YZQuery q) {
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(o.yz), q)));
-    }
-#else
-    struct YZQuery {
-        float v[4];
-    };
-    static YZQuery QueryOf(const SweepItem& s) { return {{-s.yz[2], -s.yz[3], -s.yz[0], -s.yz[1]}}; }
-    static unsigned YZMask(const SweepItem& o, const YZQuery& q) {
-        return static_cast<unsigned>(o.yz[0] <= q.v[0]) | static_cast<unsigned>(o.yz[1] <= q.v[1]) << 1 |
-               static_cast<unsigned>(o.yz[2] <= q.v[2]) << 2 | static_cast<unsigned>(o.yz[3] <= q.v[3]) << 3;
-    }
-#endif
-
-    // Two whose bounds meet, `a` the one earlier in the sweep: the exact
-    // test, and the pair noted if they overlap.
-    [[gnu::noinline]] void Test(const SweepItem& a, const SweepItem& b) {
+    // Items a and b of the sweep, a the earlier, whose bounds meet: the
+    // exact test, and the pair noted if they overlap.
+    [[gnu::noinline]] void Test(std::size_t a, std::size_t b) {
         // The exact test is not symmetric to the last bit: a moving trigger
         // goes first against an idle solid, any other pair in sweep order.
-        const bool aFirst = a.kind != kIdleSolid;
-        const SweepItem& f = aFirst ? a : b;
-        const SweepItem& g = aFirst ? b : a;
-        const Entry& ef = entries[f.entry];
-        const Entry& eg = entries[g.entry];
+        const bool aFirst = lanes.kind[a] != kIdleSolid;
+        const std::uint32_t f = lanes.entry[aFirst ? a : b];
+        const std::uint32_t g = lanes.entry[aFirst ? b : a];
+        const Entry& ef = entries[f];
+        const Entry& eg = entries[g];
         if (!OverlapPacked(ef.packed, eg.packed)) return;
-        found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f.entry, g.entry} : Pair{eg.id, ef.id, g.entry, f.entry});
+        found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f, g} : Pair{eg.id, ef.id, g, f});
     }
 
     // Overlapping pairs with at least one moved member and at least one
@@ -860,7 +850,6 @@ struct Physics::Impl {
     // of two that start together), and test the same pairs.
     void Sweep() {
         found.clear();
-        FillLanes();
         // Most steps of a level move a few colliders among many idle ones:
         // then only the moved ones look. When many move, every item looks
         // forward, which saves the look back.
@@ -875,59 +864,31 @@ struct Physics::Impl {
     // start before it ends. An item with no kind to meet among the live ones
     // (an idle solid while no trigger moves) is passed over.
     void SweepForward() {
-        const SweepItem* items = sweep.data();
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
+        const std::uint8_t* kinds = lanes.kind.data();
         for (std::size_t r = 0; r < live; ++r) {
-            const SweepItem& s = items[r];
-            const unsigned meets = kMeets[s.kind] & present;
+            const unsigned meets = kMeets[kinds[r]] & present;
             if (!meets) continue;
-            ScanForward(items, r, meets);
+            ScanForward(r, meets);
         }
     }
 
-    // One branch an item, on the rare pair to test: the kind and the bounds
-    // are folded into one mask, since either alone is a coin toss. A live
-    // item starts below infinity: even a box reaching to infinity stops its
-    // scan at the end item.
 #if defined(__SSE2__)
-    void FillLanes() {
-        const std::size_t live = liveItems, size = live + kLanePad;
-        for (auto* v : {&lanes.minX, &lanes.loY, &lanes.loZ, &lanes.negHiY, &lanes.negHiZ}) v->resize(size);
-        lanes.kindBit.resize(size);
-        const SweepItem* items = sweep.data();
-        float *minX = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
-        float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        std::int32_t* kindBit = lanes.kindBit.data();
-        for (std::size_t i = 0; i < live; ++i) {
-            const SweepItem& s = items[i];
-            minX[i] = s.minX;
-            loY[i] = s.yz[0];
-            loZ[i] = s.yz[1];
-            negHiY[i] = s.yz[2];
-            negHiZ[i] = s.yz[3];
-            kindBit[i] = 1 << s.kind;
-        }
-        for (std::size_t i = live; i < size; ++i) {
-            minX[i] = std::numeric_limits<float>::infinity();
-            loY[i] = loZ[i] = negHiY[i] = negHiZ[i] = 0;
-            kindBit[i] = 0;
-        }
-    }
-
     // The items after r that start before it ends, eight at first (most
     // scans end within them) and then four at a time; a bit per item whose
-    // bounds meet r's and whose kind r can meet, tested in sweep order.
-    [[gnu::always_inline]] void ScanForward(const SweepItem* items, std::size_t r, unsigned meets) {
-        const SweepItem& s = items[r];
-        const float maxXs = std::min(s.maxX, std::numeric_limits<float>::max());
-        const __m128 maxX = _mm_set1_ps(maxXs);
-        const __m128 hiY = _mm_set1_ps(-s.yz[2]), hiZ = _mm_set1_ps(-s.yz[3]);
-        const __m128 negLoY = _mm_set1_ps(-s.yz[0]), negLoZ = _mm_set1_ps(-s.yz[1]);
-        const __m128i want = _mm_set1_epi32(static_cast<int>(meets));
+    // bounds meet r's and whose kind r can meet, tested in sweep order. A
+    // live item starts below infinity: even a box reaching to infinity stops
+    // its scan at the padding.
+    [[gnu::always_inline]] void ScanForward(std::size_t r, unsigned meets) {
         const float *minXs = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
         const std::int32_t* kindBit = lanes.kindBit.data();
+        const float maxXs = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
+        const __m128 maxX = _mm_set1_ps(maxXs);
+        const __m128 hiY = _mm_set1_ps(-negHiY[r]), hiZ = _mm_set1_ps(-negHiZ[r]);
+        const __m128 negLoY = _mm_set1_ps(-loY[r]), negLoZ = _mm_set1_ps(-loZ[r]);
+        const __m128i want = _mm_set1_epi32(static_cast<int>(meets));
         auto block = [&](std::size_t o) {
             __m128 ok = _mm_cmple_ps(_mm_loadu_ps(minXs + o), maxX);
             ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(loY + o), hiY));
@@ -939,7 +900,7 @@ struct Physics::Impl {
             return static_cast<unsigned>(_mm_movemask_ps(ok));
         };
         auto test = [&](std::size_t o, unsigned bits) {
-            for (; bits; bits &= bits - 1) Test(s, items[o + static_cast<unsigned>(__builtin_ctz(bits))]);
+            for (; bits; bits &= bits - 1) Test(r, o + static_cast<unsigned>(__builtin_ctz(bits)));
         };
         std::size_t o = r + 1;
         const unsigned first = block(o) | block(o + 4) << 4;
@@ -948,14 +909,16 @@ struct Physics::Impl {
             if (const unsigned bits = block(o)) test(o, bits);
     }
 #else
-    void FillLanes() {}
-
-    [[gnu::always_inline]] void ScanForward(const SweepItem* items, std::size_t r, unsigned meets) {
-        const SweepItem& s = items[r];
-        const YZQuery q = QueryOf(s);
-        const float maxX = std::min(s.maxX, std::numeric_limits<float>::max());
-        for (const SweepItem* o = items + r + 1; !(o->minX > maxX); ++o)
-            if ((YZMask(*o, q) & (((meets >> o->kind) & 1u) * 15u)) == 15u) Test(s, *o);
+    [[gnu::always_inline]] void ScanForward(std::size_t r, unsigned meets) {
+        const float *minX = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
+        const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
+        const std::int32_t* kindBit = lanes.kindBit.data();
+        const float maxX = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
+        const float hiY = -negHiY[r], hiZ = -negHiZ[r], negLoY = -loY[r], negLoZ = -loZ[r];
+        for (std::size_t o = r + 1; !(minX[o] > maxX); ++o)
+            if ((loY[o] <= hiY) & (loZ[o] <= hiZ) & (negHiY[o] <= negLoY) & (negHiZ[o] <= negLoZ) &
+                ((static_cast<unsigned>(kindBit[o]) & meets) != 0))
+                Test(r, o);
     }
 #endif
 
@@ -963,31 +926,34 @@ struct Physics::Impl {
     // before it ends, and against the idle ones before it that still reach
     // it; the moved ones before it met it on their own way forward.
     void SweepFromMoved() {
-        const SweepItem* items = sweep.data();
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
+        const float *minX = lanes.minX.data(), *maxX = lanes.maxX.data(), *loY = lanes.loY.data();
+        const float *loZ = lanes.loZ.data(), *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
+        const std::uint8_t* kinds = lanes.kind.data();
         // reachIdle[k]: the furthest right any idle item up to k reaches, so
         // that the look back stops once nothing further back can reach.
         reachIdle.resize(live);
         float reach = -std::numeric_limits<float>::infinity();
         for (std::size_t k = 0; k < live; ++k) {
-            reach = (items[k].kind & kMoved) ? reach : std::max(reach, items[k].maxX);
+            reach = (kinds[k] & kMoved) ? reach : std::max(reach, maxX[k]);
             reachIdle[k] = reach;
         }
         for (std::size_t r = 0; r < live; ++r) {
-            const SweepItem& s = items[r];
-            if (!(s.kind & kMoved)) continue;
-            const unsigned meets = kMeets[s.kind] & present;
+            if (!(kinds[r] & kMoved)) continue;
+            const unsigned meets = kMeets[kinds[r]] & present;
             if (!meets) continue;
-            ScanForward(items, r, meets);
+            ScanForward(r, meets);
             const unsigned idleMeets = meets & (1u << kIdleSolid | 1u << kTrigger);
             if (!idleMeets) continue;
-            const YZQuery q = QueryOf(s);
-            const float minX = s.minX;
-            for (std::size_t j = r; j-- > 0 && !(reachIdle[j] < minX);) {
-                const SweepItem& o = items[j];
-                const unsigned bounds = YZMask(o, q) & (((idleMeets >> o.kind) & 1u) * 15u);
-                if ((bounds == 15u) & !(o.maxX < minX)) Test(o, s);
+            const float minXr = minX[r];
+            const float hiY = -negHiY[r], hiZ = -negHiZ[r], negLoY = -loY[r], negLoZ = -loZ[r];
+            // Bounds and kind in one test, without a branch for each: which
+            // of them parts a pair is anyone's guess.
+            for (std::size_t j = r; j-- > 0 && !(reachIdle[j] < minXr);) {
+                const bool meet = (loY[j] <= hiY) & (loZ[j] <= hiZ) & (negHiY[j] <= negLoY) & (negHiZ[j] <= negLoZ) &
+                                  (((idleMeets >> kinds[j]) & 1u) != 0) & !(maxX[j] < minXr);
+                if (meet) Test(j, r);
             }
         }
     }

@@ -113,8 +113,7 @@ bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {
 
 // --- placement -------------------------------------------------------------
 
-void SceneObject::MarkPlacementChanged() {
-    if (worldDirty_) return;
+void SceneObject::MarkPlacementChangedSlow() {
     worldDirty_ = true;
     ++engine_->placementChanges_;
     for (auto& c : children_) c->MarkPlacementChanged();
@@ -172,7 +171,12 @@ void SceneObject::SetPosition(Vec3 world) {
 }
 
 void SceneObject::SetRotation(const Quat& world) {
-    StoreLocalRotation((!parent_ || parent_->isRoot_) ? world : parent_->rotation().inverse() * world);
+    // Two calls rather than one on a chosen temporary: at the top of the
+    // scene the rotation goes straight from the caller's memory.
+    if (!parent_ || parent_->isRoot_)
+        StoreLocalRotation(world);
+    else
+        StoreLocalRotation(parent_->rotation().inverse() * world);
     MarkPlacementChanged();
 }
 

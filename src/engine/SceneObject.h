@@ -159,7 +159,12 @@ private:
     // World placement is cached: a change marks the object and its subtree,
     // and a read recomputes only what is marked. Anything marked has all its
     // descendants marked too, so marking can stop at a marked object.
-    void MarkPlacementChanged();
+    // Inline up to the first check: a vehicle's position and rotation are set
+    // one after the other, and the second finds the object already marked.
+    void MarkPlacementChanged() {
+        if (!worldDirty_) MarkPlacementChangedSlow();
+    }
+    void MarkPlacementChangedSlow();
     // localRotation_ = q.normalized(). Rotations are taken by reference: a
     // rotation passed by value arrives in two registers, which g++ spills and
     // reads back whole, a stall on every rotation set.
