@@ -412,15 +412,14 @@ struct Physics::Impl {
     };
 
     std::vector<Entry> entries;  // sorted by tracking id
-    // The sweep: every entry by its low x bound, kept between steps so that
-    // re-sorting a nearly unchanged order is one linear pass.
     struct SweepKey {
         float minX;
         std::uint32_t entry;
     };
-    std::vector<SweepKey> order;
-    // The sweep's items, a lane per item in its order, taken afresh every
-    // step: the live ones first, then the rest, then kLanePad items that
+    // The sweep: every entry's item by its low x bound, a lane per item,
+    // kept in order between steps so that re-sorting a nearly unchanged
+    // order is one linear pass, and taken afresh from the entries every
+    // step. The live ones come first, then the rest, then kLanePad items that
     // start at infinity, so that a scan forward stops at them without a
     // count and a block of four never reads past them. A scan compares four
     // items with one instruction and decides on a block with one branch;
@@ -428,10 +427,13 @@ struct Physics::Impl {
     static constexpr std::size_t kLanePad = 8;
     struct Lanes {
         std::vector<float> minX, maxX, loY, loZ, negHiY, negHiZ;
-        std::vector<std::int32_t> kindBit;  // 1 << kind
-        std::vector<std::uint8_t> kind;     // kTrigger and kMoved
-        std::vector<std::uint32_t> entry;
+        // The item's entry above four bits, one of which is set: 1 << kind,
+        // the kind being kTrigger and kMoved.
+        std::vector<std::uint32_t> tag;
     } lanes;
+    static constexpr std::uint32_t kKindBits = 15, kMovedKinds = 1u << kMoved | 1u << (kMoved | kTrigger);
+    static unsigned KindOf(std::uint32_t tag) { return static_cast<unsigned>(__builtin_ctz(tag)); }
+    static std::uint32_t EntryOf(std::uint32_t tag) { return tag >> 4; }
     // This step, counted by SortSweep: the live items (the first ones in
     // the sweep) and a bit for every kind among them.
     std::size_t liveItems = 0, movedItems = 0;
@@ -775,59 +777,93 @@ struct Physics::Impl {
                 v->assign(size, 0.0f);
                 std::fill(v->begin() + static_cast<std::ptrdiff_t>(n), v->end(), std::numeric_limits<float>::infinity());
             }
-            lanes.kindBit.assign(size, 0);
-            lanes.kind.assign(size, 0);
-            lanes.entry.assign(size, 0);
-            order.resize(n);
+            lanes.tag.assign(size, 0);
+            std::vector<SweepKey> order(n);
             for (std::size_t i = 0; i < n; ++i) order[i] = {es[i].item.minX, static_cast<std::uint32_t>(i)};
             std::sort(order.begin(), order.end(), [](const SweepKey& a, const SweepKey& b) {
                 return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
             });
-        } else {
-            SweepKey* keys = order.data();
-            for (std::size_t i = 0; i < n; ++i) keys[i].minX = es[keys[i].entry].item.minX;
-            // Insertion sort: the order barely changes from one step to the next.
-            for (std::size_t i = 1; i < n; ++i) {
-                if (!(keys[i - 1].minX > keys[i].minX)) continue;
-                const SweepKey v = keys[i];
-                std::size_t j = i;
-                while (j > 0 && keys[j - 1].minX > v.minX) {
-                    keys[j] = keys[j - 1];
-                    --j;
-                }
-                keys[j] = v;
-            }
+            for (std::size_t i = 0; i < n; ++i) lanes.tag[i] = order[i].entry << 4;
         }
         // Every item is taken afresh, moved or not: the branch that would
         // skip an unchanged one is a guess the sweep's order keeps getting wrong.
         float *minX = lanes.minX.data(), *maxX = lanes.maxX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        std::int32_t* kindBit = lanes.kindBit.data();
-        std::uint8_t* kinds = lanes.kind.data();
-        std::uint32_t* entry = lanes.entry.data();
-        const SweepKey* keys = order.data();
+        std::uint32_t* tag = lanes.tag.data();
         std::size_t live = 0, moved = 0;
         unsigned present = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t k = keys[i].entry;
-            const Entry& e = es[k];
+        auto take = [&](std::size_t i, std::uint32_t k, const Entry& e) {
             const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
+            tag[i] = k << 4 | 1u << kind;
+            live += e.live;
+            moved += e.live & e.moved;
+            present |= static_cast<unsigned>(e.live) << kind;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Four items at a time: their y and z bounds turned from rows into
+        // lanes, and their x bounds, which sit side by side in the entry, paired up.
+        auto xPair = [](const Entry& e) {
+            return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&e.item.minX)));
+        };
+        for (; i + 4 <= n; i += 4) {
+            const std::uint32_t k0 = EntryOf(tag[i]), k1 = EntryOf(tag[i + 1]), k2 = EntryOf(tag[i + 2]),
+                                k3 = EntryOf(tag[i + 3]);
+            const Entry &e0 = es[k0], &e1 = es[k1], &e2 = es[k2], &e3 = es[k3];
+            __m128 y0 = _mm_load_ps(e0.item.yz), y1 = _mm_load_ps(e1.item.yz);
+            __m128 y2 = _mm_load_ps(e2.item.yz), y3 = _mm_load_ps(e3.item.yz);
+            _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+            _mm_storeu_ps(loY + i, y0);
+            _mm_storeu_ps(loZ + i, y1);
+            _mm_storeu_ps(negHiY + i, y2);
+            _mm_storeu_ps(negHiZ + i, y3);
+            const __m128 x01 = _mm_unpacklo_ps(xPair(e0), xPair(e1));  // min0, min1, max0, max1
+            const __m128 x23 = _mm_unpacklo_ps(xPair(e2), xPair(e3));
+            _mm_storeu_ps(minX + i, _mm_movelh_ps(x01, x23));
+            _mm_storeu_ps(maxX + i, _mm_movehl_ps(x23, x01));
+            take(i, k0, e0);
+            take(i + 1, k1, e1);
+            take(i + 2, k2, e2);
+            take(i + 3, k3, e3);
+        }
+#endif
+        for (; i < n; ++i) {
+            const std::uint32_t k = EntryOf(tag[i]);
+            const Entry& e = es[k];
             minX[i] = e.item.minX;
             maxX[i] = e.item.maxX;
             loY[i] = e.item.yz[0];
             loZ[i] = e.item.yz[1];
             negHiY[i] = e.item.yz[2];
             negHiZ[i] = e.item.yz[3];
-            kindBit[i] = static_cast<std::int32_t>(1u << kind);
-            kinds[i] = static_cast<std::uint8_t>(kind);
-            entry[i] = k;
-            live += e.live;
-            moved += e.live & e.moved;
-            present |= static_cast<unsigned>(e.live) << kind;
+            take(i, k, e);
         }
         liveItems = live;
         movedItems = moved;
         kindsPresent = present;
+        // Insertion sort, stable: the order barely changes from one step to the next.
+        for (std::size_t k = 1; k < n; ++k) {
+            if (!(minX[k - 1] > minX[k])) continue;
+            const float v[6] = {minX[k], maxX[k], loY[k], loZ[k], negHiY[k], negHiZ[k]};
+            const std::uint32_t t = tag[k];
+            std::size_t j = k;
+            for (; j > 0 && minX[j - 1] > v[0]; --j) {
+                minX[j] = minX[j - 1];
+                maxX[j] = maxX[j - 1];
+                loY[j] = loY[j - 1];
+                loZ[j] = loZ[j - 1];
+                negHiY[j] = negHiY[j - 1];
+                negHiZ[j] = negHiZ[j - 1];
+                tag[j] = tag[j - 1];
+            }
+            minX[j] = v[0];
+            maxX[j] = v[1];
+            loY[j] = v[2];
+            loZ[j] = v[3];
+            negHiY[j] = v[4];
+            negHiZ[j] = v[5];
+            tag[j] = t;
+        }
     }
 
     // Items a and b of the sweep, a the earlier, whose bounds meet: the
@@ -835,9 +871,10 @@ struct Physics::Impl {
     [[gnu::noinline]] void Test(std::size_t a, std::size_t b) {
         // The exact test is not symmetric to the last bit: a moving trigger
         // goes first against an idle solid, any other pair in sweep order.
-        const bool aFirst = lanes.kind[a] != kIdleSolid;
-        const std::uint32_t f = lanes.entry[aFirst ? a : b];
-        const std::uint32_t g = lanes.entry[aFirst ? b : a];
+        const std::uint32_t ta = lanes.tag[a], tb = lanes.tag[b];
+        const bool aFirst = (ta & kKindBits) != 1u << kIdleSolid;
+        const std::uint32_t f = EntryOf(aFirst ? ta : tb);
+        const std::uint32_t g = EntryOf(aFirst ? tb : ta);
         const Entry& ef = entries[f];
         const Entry& eg = entries[g];
         if (!OverlapPacked(ef.packed, eg.packed)) return;
@@ -866,9 +903,9 @@ struct Physics::Impl {
     void SweepForward() {
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
-        const std::uint8_t* kinds = lanes.kind.data();
+        const std::uint32_t* tag = lanes.tag.data();
         for (std::size_t r = 0; r < live; ++r) {
-            const unsigned meets = kMeets[kinds[r]] & present;
+            const unsigned meets = kMeets[KindOf(tag[r])] & present;
             if (!meets) continue;
             ScanForward(r, meets);
         }
@@ -883,7 +920,7 @@ struct Physics::Impl {
     [[gnu::always_inline]] void ScanForward(std::size_t r, unsigned meets) {
         const float *minXs = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        const std::int32_t* kindBit = lanes.kindBit.data();
+        const std::uint32_t* tag = lanes.tag.data();
         const float maxXs = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
         const __m128 maxX = _mm_set1_ps(maxXs);
         const __m128 hiY = _mm_set1_ps(-negHiY[r]), hiZ = _mm_set1_ps(-negHiZ[r]);
@@ -895,8 +932,8 @@ struct Physics::Impl {
             ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(loZ + o), hiZ));
             ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(negHiY + o), negLoY));
             ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_loadu_ps(negHiZ + o), negLoZ));
-            const __m128i kind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kindBit + o));
-            ok = _mm_and_ps(ok, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(kind, want), kind)));
+            const __m128i kinds = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tag + o)), want);
+            ok = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(kinds, _mm_setzero_si128())), ok);
             return static_cast<unsigned>(_mm_movemask_ps(ok));
         };
         auto test = [&](std::size_t o, unsigned bits) {
@@ -912,12 +949,12 @@ struct Physics::Impl {
     [[gnu::always_inline]] void ScanForward(std::size_t r, unsigned meets) {
         const float *minX = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        const std::int32_t* kindBit = lanes.kindBit.data();
+        const std::uint32_t* tag = lanes.tag.data();
         const float maxX = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
         const float hiY = -negHiY[r], hiZ = -negHiZ[r], negLoY = -loY[r], negLoZ = -loZ[r];
         for (std::size_t o = r + 1; !(minX[o] > maxX); ++o)
             if ((loY[o] <= hiY) & (loZ[o] <= hiZ) & (negHiY[o] <= negLoY) & (negHiZ[o] <= negLoZ) &
-                ((static_cast<unsigned>(kindBit[o]) & meets) != 0))
+                ((tag[o] & meets) != 0))
                 Test(r, o);
     }
 #endif
@@ -930,18 +967,18 @@ struct Physics::Impl {
         const unsigned present = kindsPresent;
         const float *minX = lanes.minX.data(), *maxX = lanes.maxX.data(), *loY = lanes.loY.data();
         const float *loZ = lanes.loZ.data(), *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        const std::uint8_t* kinds = lanes.kind.data();
+        const std::uint32_t* tag = lanes.tag.data();
         // reachIdle[k]: the furthest right any idle item up to k reaches, so
         // that the look back stops once nothing further back can reach.
         reachIdle.resize(live);
         float reach = -std::numeric_limits<float>::infinity();
         for (std::size_t k = 0; k < live; ++k) {
-            reach = (kinds[k] & kMoved) ? reach : std::max(reach, maxX[k]);
+            reach = (tag[k] & kMovedKinds) ? reach : std::max(reach, maxX[k]);
             reachIdle[k] = reach;
         }
         for (std::size_t r = 0; r < live; ++r) {
-            if (!(kinds[r] & kMoved)) continue;
-            const unsigned meets = kMeets[kinds[r]] & present;
+            if (!(tag[r] & kMovedKinds)) continue;
+            const unsigned meets = kMeets[KindOf(tag[r])] & present;
             if (!meets) continue;
             ScanForward(r, meets);
             const unsigned idleMeets = meets & (1u << kIdleSolid | 1u << kTrigger);
@@ -952,7 +989,7 @@ struct Physics::Impl {
             // of them parts a pair is anyone's guess.
             for (std::size_t j = r; j-- > 0 && !(reachIdle[j] < minXr);) {
                 const bool meet = (loY[j] <= hiY) & (loZ[j] <= hiZ) & (negHiY[j] <= negLoY) & (negHiZ[j] <= negLoZ) &
-                                  (((idleMeets >> kinds[j]) & 1u) != 0) & !(maxX[j] < minXr);
+                                  ((tag[j] & idleMeets) != 0) & !(maxX[j] < minXr);
                 if (meet) Test(j, r);
             }
         }
