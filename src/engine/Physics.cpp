@@ -383,6 +383,7 @@ struct Physics::Impl {
         PackedBox packed;
         Quat rotation;  // the box's, as the object gave it
         Vec3 localCenter, localSize;
+        bool centerAtOrigin = true;  // localCenter is (0, 0, 0)
         Collider* collider = nullptr;  // what the handle said at the last change of structure
         Handle<Collider> handle;
 
@@ -412,10 +413,6 @@ struct Physics::Impl {
     };
 
     std::vector<Entry> entries;  // sorted by tracking id
-    struct SweepKey {
-        float minX;
-        std::uint32_t entry;
-    };
     // The sweep: every entry's item by its low x bound, a lane per item,
     // kept in order between steps so that re-sorting a nearly unchanged
     // order is one linear pass, and taken afresh from the entries every
@@ -519,18 +516,21 @@ struct Physics::Impl {
             // The box as TakeWorldBox makes it. A box that was live at the
             // last step took its collider's fields then, and while none was
             // assigned since they stand.
-            const bool fieldsKept = shapesSame && e.live;
-            const Vec3 localCenter = fieldsKept ? e.localCenter : c->center.get();
-            const Vec3 localSize = fieldsKept ? e.localSize : c->size.get();
-            const bool trigger = fieldsKept ? e.trigger : c->isTrigger.get();
-            const Vec3 center = localCenter == Vec3{} ? o.position() : o.TransformPoint(localCenter);
+            bool trigger = e.trigger;
+            if (!shapesSame || !e.live) {
+                e.localCenter = c->center;
+                e.localSize = c->size;
+                e.centerAtOrigin = e.localCenter == Vec3{};
+                trigger = c->isTrigger;
+            }
+            e.placementVersion = version;
+            // The object's own position is the same point without a rotation.
+            const Vec3 center = e.centerAtOrigin ? o.position() : o.TransformPoint(e.localCenter);
             const Quat rotation = o.rotation();
             const Vec3 scale = o.lossyScale();
+            const Vec3 localSize = e.localSize;
             const Vec3 half{std::fabs(scale.x * localSize.x) * 0.5f, std::fabs(scale.y * localSize.y) * 0.5f,
                             std::fabs(scale.z * localSize.z) * 0.5f};
-            e.placementVersion = version;
-            e.localCenter = localCenter;
-            e.localSize = localSize;
             // What was accepted last step was finite; NaN never compares equal.
             if (e.live && e.trigger == trigger && center == e.center() && rotation == e.rotation &&
                 half == e.half()) {
@@ -778,12 +778,13 @@ struct Physics::Impl {
                 std::fill(v->begin() + static_cast<std::ptrdiff_t>(n), v->end(), std::numeric_limits<float>::infinity());
             }
             lanes.tag.assign(size, 0);
-            std::vector<SweepKey> order(n);
-            for (std::size_t i = 0; i < n; ++i) order[i] = {es[i].item.minX, static_cast<std::uint32_t>(i)};
-            std::sort(order.begin(), order.end(), [](const SweepKey& a, const SweepKey& b) {
-                return a.minX != b.minX ? a.minX < b.minX : a.entry < b.entry;
+            // The entries in order, their kinds to be filled in below.
+            std::uint32_t* tag = lanes.tag.data();
+            for (std::size_t i = 0; i < n; ++i) tag[i] = static_cast<std::uint32_t>(i) << 4;
+            std::sort(tag, tag + n, [es](std::uint32_t a, std::uint32_t b) {
+                const float ma = es[EntryOf(a)].item.minX, mb = es[EntryOf(b)].item.minX;
+                return ma != mb ? ma < mb : a < b;
             });
-            for (std::size_t i = 0; i < n; ++i) lanes.tag[i] = order[i].entry << 4;
         }
         // Every item is taken afresh, moved or not: the branch that would
         // skip an unchanged one is a guess the sweep's order keeps getting wrong.
