@@ -367,10 +367,10 @@ struct Physics::Impl {
     // One registered collider and what the last step saw of it.
     struct alignas(64) Entry {
         // What every step reads of an entry whose box stands, and what the
-        // sweep copies of it, come first and fill one cache line.
+        // sweep takes of it, come first and fill one cache line.
         const SceneObject* object = nullptr;  // the collider's, saving a step on the way to its placement
         std::uint64_t placementVersion = 0;   // of the collider's object when the box was taken
-        std::uint64_t id = 0;
+        Collider* collider = nullptr;         // what the handle said at the last change of structure
         // `colliderLive` is what the collider's own checks said at the last change of structure.
         bool colliderLive = false;
         bool live = false;
@@ -381,10 +381,10 @@ struct Physics::Impl {
         // half extents and axes. A moved box is written here and in `item`
         // and nowhere else.
         PackedBox packed;
+        std::uint64_t id = 0;
         Quat rotation;  // the box's, as the object gave it
         Vec3 localCenter, localSize;
         bool centerAtOrigin = true;  // localCenter is (0, 0, 0)
-        Collider* collider = nullptr;  // what the handle said at the last change of structure
         Handle<Collider> handle;
 
         Vec3 center() const { return {packed.c[0], packed.c[1], packed.c[2]}; }
