@@ -23,13 +23,25 @@ profile() {  # NAME ARGS...: the mangled names of the functions one run calls, f
     --prefs "$work/$name.json" "$@" >/dev/null 2>"$work/$name.log"
   # Each name is spelled out once, where it first appears, as fn=(id) name or
   # cfn=(id) name; a recursion level shows as a suffix 'N.
-  sed -nE "s/^c?fn=\([0-9]+\) (.*)$/\1/p" "$work/$name.out" | sed -E "s/'[0-9]+$//" | grep -v '^0x'
+  sed -nE "s/^c?fn=\([0-9]+\) (.*)$/\1/p" "$work/$name.out" | sed -E "s/'[0-9]+$//" | grep -v -e '^0x' -e '^(below main)$'
+}
+
+# What runs before main that callgrind does not name: the resolvers the
+# program calls as it relocates itself (one for each IRELATIVE relocation),
+# the entry point, and the C library's start, which it shows as (below main).
+before_main() {
+  { readelf -rW "$build/clearlot" | awk '/IRELATIVE/ {print $NF}'
+    readelf -hW "$build/clearlot" | awk '/Entry point/ {sub(/^0x/, "", $NF); print $NF}'
+  } | awk 'NR == FNR {want[$1] = 1; next} {a = $1; sub(/^0+/, "", a)} ($2 ~ /^[tTwW]$/) && (a in want) {print $3}' \
+    - <(nm --defined-only "$build/clearlot")
+  echo __libc_start_main_impl
+  echo __libc_start_call_main
 }
 
 out=$root/cmake/startup-order.txt
 {
   echo "# The functions a headless start runs, written by scripts/startup-order.sh; the static"
   echo "# program's code is laid out in this order. Do not edit by hand."
-  { profile level --scene 2 --until 1; profile launcher --until 1; } | awk '!seen[$0]++'
+  { before_main; profile level --scene 2 --until 1; profile launcher --until 1; } | awk '!seen[$0]++'
 } >"$out"
 echo "wrote $(grep -vc '^#' "$out") functions to $out"

@@ -208,6 +208,7 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
         std::string_view name;
         std::uint64_t layout = 0;
         bool checked = false;
+        const ComponentRegistry::Factory* make = nullptr;  // looked up at the first of its kind
     };
     std::uint32_t kindCount = 0;
     if (!r.Count(kindCount, 12)) return false;
@@ -229,7 +230,8 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
             std::uint32_t kindIndex = 0;
             if (at >= objects.size() || !r.U32(kindIndex) || kindIndex >= kinds.size() || !r.U8(flag)) return false;
             Kind& k = kinds[kindIndex];
-            auto comp = engine.registry().Create(k.name);
+            if (!k.make && !(k.make = engine.registry().Find(k.name))) return false;
+            auto comp = (*k.make)();
             if (!comp) return false;
             Component& c = objects[at]->AttachComponent(std::move(comp));
             // Checked once a kind: the fields of every component of it are read in that order.
