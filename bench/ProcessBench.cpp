@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -60,6 +61,21 @@ Child Run(const std::vector<std::string>& argv, const std::vector<std::string>& 
     return out;
 }
 
+// A program just linked sits in the page cache as its linker wrote it: lld
+// writes through a mapping and leaves it in single pages, which the kernel
+// then maps one by one at every start, while a program read back from disk
+// comes in large pieces that map many pages at a time. Each program is put
+// back in that state, the one it is in once installed, before it is timed:
+// written out, dropped from the cache and run once to read it back.
+void AsInstalled(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int fd = open(argv[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+    Run(argv, env);
+}
+
 // `fresh`, when given, is emptied before each run: the game keeps its
 // preference file and analytics queue there, and a queue that grew over the
 // earlier runs would make each start read more than the one before.
@@ -67,6 +83,7 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, c
                 const std::string& fresh = {}) {
     long peak = 0;
     double cpu = 0;
+    AsInstalled(argv, env);
     for (auto _ : state) {
         if (!fresh.empty()) {
             state.PauseTiming();

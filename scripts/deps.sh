@@ -7,6 +7,7 @@
 set -euo pipefail
 
 # libclang-rt-dev carries clang's sanitizer runtimes; clang only recommends it.
+# lld links the static program with its code in the order a start runs it.
 # The window needs SDL2, the GLES 3 headers the renderer takes its GL types from, EGL, glm, stb and
 # the DejaVu fonts; libegl-mesa0 and libgl1-mesa-dri draw without a GPU or
 # display (the tests draw off-screen), and xvfb-run needs xauth beside it.
@@ -14,7 +15,7 @@ set -euo pipefail
 # rapidjson-dev reads scene and prefab files fast into nlohmann documents.
 # libcurl sends the analytics queue to a collector from the window front end.
 CLEARLOT_PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-dev pkg-config
+  cmake ninja-build g++ clang libclang-rt-dev lld pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
   libsdl2-dev libglm-dev libstb-dev fonts-dejavu-core
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth

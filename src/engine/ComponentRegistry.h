@@ -23,8 +23,14 @@ public:
 
     // Null for an unknown kind.
     std::unique_ptr<Component> Create(std::string_view type) const {
+        const Factory* f = Find(type);
+        return f ? (*f)() : nullptr;
+    }
+    // The kind's factory, for callers that make many of one kind; null for an
+    // unknown kind. It stays valid until that kind is registered again.
+    const Factory* Find(std::string_view type) const {
         auto it = factories_.find(type);
-        return it == factories_.end() ? nullptr : it->second();
+        return it == factories_.end() ? nullptr : &it->second;
     }
     bool Has(std::string_view type) const { return factories_.find(type) != factories_.end(); }
     std::vector<std::string> Names() const {

@@ -140,11 +140,11 @@ public:
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeHidden = false) const {
+        // Gathered straight into one list: a list for each top-level object,
+        // copied on, cost a start hundreds of allocations.
         std::vector<T*> out;
-        for (SceneObject* r : RootObjects()) {
-            auto part = r->GetComponentsInChildren<T>(includeHidden);
-            out.insert(out.end(), part.begin(), part.end());
-        }
+        for (const SceneObject* root : {sceneRoot_.get(), persistentRoot_.get()})
+            for (const SceneObject* top : root->childView_) top->CollectInChildren<T>(out, includeHidden);
         return out;
     }
     // Every object of the world in hierarchy order, survivors last.

@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kMagic[4] = {'C', 'L', 'S', 'I'};
 // Bumped whenever the layout below changes, so an image of another layout is never read.
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 constexpr std::uint8_t kObjectRecord = 0;
 constexpr std::uint8_t kComponentRecord = 1;
 
@@ -155,6 +155,8 @@ bool SceneImage::Write(const SceneObject& container, std::string_view label, std
         w.Bytes(&o.localPosition_, sizeof o.localPosition_);
         w.Bytes(&o.localRotation_, sizeof o.localRotation_);
         w.Bytes(&o.localScale_, sizeof o.localScale_);
+        w.U32(static_cast<std::uint32_t>(o.children().size()));
+        w.U32(static_cast<std::uint32_t>(o.components().size()));
     }
     for (const Made& m : made) {
         if (!m.component) continue;
@@ -206,6 +208,7 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
         std::string_view name;
         std::uint64_t layout = 0;
         bool checked = false;
+        const ComponentRegistry::Factory* make = nullptr;  // looked up at the first of its kind
     };
     std::uint32_t kindCount = 0;
     if (!r.Count(kindCount, 12)) return false;
@@ -227,7 +230,8 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
             std::uint32_t kindIndex = 0;
             if (at >= objects.size() || !r.U32(kindIndex) || kindIndex >= kinds.size() || !r.U8(flag)) return false;
             Kind& k = kinds[kindIndex];
-            auto comp = engine.registry().Create(k.name);
+            if (!k.make && !(k.make = engine.registry().Find(k.name))) return false;
+            auto comp = (*k.make)();
             if (!comp) return false;
             Component& c = objects[at]->AttachComponent(std::move(comp));
             // Checked once a kind: the fields of every component of it are read in that order.
@@ -246,6 +250,15 @@ bool SceneImage::Build(Engine& engine, std::string_view image, std::string_view 
         if (!r.Bytes(&o.localPosition_, sizeof o.localPosition_) ||
             !r.Bytes(&o.localRotation_, sizeof o.localRotation_) || !r.Bytes(&o.localScale_, sizeof o.localScale_))
             return false;
+        // Room for the children and components to come, which otherwise
+        // regrow their lists one by one: a quarter of a start's allocations.
+        // No list can hold more than the records that are left.
+        std::uint32_t childCount = 0, componentCount = 0;
+        if (!r.U32(childCount) || !r.U32(componentCount)) return false;
+        const std::uint32_t left = count - i - 1;
+        o.children_.reserve(std::min(childCount, left));
+        o.childView_.reserve(std::min(childCount, left));
+        o.components_.reserve(std::min(componentCount, left));
         o.MarkPlacementChanged();
         objects.push_back(&o);
     }

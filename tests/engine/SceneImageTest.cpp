@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -278,3 +279,36 @@ TEST(SceneImageNames, FileNamesComeFromTheLabelsHashAlone) {
 }
 
 }  // namespace
+
+// A body that hashes right can still say anything. An object that claims
+// more children and components than the whole image holds is built all the
+// same, and its lists are sized by what the image can fill.
+TEST_F(SceneImageTest, AnObjectClaimingMoreThanTheImageHoldsStillBuilds) {
+    const std::string text = R"({"objects": [{"name": "Boastful", "children": [{"name": "Only"}]}]})";
+    FixedStepRunner runner(1);
+    Engine& engine = runner.engine();
+    engine.SetAssetSource(&assets);
+    std::string image, error;
+    ASSERT_TRUE(engine.BakeSceneImage(text, "boast.json", image, &error)) << error;
+    // The object's record: its name, an empty tag, the active flag and the
+    // placement (40 bytes), then the counts of its children and components.
+    const std::size_t name = image.find("Boastful");
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t counts = name + 8 + 4 + 1 + 40;
+    const std::uint32_t many = 0xffffffffu;
+    std::memcpy(&image[counts], &many, sizeof many);
+    std::memcpy(&image[counts + 4], &many, sizeof many);
+    // The header: magic, version, then the body's hash.
+    const std::uint64_t hash = SceneImage::Hash(std::string_view(image).substr(16));
+    std::memcpy(&image[8], &hash, sizeof hash);
+
+    engine.sceneImages = [&image](const std::string&) -> std::optional<std::string> { return image; };
+    ASSERT_TRUE(engine.LoadSceneFromText(text, "boast.json", &error)) << error;
+    ASSERT_TRUE(engine.sceneFromImage());
+    SceneObject* boastful = engine.FindObject("Boastful");
+    ASSERT_NE(boastful, nullptr);
+    ASSERT_EQ(boastful->childCount(), 1);
+    EXPECT_EQ(boastful->child(0)->name, "Only");
+    EXPECT_LE(boastful->children().capacity(), 1u);
+    EXPECT_LE(boastful->components().capacity(), 1u);
+}
