@@ -398,6 +398,62 @@ TEST_F(PhysicsTest, ContactsOfOneStepComeInPairOrder) {
     EXPECT_EQ(Take(), (Log{"gateA<-car", "car<-gateA", "gateB<-car", "car<-gateB"}));
 }
 
+// One long trigger over a row of boxes, for every count up to well past a
+// block of the sweep: whether the long one looks along the row (it moved,
+// alone or with all the rest) or the last box looks back to it, every box
+// under it is met.
+TEST(PhysicsRowTest, LongTriggerMeetsEveryBoxOfARowWhateverItsLength) {
+    for (int n = 1; n <= 13; ++n) {
+        Engine engine;
+        gContacts.clear();
+        std::vector<SceneObject*> row;
+        for (int k = 0; k < n; ++k) {
+            SceneObject& o = engine.CreateObject("box" + std::to_string(k));
+            o.SetPosition({2.0f * static_cast<float>(k), 0, 0});
+            o.AddComponent<BoxCollider>();
+            row.push_back(&o);
+        }
+        SceneObject& bar = engine.CreateObject("bar");
+        bar.SetPosition({0, 0, 100});
+        auto& c = bar.AddComponent<BoxCollider>();
+        c.size = {2.0f * static_cast<float>(n) + 2, 1, 1};
+        c.isTrigger = true;
+        bar.AddComponent<ContactRecorder>();
+        const Vec3 over{static_cast<float>(n) - 1, 0, 0};
+        auto heardByBar = [] {
+            std::set<std::string> names;
+            for (const std::string& s : gContacts)
+                if (s.rfind("bar<-", 0) == 0) names.insert(s.substr(5));
+            gContacts.clear();
+            return names;
+        };
+        std::set<std::string> all;
+        for (int k = 0; k < n; ++k) all.insert("box" + std::to_string(k));
+        engine.Step();
+        EXPECT_TRUE(heardByBar().empty()) << n;
+
+        bar.SetPosition(over);  // the bar alone moves
+        engine.Step();
+        EXPECT_EQ(heardByBar(), all) << n;
+
+        bar.SetPosition({0, 0, 100});
+        engine.Step();
+        bar.SetPosition(over);  // everything moves
+        for (SceneObject* o : row) o->SetPosition(o->position() + Vec3{0, 0.01f, 0});
+        engine.Step();
+        EXPECT_EQ(heardByBar(), all) << n;
+
+        // The last box leaves and comes back while the bar stands: it looks back along the row.
+        SceneObject& last = *row.back();
+        const Vec3 at = last.position();
+        last.SetPosition({at.x, 0, -100});
+        engine.Step();
+        last.SetPosition(at);
+        engine.Step();
+        EXPECT_EQ(heardByBar(), std::set<std::string>{last.name}) << n;
+    }
+}
+
 TEST_F(PhysicsTest, OverlapIsRememberedWhileOtherCollidersComeAndGo) {
     // Made before the pair, so their arrival and departure shift it in creation order.
     BoxCollider& doomed = Box("doomed", {50, 0, 0});
