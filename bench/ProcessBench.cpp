@@ -76,18 +76,28 @@ void AsInstalled(const std::vector<std::string>& argv, const std::vector<std::st
     Run(argv, env);
 }
 
-// `fresh`, when given, is emptied before each run: the game keeps its
+// `fresh`, when given, is a new folder at each run: the game keeps its
 // preference file and analytics queue there, and a queue that grew over the
-// earlier runs would make each start read more than the one before.
+// earlier runs would make each start read more than the one before. The last
+// run's folder is moved aside and deleted only after the last run: deleting
+// the files a run had just written, right before the next start, held that
+// start up by about 1.3 ms on ext4 (1.1 ms of it as its own CPU time), a
+// wait no player's start meets.
 void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 const std::string& fresh = {}) {
     long peak = 0;
     double cpu = 0;
     AsInstalled(argv, env);
+    const std::string spent = fresh + ".spent";
+    if (!fresh.empty()) std::filesystem::remove_all(spent);
+    std::size_t runs = 0;
     for (auto _ : state) {
         if (!fresh.empty()) {
             state.PauseTiming();
-            std::filesystem::remove_all(fresh);
+            if (std::filesystem::exists(fresh)) {
+                std::filesystem::create_directories(spent);
+                std::filesystem::rename(fresh, spent + "/" + std::to_string(runs++));
+            }
             std::filesystem::create_directories(fresh);
             state.ResumeTiming();
         }
@@ -99,6 +109,7 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv, c
         peak = std::max(peak, c.maxRssKiB);
         cpu += c.cpuSeconds;
     }
+    if (!fresh.empty()) std::filesystem::remove_all(spent);
     // Linux carries a process's high-water mark across exec, so a child
     // spawned from here starts from this program's own resident size: peaks
     // below that (about 9 MiB) read as that.

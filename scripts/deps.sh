@@ -7,7 +7,7 @@
 set -euo pipefail
 
 # libclang-rt-dev carries clang's sanitizer runtimes; clang only recommends it.
-# lld links the static program with its code in the order a start runs it.
+# lld links the static program with the code a start runs side by side.
 # The window needs SDL2, the GLES 3 headers the renderer takes its GL types from, EGL, glm, stb and
 # the DejaVu fonts; libegl-mesa0 and libgl1-mesa-dri draw without a GPU or
 # display (the tests draw off-screen), and xvfb-run needs xauth beside it.

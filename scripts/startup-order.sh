@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/startup-order.sh [BUILD_DIR]
-# Writes cmake/startup-order.txt: the functions a headless start runs, in the
-# order callgrind first meets them, from a headless start of the first level
-# (what the start-up benchmark times) and of the launcher. The static program
+# Writes cmake/startup-order.txt: the functions a headless start runs, as
+# callgrind lists them, from a headless start of the first level (what the
+# start-up benchmark times) and then of the launcher. The static program
 # is linked with its code in this order, so a start maps a few neighbouring
 # pages of code instead of touching most of the program; on these machines
 # each page the kernel maps costs about a microsecond.
@@ -16,7 +16,7 @@ command -v valgrind >/dev/null || { echo "startup-order.sh: valgrind is not inst
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-profile() {  # NAME ARGS...: the mangled names of the functions one run calls, first met first
+profile() {  # NAME ARGS...: the mangled names of the functions one run calls
   local name=$1
   shift
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$name.out" "$build/clearlot" --headless \

@@ -140,8 +140,7 @@ public:
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeHidden = false) const {
-        // Gathered straight into one list: a list for each top-level object,
-        // copied on, cost a start hundreds of allocations.
+        // Gathered straight into one list, not into a list for each top-level object copied on.
         std::vector<T*> out;
         for (const SceneObject* root : {sceneRoot_.get(), persistentRoot_.get()})
             for (const SceneObject* top : root->childView_) top->CollectInChildren<T>(out, includeHidden);
