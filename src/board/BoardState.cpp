@@ -41,6 +41,15 @@ void BoardState::Add(Vehicle* v) {
 }
 void BoardState::Remove(const Vehicle* v) { Drop(Vehicles(), v); }
 
+bool BoardState::AnyShownVehicle(const Engine& engine, const std::function<bool(const Vehicle&)>& test) {
+    // A vehicle enters the roll when it is first shown, and a hidden one is
+    // skipped, so these are the vehicles active in the world.
+    for (const Handle<Vehicle>& h : Vehicles())
+        if (const Vehicle* v = h.get(); v && &v->engine() == &engine && v->object().activeInHierarchy() && test(*v))
+            return true;
+    return false;
+}
+
 bool BoardState::AtRest(const Engine& engine) {
     if (Vehicle::isMovingStraight) return false;
     // A loss test still waiting out its three seconds would judge the lot

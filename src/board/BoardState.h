@@ -3,6 +3,7 @@
 // leaves a garage, and no loss test is waiting. Garages and vehicles enter
 // the roll when they are created and leave it when destroyed, so the answer
 // looks at the few pieces that can be busy instead of searching the scene.
+#include <functional>
 #include <vector>
 
 #include "core/Handle.h"
@@ -21,6 +22,9 @@ public:
     static void Remove(const Garage* g);
     static void Add(Vehicle* v);
     static void Remove(const Vehicle* v);
+    // Whether a shown vehicle of the engine's world passes `test`: the
+    // vehicles a search of the scene would find, without the search.
+    static bool AnyShownVehicle(const Engine& engine, const std::function<bool(const Vehicle&)>& test);
 
 private:
     // Process-wide like the other game registries; each answer keeps to the

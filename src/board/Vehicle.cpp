@@ -41,9 +41,9 @@ void PlayClip(const std::string SoundController::*clip, float volume) {
 // shown by a garage must not release it for that one: the next tap would set
 // a second vehicle moving through the first.
 bool AnotherVehicleMovesInTheLot(const Engine& e, const Vehicle* self) {
-    for (const Vehicle* v : e.FindObjectsOfType<Vehicle>(false))
-        if (v != self && v->isMovingForward && v->CanCollideWitOtherVehicle() && !v->GetIsCollided()) return true;
-    return false;
+    return BoardState::AnyShownVehicle(e, [self](const Vehicle& v) {
+        return &v != self && v.isMovingForward && v.CanCollideWitOtherVehicle() && !v.GetIsCollided();
+    });
 }
 
 void SwitchAudio(SceneObject& o, bool on) {
