@@ -142,8 +142,7 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeHidden = false) const {
         // Gathered straight into one list, not into a list for each top-level object copied on.
         std::vector<T*> out;
-        for (const SceneObject* root : {sceneRoot_.get(), persistentRoot_.get()})
-            for (const SceneObject* top : root->childView_) top->CollectInChildren<T>(out, includeHidden);
+        for (const SceneObject* top : RootObjects()) top->CollectInChildren<T>(out, includeHidden);
         return out;
     }
     // Every object of the world in hierarchy order, survivors last.
