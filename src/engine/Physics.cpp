@@ -94,7 +94,11 @@ inline void Pack(PackedBox& p, Vec3 c, const Axes& A, Vec3 h) {
 // one axis of Overlap() in the same order, so each axis comes out the same to
 // the last bit, and the answer (does any axis part them) with it. The fourth
 // lane is padding and is never looked at.
-bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
+// With kEarlyOut a pair that parts on one of A's axes is let go before the
+// rest is worked out; without it every axis is worked out and there is no
+// branch to guess, which is the better deal when several tests run in a row.
+template <bool kEarlyOut>
+[[gnu::always_inline]] inline bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
 #define CLEARLOT_LANES(v, l0, l1, l2) _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, l2, l1, l0))
 #define CLEARLOT_SPLAT(v, l) _mm_shuffle_ps(v, v, _MM_SHUFFLE(l, l, l, l))
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -122,7 +126,8 @@ bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
     _MM_TRANSPOSE4_PS(C0, C1, C2, C3);
     const __m128 rbA = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EB, 0), C0), _mm_mul_ps(CLEARLOT_SPLAT(EB, 1), C1)),
                                   _mm_mul_ps(CLEARLOT_SPLAT(EB, 2), C2));
-    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, T), _mm_add_ps(EA, rbA))) & 7) return false;
+    const __m128 apartA = _mm_cmpgt_ps(_mm_andnot_ps(sign, T), _mm_add_ps(EA, rbA));
+    if (kEarlyOut && (_mm_movemask_ps(apartA) & 7)) return false;
     // B's axes, lane j.
     const __m128 raB = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EA, 0), AR0), _mm_mul_ps(CLEARLOT_SPLAT(EA, 1), AR1)),
                                   _mm_mul_ps(CLEARLOT_SPLAT(EA, 2), AR2));
@@ -130,6 +135,7 @@ bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
         sign, _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(T, 0), R0), _mm_mul_ps(CLEARLOT_SPLAT(T, 1), R1)),
                          _mm_mul_ps(CLEARLOT_SPLAT(T, 2), R2)));
     __m128 apart = _mm_cmpgt_ps(distB, _mm_add_ps(raB, EB));
+    if (!kEarlyOut) apart = _mm_or_ps(apart, apartA);
     // The cross products of A's axis i with each of B's, lane j.
     const __m128 EB1 = CLEARLOT_LANES(EB, 1, 2, 0), EB2 = CLEARLOT_LANES(EB, 2, 0, 1);
     auto edges = [&](__m128 ARi, __m128 eaI1, __m128 eaI2, __m128 ARi1, __m128 ARi2, __m128 tI1, __m128 tI2,
@@ -150,7 +156,8 @@ bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
 #undef CLEARLOT_SPLAT
 }
 #else
-bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
+template <bool kEarlyOut>
+inline bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
     Axes A, B;
     for (int i = 0; i < 3; ++i) {
         A.u[i] = {a.ax[i], a.ay[i], a.az[i]};
@@ -257,7 +264,7 @@ bool BoxesOverlapInStep(const OrientedBox& a, const OrientedBox& b) {
     PackedBox pa, pb;
     Pack(pa, a.center, AxesOf(a.rotation), a.halfExtents);
     Pack(pb, b.center, AxesOf(b.rotation), b.halfExtents);
-    return OverlapPacked(pa, pb);
+    return OverlapPacked<false>(pa, pb);
 }
 
 bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance) {
@@ -441,6 +448,29 @@ struct Physics::Impl {
     std::vector<Pair> pairs;  // overlapping at the last step, sorted
     std::vector<Pair> kept, next;
     std::vector<Pair> found;
+    struct Candidate {
+        std::uint32_t a, b;  // the tags of two sweep items whose bounds meet, a the earlier
+    };
+    // For one step's Sweep: the pairs met, the first candidateCount of them
+    // (the vector is only ever grown, so that its size is the room there is).
+    std::vector<Candidate> candidates;
+    std::size_t candidateCount = 0;
+    // Where a sweep writes the pairs it meets: a pointer and a count in
+    // registers, with the room made beforehand, since a vector's own end
+    // pointer is a store through which the compiler must assume the lanes'
+    // pointers may have changed.
+    struct Met {
+        Candidate* out;
+        std::size_t n;
+    };
+    // Room for `more` pairs after the n already met.
+    [[gnu::always_inline]] void MakeRoom(Met& met, std::size_t more) {
+        if (candidates.size() - met.n < more) GrowCandidates(met, more);
+    }
+    [[gnu::noinline]] void GrowCandidates(Met& met, std::size_t more) {
+        candidates.resize(std::max(2 * candidates.size(), met.n + more + 64));
+        met.out = candidates.data();
+    }
     std::vector<Contact> contacts;
     bool dispatching = false;
 
@@ -537,9 +567,7 @@ struct Physics::Impl {
                 e.moved = false;
                 return;
             }
-            const float sum = center.x + center.y + center.z + half.x + half.y + half.z + rotation.x + rotation.y +
-                              rotation.z + rotation.w;
-            if (sum * 0.0f == 0.0f) {  // as Finite()
+            if (FiniteBox(center, rotation, half)) {
                 liveFlipped |= !e.live;
                 e.live = true;
                 e.moved = true;
@@ -554,6 +582,28 @@ struct Physics::Impl {
         e.live = false;
         // Not live: the item sorts to the end of the sweep, after every live one.
         e.item.minX = e.item.maxX = std::numeric_limits<float>::infinity();
+    }
+
+    // Finite() of the box: the sum of its ten numbers, in that order, is
+    // finite. While each of them is below 2^100 in size every partial sum is
+    // below 2^104 and cannot overflow, so one comparison of all ten at once
+    // answers for the sum, without waiting on ten additions in a row; only a
+    // box with a huge number, an infinity or NaN (which fails the comparison)
+    // is summed.
+    [[gnu::always_inline]] static bool FiniteBox(Vec3 center, const Quat& rotation, Vec3 half) {
+#if defined(__SSE2__)
+        const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(0x1p100f);
+        const __m128 c = _mm_set_ps(0, center.z, center.y, center.x);
+        const __m128 h = _mm_set_ps(0, half.z, half.y, half.x);
+        const __m128 r = _mm_set_ps(rotation.w, rotation.z, rotation.y, rotation.x);
+        const __m128 small = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, c), limit),
+                                                   _mm_cmplt_ps(_mm_andnot_ps(sign, h), limit)),
+                                        _mm_cmplt_ps(_mm_andnot_ps(sign, r), limit));
+        if (_mm_movemask_ps(small) == 15) return true;
+#endif
+        const float sum = center.x + center.y + center.z + half.x + half.y + half.z + rotation.x + rotation.y +
+                          rotation.z + rotation.w;
+        return sum * 0.0f == 0.0f;
     }
 
     // The packed box and the sweep item's bounds of a box: the world bounds
@@ -867,19 +917,35 @@ struct Physics::Impl {
         }
     }
 
-    // Items a and b of the sweep, a the earlier, whose bounds meet: the
-    // exact test, and the pair noted if they overlap.
-    [[gnu::noinline]] void Test(std::size_t a, std::size_t b) {
-        // The exact test is not symmetric to the last bit: a moving trigger
-        // goes first against an idle solid, any other pair in sweep order.
-        const std::uint32_t ta = lanes.tag[a], tb = lanes.tag[b];
-        const bool aFirst = (ta & kKindBits) != 1u << kIdleSolid;
-        const std::uint32_t f = EntryOf(aFirst ? ta : tb);
-        const std::uint32_t g = EntryOf(aFirst ? tb : ta);
-        const Entry& ef = entries[f];
-        const Entry& eg = entries[g];
-        if (!OverlapPacked(ef.packed, eg.packed)) return;
-        found.push_back(ef.id < eg.id ? Pair{ef.id, eg.id, f, g} : Pair{eg.id, ef.id, g, f});
+    // Items a and b of the sweep, a the earlier, whose bounds meet: noted by
+    // their tags, to be given the exact test once the scans are done. A scan
+    // that calls the test itself keeps its own state across every call,
+    // and the test's early way out is a guess that goes wrong; one after the
+    // other, the tests have nothing to wait for but their own arithmetic.
+    [[gnu::always_inline]] static void Meet(Met& met, const std::uint32_t* tag, std::size_t a, std::size_t b) {
+        met.out[met.n++] = {tag[a], tag[b]};
+    }
+
+    // The exact test of every pair met, and the pair noted if they overlap.
+    void TestCandidates() {
+        found.resize(candidateCount);
+        Pair* out = found.data();
+        std::size_t n = 0;
+        const Entry* es = entries.data();
+        for (std::size_t i = 0; i < candidateCount; ++i) {
+            const Candidate c = candidates[i];
+            // The exact test is not symmetric to the last bit: a moving trigger
+            // goes first against an idle solid, any other pair in sweep order.
+            const bool aFirst = (c.a & kKindBits) != 1u << kIdleSolid;
+            const std::uint32_t f = EntryOf(aFirst ? c.a : c.b);
+            const std::uint32_t g = EntryOf(aFirst ? c.b : c.a);
+            const Entry& ef = es[f];
+            const Entry& eg = es[g];
+            const bool overlap = OverlapPacked<false>(ef.packed, eg.packed);
+            out[n] = ef.id < eg.id ? Pair{ef.id, eg.id, f, g} : Pair{eg.id, ef.id, g, f};
+            n += overlap;
+        }
+        found.resize(n);
     }
 
     // Overlapping pairs with at least one moved member and at least one
@@ -887,7 +953,6 @@ struct Physics::Impl {
     // pair of moved items from the one further left (the first in the sweep
     // of two that start together), and test the same pairs.
     void Sweep() {
-        found.clear();
         // Most steps of a level move a few colliders among many idle ones:
         // then only the moved ones look. When many move, every item looks
         // forward, which saves the look back.
@@ -895,6 +960,7 @@ struct Physics::Impl {
             SweepFromMoved();
         else
             SweepForward();
+        TestCandidates();
         std::sort(found.begin(), found.end());
     }
 
@@ -905,20 +971,23 @@ struct Physics::Impl {
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
         const std::uint32_t* tag = lanes.tag.data();
+        Met met{candidates.data(), 0};
         for (std::size_t r = 0; r < live; ++r) {
             const unsigned meets = kMeets[KindOf(tag[r])] & present;
             if (!meets) continue;
-            ScanForward(r, meets);
+            MakeRoom(met, live - r);
+            ScanForward(met, r, meets);
         }
+        candidateCount = met.n;
     }
 
 #if defined(__SSE2__)
     // The items after r that start before it ends, eight at first (most
     // scans end within them) and then four at a time; a bit per item whose
-    // bounds meet r's and whose kind r can meet, tested in sweep order. A
+    // bounds meet r's and whose kind r can meet, noted in sweep order. A
     // live item starts below infinity: even a box reaching to infinity stops
     // its scan at the padding.
-    [[gnu::always_inline]] void ScanForward(std::size_t r, unsigned meets) {
+    [[gnu::always_inline]] void ScanForward(Met& met, std::size_t r, unsigned meets) {
         const float *minXs = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
         const std::uint32_t* tag = lanes.tag.data();
@@ -938,7 +1007,7 @@ struct Physics::Impl {
             return static_cast<unsigned>(_mm_movemask_ps(ok));
         };
         auto test = [&](std::size_t o, unsigned bits) {
-            for (; bits; bits &= bits - 1) Test(r, o + static_cast<unsigned>(__builtin_ctz(bits)));
+            for (; bits; bits &= bits - 1) Meet(met, tag, r, o + static_cast<unsigned>(__builtin_ctz(bits)));
         };
         std::size_t o = r + 1;
         const unsigned first = block(o) | block(o + 4) << 4;
@@ -947,7 +1016,7 @@ struct Physics::Impl {
             if (const unsigned bits = block(o)) test(o, bits);
     }
 #else
-    [[gnu::always_inline]] void ScanForward(std::size_t r, unsigned meets) {
+    [[gnu::always_inline]] void ScanForward(Met& met, std::size_t r, unsigned meets) {
         const float *minX = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
         const std::uint32_t* tag = lanes.tag.data();
@@ -956,7 +1025,7 @@ struct Physics::Impl {
         for (std::size_t o = r + 1; !(minX[o] > maxX); ++o)
             if ((loY[o] <= hiY) & (loZ[o] <= hiZ) & (negHiY[o] <= negLoY) & (negHiZ[o] <= negLoZ) &
                 ((tag[o] & meets) != 0))
-                Test(r, o);
+                Meet(met, tag, r, o);
     }
 #endif
 
@@ -977,11 +1046,14 @@ struct Physics::Impl {
             reach = (tag[k] & kMovedKinds) ? reach : std::max(reach, maxX[k]);
             reachIdle[k] = reach;
         }
+        Met met{candidates.data(), 0};
         for (std::size_t r = 0; r < live; ++r) {
             if (!(tag[r] & kMovedKinds)) continue;
             const unsigned meets = kMeets[KindOf(tag[r])] & present;
             if (!meets) continue;
-            ScanForward(r, meets);
+            // Forward over the items after r, back over those before it.
+            MakeRoom(met, live);
+            ScanForward(met, r, meets);
             const unsigned idleMeets = meets & (1u << kIdleSolid | 1u << kTrigger);
             if (!idleMeets) continue;
             const float minXr = minX[r];
@@ -991,9 +1063,10 @@ struct Physics::Impl {
             for (std::size_t j = r; j-- > 0 && !(reachIdle[j] < minXr);) {
                 const bool meet = (loY[j] <= hiY) & (loZ[j] <= hiZ) & (negHiY[j] <= negLoY) & (negHiZ[j] <= negLoZ) &
                                   ((tag[j] & idleMeets) != 0) & !(maxX[j] < minXr);
-                if (meet) Test(j, r);
+                if (meet) Meet(met, tag, j, r);
             }
         }
+        candidateCount = met.n;
     }
 };
 
@@ -1120,7 +1193,10 @@ void Physics::Step() {
 
     // Pairs of two unchanged colliders keep their state without a new test.
     const bool entriesChanged = m.sweepStale;
-    m.kept.clear();
+    // Every pair is written and the count moves on by whether it stays:
+    // which pairs have a moved member is anyone's guess.
+    m.kept.resize(m.pairs.size());
+    std::size_t keptCount = 0;
     for (Pair p : m.pairs) {
         if (entriesChanged) {
             auto a = m.Find(p.lo);
@@ -1131,8 +1207,10 @@ void Physics::Step() {
         }
         const Impl::Entry& a = m.entries[p.loEntry];
         const Impl::Entry& b = m.entries[p.hiEntry];
-        if (a.live && b.live && !a.moved && !b.moved) m.kept.push_back(p);
+        m.kept[keptCount] = p;
+        keptCount += a.live & b.live & !a.moved & !b.moved;
     }
+    m.kept.resize(keptCount);
 
     m.SortSweep();
     m.Sweep();

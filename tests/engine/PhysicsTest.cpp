@@ -498,6 +498,49 @@ TEST_F(PhysicsTest, BoxPlacedAtNaNTouchesNothingAndHidesNothing) {
     EXPECT_FLOAT_EQ(hit.distance, 4.0f);
 }
 
+TEST_F(PhysicsTest, HugeBoxesTakePartWhileTheirNumbersAddUpToAFiniteSum) {
+    // A box takes part while the sum of its centre, half extents and rotation
+    // is finite, however large each of them is; one whose sum overflows, or
+    // that holds an infinity, touches nothing.
+    struct Case {
+        const char* what;
+        float at, size;  // the volume's centre on x and its size on every axis
+        bool contact;
+    };
+    const float big = std::numeric_limits<float>::max() / 2;
+    const Case cases[] = {
+        {"large", 1e29f, 1e29f, true},
+        {"larger than the quick check", 0x1p101f, 0x1p101f, true},
+        {"centre and size finite, their sum not", big, 2 * big, false},
+        {"infinite size", 0, std::numeric_limits<float>::infinity(), false},
+    };
+    for (const Case& c : cases) {
+        gContacts.clear();
+        Engine e;
+        auto box = [&e](const char* name, Vec3 at, Vec3 size, bool trigger) {
+            SceneObject& o = e.CreateObject(name);
+            o.SetPosition(at);
+            auto& collider = o.AddComponent<BoxCollider>();
+            collider.size = size;
+            collider.isTrigger = trigger;
+            o.AddComponent<ContactRecorder>();
+            return &o;
+        };
+        box("volume", {c.at, 0, 0}, {c.size, c.size, c.size}, true);
+        SceneObject* car = box("car", {c.at + 1, 0, 0}, {1, 1, 1}, false);
+        e.physics().Step();
+        const Log want = c.contact ? Log{"volume<-car", "car<-volume"} : Log{};
+        EXPECT_EQ(gContacts, want) << c.what;
+        // Moved away and back: taken again the same way.
+        gContacts.clear();
+        car->SetPosition({c.at + 1, 0, 1e38f});
+        e.physics().Step();
+        car->SetPosition({c.at + 1, 0, 0});
+        e.physics().Step();
+        EXPECT_EQ(gContacts, want) << c.what << ", moved";
+    }
+}
+
 TEST_F(PhysicsTest, NonTriggerBoxesReportNothing) {
     Box("a", {0, 0, 0});
     Box("b", {0.5f, 0, 0});
