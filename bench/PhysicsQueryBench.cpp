@@ -250,8 +250,8 @@ void BM_OverlapStep_Engine(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<Pose>& now = poses[static_cast<std::size_t>(++step % kCycle)];
         for (int i = 0; i < m; ++i) {
-            movers[static_cast<std::size_t>(i)]->SetPosition(now[static_cast<std::size_t>(i)].position);
-            movers[static_cast<std::size_t>(i)]->SetRotation(now[static_cast<std::size_t>(i)].rotation);
+            const Pose& pose = now[static_cast<std::size_t>(i)];
+            movers[static_cast<std::size_t>(i)]->SetPositionAndRotation(pose.position, pose.rotation);
         }
         scene.engine->physics().Step();
     }

@@ -180,6 +180,18 @@ void SceneObject::SetRotation(const Quat& world) {
     MarkPlacementChanged();
 }
 
+void SceneObject::SetPositionAndRotation(Vec3 position, const Quat& rotation) {
+    // Neither setting changes the parent, so the order does not matter.
+    if (!parent_ || parent_->isRoot_) {
+        localPosition_ = position;
+        StoreLocalRotation(rotation);
+    } else {
+        localPosition_ = parent_->InverseTransformPoint(position);
+        StoreLocalRotation(parent_->rotation().inverse() * rotation);
+    }
+    MarkPlacementChanged();
+}
+
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
     EnsureWorldAxes();
     const float* m = world_;

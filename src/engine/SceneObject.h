@@ -62,6 +62,9 @@ public:
     Vec3 lossyScale() const { EnsureWorld(); return worldScale_; }
     void SetPosition(Vec3 world);
     void SetRotation(const Quat& world);
+    // SetPosition and then SetRotation, to the same placement bit for bit,
+    // in one call that marks the object once.
+    void SetPositionAndRotation(Vec3 position, const Quat& rotation);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
 

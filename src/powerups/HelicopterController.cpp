@@ -183,8 +183,7 @@ void HelicopterController::FlyOff() {
     SceneObject& o = object();
     tween::MoveX(o, -60, 10).SetSpeedBased().SetEase(Ease::InOutSine).OnComplete([this] {
         SceneObject& self = object();
-        self.SetPosition(idlePoint + kAwayOffset);
-        self.SetRotation(rot);
+        self.SetPositionAndRotation(idlePoint + kAwayOffset, rot);
     });
 }
 

@@ -200,6 +200,48 @@ TEST_F(LifecycleTest, ReparentingKeepsWorldPlacementUnlessTold) {
     EXPECT_EQ(engine.FindObject("p/c"), &c);
 }
 
+TEST_F(LifecycleTest, PositionAndRotationSetTogetherPlaceAsSettingThemInTurn) {
+    struct Case {
+        const char* what;
+        Vec3 parentAt, parentEuler, parentScale;  // no parent when parentScale is zero everywhere
+    };
+    const Case cases[] = {
+        {"at the top", {}, {}, {0, 0, 0}},
+        {"under a moved, turned and scaled parent", {10, -3, 7}, {20, 75, -5}, {2, 0.5f, 3}},
+        {"under a parent squashed flat", {1, 2, 3}, {0, 30, 0}, {1, 0, 1}},
+    };
+    const Vec3 at{4.25f, -1.5f, 9.75f};
+    // Not quite unit, so that storing it normalises.
+    const Quat turn = Quat{0.1f, 0.7f, -0.2f, 0.68f};
+    for (const Case& c : cases) {
+        SceneObject* parent = nullptr;
+        if (!(c.parentScale == Vec3{})) {
+            parent = &engine.CreateObject("parent");
+            parent->SetPosition(c.parentAt);
+            parent->SetEulerAngles(c.parentEuler);
+            parent->SetLocalScale(c.parentScale);
+        }
+        SceneObject& inTurn = engine.CreateObject("inTurn", parent);
+        SceneObject& together = engine.CreateObject("together", parent);
+        SceneObject& child = engine.CreateObject("child", &together);
+        child.SetLocalPosition({0, 0, 1});
+        const Vec3 childBefore = child.position();
+        const std::uint64_t versionBefore = child.placementVersion();
+
+        inTurn.SetPosition(at);
+        inTurn.SetRotation(turn);
+        together.SetPositionAndRotation(at, turn);
+        EXPECT_EQ(together.localPosition(), inTurn.localPosition()) << c.what;
+        EXPECT_EQ(together.localRotation(), inTurn.localRotation()) << c.what;
+        EXPECT_EQ(together.position(), inTurn.position()) << c.what;
+        EXPECT_EQ(together.rotation(), inTurn.rotation()) << c.what;
+        // The subtree is marked: the child follows.
+        EXPECT_NE(child.placementVersion(), versionBefore) << c.what;
+        EXPECT_EQ(child.position(), together.TransformPoint({0, 0, 1})) << c.what;
+        EXPECT_FALSE(child.position() == childBefore) << c.what;
+    }
+}
+
 TEST_F(LifecycleTest, SurvivorsOutliveAClearedScene) {
     SceneObject& keep = Build("keep");
     SceneObject& drop = Build("drop");
