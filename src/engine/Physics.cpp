@@ -94,10 +94,6 @@ inline void Pack(PackedBox& p, Vec3 c, const Axes& A, Vec3 h) {
 // one axis of Overlap() in the same order, so each axis comes out the same to
 // the last bit, and the answer (does any axis part them) with it. The fourth
 // lane is padding and is never looked at.
-// With kEarlyOut a pair that parts on one of A's axes is let go before the
-// rest is worked out; without it every axis is worked out and there is no
-// branch to guess, which is the better deal when several tests run in a row.
-template <bool kEarlyOut>
 [[gnu::always_inline]] inline bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
 #define CLEARLOT_LANES(v, l0, l1, l2) _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, l2, l1, l0))
 #define CLEARLOT_SPLAT(v, l) _mm_shuffle_ps(v, v, _MM_SHUFFLE(l, l, l, l))
@@ -126,8 +122,7 @@ template <bool kEarlyOut>
     _MM_TRANSPOSE4_PS(C0, C1, C2, C3);
     const __m128 rbA = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EB, 0), C0), _mm_mul_ps(CLEARLOT_SPLAT(EB, 1), C1)),
                                   _mm_mul_ps(CLEARLOT_SPLAT(EB, 2), C2));
-    const __m128 apartA = _mm_cmpgt_ps(_mm_andnot_ps(sign, T), _mm_add_ps(EA, rbA));
-    if (kEarlyOut && (_mm_movemask_ps(apartA) & 7)) return false;
+    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, T), _mm_add_ps(EA, rbA))) & 7) return false;
     // B's axes, lane j.
     const __m128 raB = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EA, 0), AR0), _mm_mul_ps(CLEARLOT_SPLAT(EA, 1), AR1)),
                                   _mm_mul_ps(CLEARLOT_SPLAT(EA, 2), AR2));
@@ -135,7 +130,6 @@ template <bool kEarlyOut>
         sign, _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(T, 0), R0), _mm_mul_ps(CLEARLOT_SPLAT(T, 1), R1)),
                          _mm_mul_ps(CLEARLOT_SPLAT(T, 2), R2)));
     __m128 apart = _mm_cmpgt_ps(distB, _mm_add_ps(raB, EB));
-    if (!kEarlyOut) apart = _mm_or_ps(apart, apartA);
     // The cross products of A's axis i with each of B's, lane j.
     const __m128 EB1 = CLEARLOT_LANES(EB, 1, 2, 0), EB2 = CLEARLOT_LANES(EB, 2, 0, 1);
     auto edges = [&](__m128 ARi, __m128 eaI1, __m128 eaI2, __m128 ARi1, __m128 ARi2, __m128 tI1, __m128 tI2,
@@ -156,7 +150,6 @@ template <bool kEarlyOut>
 #undef CLEARLOT_SPLAT
 }
 #else
-template <bool kEarlyOut>
 inline bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
     Axes A, B;
     for (int i = 0; i < 3; ++i) {
@@ -264,7 +257,7 @@ bool BoxesOverlapInStep(const OrientedBox& a, const OrientedBox& b) {
     PackedBox pa, pb;
     Pack(pa, a.center, AxesOf(a.rotation), a.halfExtents);
     Pack(pb, b.center, AxesOf(b.rotation), b.halfExtents);
-    return OverlapPacked<false>(pa, pb);
+    return OverlapPacked(pa, pb);
 }
 
 bool RayEntersBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float& distance) {
@@ -941,7 +934,7 @@ struct Physics::Impl {
             const std::uint32_t g = EntryOf(aFirst ? c.b : c.a);
             const Entry& ef = es[f];
             const Entry& eg = es[g];
-            const bool overlap = OverlapPacked<false>(ef.packed, eg.packed);
+            const bool overlap = OverlapPacked(ef.packed, eg.packed);
             out[n] = ef.id < eg.id ? Pair{ef.id, eg.id, f, g} : Pair{eg.id, ef.id, g, f};
             n += overlap;
         }
