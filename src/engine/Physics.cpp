@@ -988,11 +988,13 @@ struct Physics::Impl {
     }
 
 #if defined(__SSE2__)
-    // The items after r that start before it ends, eight at first (most
-    // scans end within them) and then four at a time; a bit per item whose
-    // bounds meet r's and whose kind r can meet, noted in sweep order. A
-    // live item starts below infinity: even a box reaching to infinity stops
-    // its scan at the padding.
+    // The items after r that start before it ends, four at a time; a bit per
+    // item whose bounds meet r's and whose kind r can meet, noted in sweep
+    // order. A first block of eight, taken without asking whether the scan
+    // goes on, ends more scans without the loop's guess but costs every scan
+    // a block, which side by side is the dearer of the two. A live item
+    // starts below infinity: even a box reaching to infinity stops its scan
+    // at the padding.
     [[gnu::always_inline]] void ScanForward(Met& met, std::size_t r, unsigned meets) {
         const float *minXs = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
@@ -1016,9 +1018,9 @@ struct Physics::Impl {
             for (; bits; bits &= bits - 1) Meet(met, tag, r, o + static_cast<unsigned>(__builtin_ctz(bits)));
         };
         std::size_t o = r + 1;
-        const unsigned first = block(o) | block(o + 4) << 4;
+        const unsigned first = block(o);
         if (first) test(o, first);
-        for (o += 8; !(minXs[o - 1] > maxXs); o += 4)
+        for (o += 4; !(minXs[o - 1] > maxXs); o += 4)
             if (const unsigned bits = block(o)) test(o, bits);
     }
 #else
