@@ -8,7 +8,10 @@
 namespace clearlot {
 
 SceneObject::SceneObject(Engine& engine, std::string name_)
-    : name(std::move(name_)), engine_(&engine), structureVersion_(&engine.structureVersion_) {}
+    : name(std::move(name_)),
+      engine_(&engine),
+      structureVersion_(&engine.structureVersion_),
+      placementChanges_(&engine.placementChanges_) {}
 
 SceneObject::~SceneObject() {
     // Children first, then components, so that nothing outlives what it points to.
@@ -113,9 +116,7 @@ bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {
 
 // --- placement -------------------------------------------------------------
 
-void SceneObject::MarkPlacementChangedSlow() {
-    worldDirty_ = true;
-    ++engine_->placementChanges_;
+void SceneObject::MarkChildrenPlacementChanged() {
     for (auto& c : children_) c->MarkPlacementChanged();
 }
 

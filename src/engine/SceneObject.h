@@ -162,12 +162,16 @@ private:
     // World placement is cached: a change marks the object and its subtree,
     // and a read recomputes only what is marked. Anything marked has all its
     // descendants marked too, so marking can stop at a marked object.
-    // Inline up to the first check: a vehicle's position and rotation are set
-    // one after the other, and the second finds the object already marked.
+    // Inline: a vehicle's position and rotation are set one after the other,
+    // and the second finds the object already marked; most moved objects
+    // have no children to mark.
     void MarkPlacementChanged() {
-        if (!worldDirty_) MarkPlacementChangedSlow();
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        ++*placementChanges_;
+        if (!children_.empty()) MarkChildrenPlacementChanged();
     }
-    void MarkPlacementChangedSlow();
+    void MarkChildrenPlacementChanged();
     // localRotation_ = q.normalized(). Rotations are taken by reference: a
     // rotation passed by value arrives in two registers, which g++ spills and
     // reads back whole, a stall on every rotation set.
@@ -197,6 +201,7 @@ private:
     // comes first and shares a cache line with the links to parent and children.
     Engine* engine_;
     const std::uint64_t* structureVersion_;  // the engine's
+    std::uint64_t* placementChanges_;        // the engine's count of placement changes
     mutable std::uint64_t placementVersion_ = 0;
     mutable std::uint64_t activeCacheVersion_ = 0;  // the engine's structure version it was taken at
     mutable bool worldDirty_ = true;
