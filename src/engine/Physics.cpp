@@ -1,6 +1,7 @@
 #include "engine/Physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -410,6 +411,12 @@ struct Physics::Impl {
         1u << kTrigger | 1u << (kMoved | kTrigger),               // a moving solid: triggers
         1u << 0 | 1u << 1 | 1u << 2 | 1u << (kMoved | kTrigger),  // a moving trigger: everything
     };
+    // kMeets by the kind's bit, as a tag holds it.
+    static constexpr std::array<std::uint8_t, 16> kMeetsByBit = [] {
+        std::array<std::uint8_t, 16> t{};
+        for (unsigned k = 0; k < 4; ++k) t[1u << k] = kMeets[k];
+        return t;
+    }();
     struct Contact {
         Handle<Collider> first, second;
     };
@@ -974,14 +981,27 @@ struct Physics::Impl {
     // start before it ends. An item with no kind to meet among the live ones
     // (an idle solid while no trigger moves) is passed over.
     void SweepForward() {
+        // Room for every pair of live items at once while that is little,
+        // else scan by scan.
+        const std::size_t live = liveItems;
+        if (live <= kRoomAtOnce) {
+            Met met{candidates.data(), 0};
+            MakeRoom(met, live * live / 2);
+            SweepForward<true>(met);
+        } else {
+            SweepForward<false>(Met{candidates.data(), 0});
+        }
+    }
+    static constexpr std::size_t kRoomAtOnce = 128;
+    template <bool kRoomMade>
+    void SweepForward(Met met) {
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
         const std::uint32_t* tag = lanes.tag.data();
-        Met met{candidates.data(), 0};
         for (std::size_t r = 0; r < live; ++r) {
-            const unsigned meets = kMeets[KindOf(tag[r])] & present;
+            const unsigned meets = kMeetsByBit[tag[r] & kKindBits] & present;
             if (!meets) continue;
-            MakeRoom(met, live - r);
+            if (!kRoomMade) MakeRoom(met, live - r);
             ScanForward(met, r, meets);
         }
         candidateCount = met.n;
@@ -1001,8 +1021,14 @@ struct Physics::Impl {
         const std::uint32_t* tag = lanes.tag.data();
         const float maxXs = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
         const __m128 maxX = _mm_set1_ps(maxXs);
-        const __m128 hiY = _mm_set1_ps(-negHiY[r]), hiZ = _mm_set1_ps(-negHiZ[r]);
-        const __m128 negLoY = _mm_set1_ps(-loY[r]), negLoZ = _mm_set1_ps(-loZ[r]);
+        // r's own y and z bounds from its entry, all four in one load and
+        // negated at once: (-loY, -loZ, hiY, hiZ).
+        const __m128 own =
+            _mm_xor_ps(_mm_load_ps(entries[EntryOf(tag[r])].item.yz), _mm_set1_ps(-0.0f));
+        const __m128 hiY = _mm_shuffle_ps(own, own, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 hiZ = _mm_shuffle_ps(own, own, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 negLoY = _mm_shuffle_ps(own, own, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 negLoZ = _mm_shuffle_ps(own, own, _MM_SHUFFLE(1, 1, 1, 1));
         const __m128i want = _mm_set1_epi32(static_cast<int>(meets));
         auto block = [&](std::size_t o) {
             __m128 ok = _mm_cmple_ps(_mm_loadu_ps(minXs + o), maxX);
@@ -1057,7 +1083,7 @@ struct Physics::Impl {
         Met met{candidates.data(), 0};
         for (std::size_t r = 0; r < live; ++r) {
             if (!(tag[r] & kMovedKinds)) continue;
-            const unsigned meets = kMeets[KindOf(tag[r])] & present;
+            const unsigned meets = kMeetsByBit[tag[r] & kKindBits] & present;
             if (!meets) continue;
             // Forward over the items after r, back over those before it.
             MakeRoom(met, live);
