@@ -235,7 +235,12 @@ std::vector<std::vector<Pose>> Poses(const std::vector<Orbit>& orbits) {
     return out;
 }
 
-void BM_OverlapStep_Engine(benchmark::State& state) {
+// The timed loops are placed on a 64-byte boundary, so that their speed does
+// not move with the size of whatever code the linker happened to put before
+// them: shifted by 16 bytes, the plain loop was measured 15 % slower.
+#define CLEARLOT_BENCH_PLACED [[gnu::aligned(64)]]
+
+CLEARLOT_BENCH_PLACED void BM_OverlapStep_Engine(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     auto orbits = Orbits(m);
     EngineScene scene = BuildEngineScene(RandomBoxes(m, 0.3f, 0.3f, 5), true);
@@ -274,7 +279,7 @@ bool PlainOverlap(const PlainBox& a, const PlainBox& b) {
     return true;
 }
 
-void BM_OverlapStep_PlainLoop(benchmark::State& state) {
+CLEARLOT_BENCH_PLACED void BM_OverlapStep_PlainLoop(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     auto orbits = Orbits(m);
     auto triggers = Plain(RandomBoxes(m, 0.3f, 0.3f, 5));
@@ -404,7 +409,7 @@ public:
     void BeginContact(b2Contact*) override { ++begins; }
 };
 
-void BM_OverlapStep_Box2D(benchmark::State& state) {
+CLEARLOT_BENCH_PLACED void BM_OverlapStep_Box2D(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     auto orbits = Orbits(m);
     auto world = Box2DWorld(RandomBoxes(m, 0.3f, 0.3f, 5), nullptr, nullptr, true);
