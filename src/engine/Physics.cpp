@@ -955,7 +955,9 @@ struct Physics::Impl {
             const Entry& ef = es[f];
             const Entry& eg = es[g];
             const bool overlap = OverlapPacked(ef.packed, eg.packed);
-            out[n] = ef.id < eg.id ? Pair{ef.id, eg.id, f, g} : Pair{eg.id, ef.id, g, f};
+            // Ordered without a branch: which of the two was made first is anyone's guess.
+            const bool fLow = ef.id < eg.id;
+            out[n] = Pair{fLow ? ef.id : eg.id, fLow ? eg.id : ef.id, fLow ? f : g, fLow ? g : f};
             n += overlap;
         }
         found.resize(n);
