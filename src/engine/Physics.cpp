@@ -218,8 +218,9 @@ bool RayMayEnterBounds(Vec3 lo, Vec3 hi, Vec3 origin, Vec3 dir, float reach) {
 // reciprocals worked out once per ray; `enter` is where the ray may enter.
 // Rounding is monotonic, so bounds that hold others never turn away a ray
 // that one of those lets in.
-bool RayMayEnterWidened(const float lo[3], const float hi[3], const float origin[3], const float dir[3],
-                        const float inv[3], float reach, float& enterAt) {
+[[gnu::always_inline]] inline bool RayMayEnterWidened(const float lo[3], const float hi[3], const float origin[3],
+                                                      const float dir[3], const float inv[3], float reach,
+                                                      float& enterAt) {
     float enter = 0, exit = reach;
     for (int i = 0; i < 3; ++i) {
         float a = lo[i] - origin[i], b = hi[i] - origin[i];
@@ -495,6 +496,18 @@ struct Physics::Impl {
     static constexpr float kInf = std::numeric_limits<float>::infinity();
     std::vector<RayItem> rayItems;
     std::vector<RayNode> rayNodes;
+#if defined(__SSE2__)
+    // Among few boxes a ray is quicker to test against every box's bounds,
+    // four at a time, than to walk the tree: lane k holds rayItems[k]'s
+    // bounds, an array per axis and bound.
+    static constexpr std::size_t kRayLanesUpTo = 64;
+    struct RayLanes {
+        alignas(16) float lo[3][kRayLanesUpTo], hi[3][kRayLanesUpTo];
+        std::uint64_t triggers = 0;  // bit k: lane k is a trigger
+        std::size_t count = 0;       // 0 while the tree is used
+    };
+    std::unique_ptr<RayLanes> rayLanes = std::make_unique<RayLanes>();
+#endif
     std::uint64_t boxesVersion = 1;  // bumped by every step that changed a box or which ones are live
     std::uint64_t rayTreeVersion = 0;
     // Bumped by every step that changed which entries are live or where they
@@ -698,9 +711,27 @@ struct Physics::Impl {
             item.trigger = e.trigger;
             rayItems.push_back(item);
         }
-        if (rayItems.empty()) return;
-        rayNodes.push_back({});
-        BuildRayNode(0, 0, static_cast<std::uint32_t>(rayItems.size()));
+        if (!rayItems.empty()) {
+            rayNodes.push_back({});
+            BuildRayNode(0, 0, static_cast<std::uint32_t>(rayItems.size()));
+        }
+        FillRayLanes();
+    }
+
+    void FillRayLanes() {
+#if defined(__SSE2__)
+        RayLanes& l = *rayLanes;
+        l.count = rayItems.size() <= kRayLanesUpTo ? rayItems.size() : 0;
+        l.triggers = 0;
+        for (std::size_t i = 0; i < l.count; ++i) {
+            const RayItem& it = rayItems[i];
+            for (int k = 0; k < 3; ++k) {
+                l.lo[k][i] = it.lo[k];
+                l.hi[k][i] = it.hi[k];
+            }
+            l.triggers |= static_cast<std::uint64_t>(it.trigger) << i;
+        }
+#endif
     }
 
     void RefitRayTree() {
@@ -734,6 +765,7 @@ struct Physics::Impl {
                 for (std::uint32_t j = n.first; j < n.first + n.count; ++j) take(rayItems[j].lo, rayItems[j].hi);
             }
         }
+        FillRayLanes();
     }
 
     // Splits at the median of the items' middles along the axis they spread
@@ -784,6 +816,9 @@ struct Physics::Impl {
     bool RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,
                     float& bestDistance) const {
         if (rayNodes.empty()) return false;
+#if defined(__SSE2__)
+        if (rayLanes->count) return RayLanesHit(origin, dir, maxDistance, includeTriggers, bestEntry, bestDistance);
+#endif
         const float o[3] = {origin.x, origin.y, origin.z};
         const float d[3] = {dir.x, dir.y, dir.z};
         float inv[3];
@@ -839,6 +874,78 @@ struct Physics::Impl {
         }
         return found;
     }
+
+#if defined(__SSE2__)
+    // RayTreeHit by the lanes: every box's bounds as RayMayEnterWidened
+    // tests them, four boxes at a time, then the boxes whose bounds the ray
+    // may enter, nearest first, by the exact test, as far as one of them
+    // can still be the nearest hit. The same boxes pass and the same one wins.
+    bool RayLanesHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,
+                     float& bestDistance) const {
+        const RayLanes& l = *rayLanes;
+        const float o[3] = {origin.x, origin.y, origin.z};
+        const float d[3] = {dir.x, dir.y, dir.z};
+        __m128 from[3], inv[3];
+        for (int k = 0; k < 3; ++k) {
+            from[k] = _mm_set1_ps(o[k]);
+            inv[k] = _mm_set1_ps(d[k] != 0 ? 1.0f / d[k] : 0.0f);
+        }
+        struct Candidate {
+            float enter;
+            std::uint32_t lane;
+        };
+        Candidate candidates[kRayLanesUpTo];
+        std::size_t found = 0;
+        const __m128 zero = _mm_setzero_ps();
+        const std::uint64_t wanted = includeTriggers ? ~std::uint64_t{0} : ~l.triggers;
+        for (std::size_t i = 0; i < l.count; i += 4) {
+            __m128 enter = zero, exit = _mm_set1_ps(maxDistance);
+            __m128 open = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            for (int k = 0; k < 3; ++k) {
+                const __m128 a = _mm_sub_ps(_mm_load_ps(&l.lo[k][i]), from[k]);
+                const __m128 b = _mm_sub_ps(_mm_load_ps(&l.hi[k][i]), from[k]);
+                if (d[k] == 0) {
+                    open = _mm_and_ps(open, _mm_and_ps(_mm_cmpngt_ps(a, zero), _mm_cmpnlt_ps(b, zero)));
+                    continue;
+                }
+                const __m128 t1 = _mm_mul_ps(a, inv[k]), t2 = _mm_mul_ps(b, inv[k]);
+                enter = _mm_max_ps(enter, _mm_min_ps(t1, t2));
+                exit = _mm_min_ps(exit, _mm_max_ps(t1, t2));
+            }
+            const __m128 limit = _mm_add_ps(_mm_mul_ps(exit, _mm_set1_ps(1 + 1e-5f)), _mm_set1_ps(1e-4f));
+            open = _mm_and_ps(open, _mm_cmpngt_ps(enter, limit));
+            unsigned bits = static_cast<unsigned>(_mm_movemask_ps(open)) & static_cast<unsigned>(wanted >> i) & 15u;
+            if (l.count - i < 4) bits &= (1u << (l.count - i)) - 1;
+            if (!bits) continue;
+            alignas(16) float enters[4];
+            _mm_store_ps(enters, enter);
+            for (; bits; bits &= bits - 1) {
+                const unsigned lane = static_cast<unsigned>(__builtin_ctz(bits));
+                // Kept in order of where the ray may enter: there are few.
+                std::size_t at = found++;
+                for (; at > 0 && candidates[at - 1].enter > enters[lane]; --at) candidates[at] = candidates[at - 1];
+                candidates[at] = {enters[lane], static_cast<std::uint32_t>(i + lane)};
+            }
+        }
+        bool hit = false;
+        float reach = maxDistance;
+        for (std::size_t c = 0; c < found; ++c) {
+            // As the tree's walk cuts short: no box further in can be nearer.
+            if (candidates[c].enter > reach * (1 + 1e-5f) + 1e-4f) break;
+            const std::uint32_t entry = rayItems[candidates[c].lane].entry;
+            const Entry& e = entries[entry];
+            float t;
+            if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t) || t > maxDistance) continue;
+            if (!hit || t < bestDistance || (t == bestDistance && entry < bestEntry)) {
+                hit = true;
+                bestDistance = t;
+                bestEntry = entry;
+                reach = std::min(bestDistance, maxDistance);
+            }
+        }
+        return hit;
+    }
+#endif
 
     void SortSweep() {
         const std::size_t n = entries.size();

@@ -71,7 +71,9 @@ void CheckRewards(const std::vector<std::string>& lines, int scene, Tally& tally
         for (std::size_t k = from; k < at && k < from + 40; ++k)
             if (events[k]["event"] != "sound" && events[k]["event"] != "passenger_boarded") stretch += events[k].dump() + "\n";
         EXPECT_LE(paid, 1) << "scene " << scene << ": paid twice\n" << stretch;
-        if (watched) EXPECT_EQ(paid, 1) << "scene " << scene << ": a watched video paid nothing\n" << stretch;
+        if (watched) {
+            EXPECT_EQ(paid, 1) << "scene " << scene << ": a watched video paid nothing\n" << stretch;
+        }
     };
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Json& e = events[i];

@@ -677,8 +677,11 @@ bool RayByCheckingEvery(const std::vector<BoxCollider*>& all, Vec3 origin, Vec3 
 // trigger flag, switching, adding, destroying), rays are cast both before
 // the physics has stepped again and after. Among the random rays are ones
 // that start inside a box, that run along a box's edge or face, that have
-// no length and that stop short.
-TEST_F(PhysicsTest, RayAgreesWithCheckingEveryColliderAcrossChanges) {
+// no length and that stop short. Few boxes and many, since rays among few
+// test every box's bounds and among many walk a tree of them.
+class PhysicsRayTest : public PhysicsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PhysicsRayTest, RayAgreesWithCheckingEveryColliderAcrossChanges) {
     Rng rng = engine.random().Stream("physics-test-rays");
     SceneObject& carrier = engine.CreateObject("carrier");
     std::vector<BoxCollider*> boxes;
@@ -701,7 +704,7 @@ TEST_F(PhysicsTest, RayAgreesWithCheckingEveryColliderAcrossChanges) {
                          : kind == 3 ? Vec3{rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f)}
                                      : Vec3{0, rng.Range(0.0f, 360.0f), 0});
     };
-    for (int i = 0; i < 160; ++i) place(*add(i % 10 == 0));
+    for (int i = 0; i < GetParam(); ++i) place(*add(i % 10 == 0));
     // Twins made later in the same place: every ray that hits one ties.
     for (int i = 20; i < 40; i += 2) {
         BoxCollider& twin = *add(false);
@@ -807,6 +810,9 @@ TEST_F(PhysicsTest, RayAgreesWithCheckingEveryColliderAcrossChanges) {
     // Enough rays hit that the comparison is mostly between nearest hits, not misses.
     EXPECT_GT(hits, rays / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PhysicsRayTest, ::testing::Values(40, 160),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 // Many boxes in deterministic random places: the contacts each step reports
 // must be exactly the trigger pairs that overlap now and did not before,

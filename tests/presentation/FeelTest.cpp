@@ -60,7 +60,9 @@ TEST(DeniedTap, AFullLotAndALockedSlotAnswerWithSoundPulseAndShake) {
         int pulses = static_cast<int>(level.haptics.pulses.size());
         int sounds = OneShots(level, "nocoin", 0.5f);
         level.TapNow(row.tapped);
-        if (row.result) EXPECT_EQ(level.TapResults(row.tapped), std::vector<std::string>{row.result}) << row.name;
+        if (row.result) {
+            EXPECT_EQ(level.TapResults(row.tapped), std::vector<std::string>{row.result}) << row.name;
+        }
         ExpectDeniedAnswer(level, row.tapped, pulses, sounds, row.name);
     }
 }

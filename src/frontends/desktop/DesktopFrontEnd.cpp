@@ -159,13 +159,19 @@ struct DesktopFrontEnd::State {
     double fpsWindowStart = 0;
     int fpsWindowFrames = 0;
 
+    // The front end ends with the process (the module is never unloaded), so
+    // the sound device can be left running silent for the exit to take down.
     ~State() {
+        audio.SilenceForExit();
         // The renderers' GL objects go while the context is still current.
         world.reset();
         ui.reset();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        if (audio.leftForExit())
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
+        else
+            SDL_Quit();
     }
 
     Engine& engine() { return runner->engine(); }

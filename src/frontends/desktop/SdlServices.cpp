@@ -21,10 +21,17 @@ constexpr int kMixRate = 44100;
 }  // namespace
 
 SdlAudio::~SdlAudio() {
-    if (deviceOpen_) {
+    if (deviceOpen_ && !leftForExit_) {
         SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+}
+
+void SdlAudio::SilenceForExit() {
+    if (!deviceOpen_) return;
+    // Once this returns the callback is not running and is not called again.
+    SDL_PauseAudioDevice(device_, 1);
+    leftForExit_ = true;
 }
 
 std::string SdlAudio::Open(const std::string& soundDir) {
@@ -46,8 +53,7 @@ std::string SdlAudio::Open(const std::string& soundDir) {
     want.freq = kMixRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    // 512 frames: a tap is heard within 12 ms of being mixed, and closing
-    // the device (SDL lets two buffers play out first) takes 23 ms, not 46.
+    // 512 frames: a tap is heard within 12 ms of being mixed.
     want.samples = 512;
     want.callback = &SdlAudio::Fill;
     want.userdata = this;

@@ -42,6 +42,13 @@ public:
     void StopVoice(int voice) override;
     float ClipLength(const std::string& clip) const override;
 
+    // For the end of the process: the device falls silent at once and is
+    // left open for the exit to take down. Closing it would first let SDL
+    // play out two more buffers of silence, 23 ms that every quit waited for.
+    // Nothing is mixed afterwards, so nothing of this object is touched again.
+    void SilenceForExit();
+    bool leftForExit() const { return leftForExit_; }
+
     bool deviceOpen() const { return deviceOpen_; }
     std::size_t clipCount() const { return lengths_.size(); }
     int playsRequested() const { return plays_; }
@@ -54,6 +61,7 @@ private:
     static void Fill(void* self, Uint8* stream, int bytes);
 
     bool deviceOpen_ = false;
+    bool leftForExit_ = false;
     SDL_AudioDeviceID device_ = 0;
     std::map<std::string, float> lengths_;
     std::string soundDir_;
