@@ -438,6 +438,15 @@ struct Physics::Impl {
         // the kind being kTrigger and kMoved.
         std::vector<std::uint32_t> tag;
     } lanes;
+    // The lanes' data, taken once a sweep rather than once a scan.
+    struct LaneView {
+        const float *minX, *maxX, *loY, *loZ, *negHiY, *negHiZ;
+        const std::uint32_t* tag;
+    };
+    LaneView View() const {
+        return {lanes.minX.data(), lanes.maxX.data(),   lanes.loY.data(), lanes.loZ.data(),
+                lanes.negHiY.data(), lanes.negHiZ.data(), lanes.tag.data()};
+    }
     static constexpr std::uint32_t kKindBits = 15, kMovedKinds = 1u << kMoved | 1u << (kMoved | kTrigger);
     static unsigned KindOf(std::uint32_t tag) { return static_cast<unsigned>(__builtin_ctz(tag)); }
     static std::uint32_t EntryOf(std::uint32_t tag) { return tag >> 4; }
@@ -1106,12 +1115,13 @@ struct Physics::Impl {
     void SweepForward(Met met) {
         const std::size_t live = liveItems;
         const unsigned present = kindsPresent;
-        const std::uint32_t* tag = lanes.tag.data();
+        const LaneView view = View();
+        const std::uint32_t* tag = view.tag;
         for (std::size_t r = 0; r < live; ++r) {
             const unsigned meets = kMeetsByBit[tag[r] & kKindBits] & present;
             if (!meets) continue;
             if (!kRoomMade) MakeRoom(met, live - r);
-            ScanForward(met, r, meets);
+            ScanForward(met, view, r, meets);
         }
         candidateCount = met.n;
     }
@@ -1124,11 +1134,11 @@ struct Physics::Impl {
     // a block, which side by side is the dearer of the two. A live item
     // starts below infinity: even a box reaching to infinity stops its scan
     // at the padding.
-    [[gnu::always_inline]] void ScanForward(Met& met, std::size_t r, unsigned meets) {
-        const float *minXs = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
-        const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        const std::uint32_t* tag = lanes.tag.data();
-        const float maxXs = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
+    [[gnu::always_inline]] void ScanForward(Met& met, const LaneView& view, std::size_t r, unsigned meets) {
+        const float *minXs = view.minX, *loY = view.loY, *loZ = view.loZ;
+        const float *negHiY = view.negHiY, *negHiZ = view.negHiZ;
+        const std::uint32_t* tag = view.tag;
+        const float maxXs = std::min(view.maxX[r], std::numeric_limits<float>::max());
         const __m128 maxX = _mm_set1_ps(maxXs);
         // r's own y and z bounds from its entry, all four in one load and
         // negated at once: (-loY, -loZ, hiY, hiZ).
@@ -1159,11 +1169,11 @@ struct Physics::Impl {
             if (const unsigned bits = block(o)) test(o, bits);
     }
 #else
-    [[gnu::always_inline]] void ScanForward(Met& met, std::size_t r, unsigned meets) {
-        const float *minX = lanes.minX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
-        const float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
-        const std::uint32_t* tag = lanes.tag.data();
-        const float maxX = std::min(lanes.maxX[r], std::numeric_limits<float>::max());
+    [[gnu::always_inline]] void ScanForward(Met& met, const LaneView& view, std::size_t r, unsigned meets) {
+        const float *minX = view.minX, *loY = view.loY, *loZ = view.loZ;
+        const float *negHiY = view.negHiY, *negHiZ = view.negHiZ;
+        const std::uint32_t* tag = view.tag;
+        const float maxX = std::min(view.maxX[r], std::numeric_limits<float>::max());
         const float hiY = -negHiY[r], hiZ = -negHiZ[r], negLoY = -loY[r], negLoZ = -loZ[r];
         for (std::size_t o = r + 1; !(minX[o] > maxX); ++o)
             if ((loY[o] <= hiY) & (loZ[o] <= hiZ) & (negHiY[o] <= negLoY) & (negHiZ[o] <= negLoZ) &
@@ -1189,6 +1199,7 @@ struct Physics::Impl {
             reach = (tag[k] & kMovedKinds) ? reach : std::max(reach, maxX[k]);
             reachIdle[k] = reach;
         }
+        const LaneView view = View();
         Met met{candidates.data(), 0};
         for (std::size_t r = 0; r < live; ++r) {
             if (!(tag[r] & kMovedKinds)) continue;
@@ -1196,7 +1207,7 @@ struct Physics::Impl {
             if (!meets) continue;
             // Forward over the items after r, back over those before it.
             MakeRoom(met, live);
-            ScanForward(met, r, meets);
+            ScanForward(met, view, r, meets);
             const unsigned idleMeets = meets & (1u << kIdleSolid | 1u << kTrigger);
             if (!idleMeets) continue;
             const float minXr = minX[r];
