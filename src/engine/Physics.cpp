@@ -378,8 +378,6 @@ struct Physics::Impl {
         bool live = false;
         bool moved = false;  // placement, size, trigger flag or liveness changed this step
         bool trigger = false;
-        // 1 << kind, the kind being kTrigger and kMoved as this step left them.
-        std::uint8_t kindBit = 1;
         SweepItem item;  // its world bounds, as the sweep takes them
         // The box once, as the exact test of two boxes reads it: its centre,
         // half extents and axes. A moved box is written here and in `item`
@@ -450,8 +448,8 @@ struct Physics::Impl {
     static constexpr std::uint32_t kKindBits = 15, kMovedKinds = 1u << kMoved | 1u << (kMoved | kTrigger);
     static unsigned KindOf(std::uint32_t tag) { return static_cast<unsigned>(__builtin_ctz(tag)); }
     static std::uint32_t EntryOf(std::uint32_t tag) { return tag >> 4; }
-    // This step, counted by Refresh: the live items (the first ones in
-    // the sweep), the moved ones among them and a bit for every kind among them.
+    // This step, counted by SortSweep: the live items (the first ones in
+    // the sweep) and a bit for every kind among them.
     std::size_t liveItems = 0, movedItems = 0;
     unsigned kindsPresent = 0;
     std::vector<float> reachIdle;  // for one step's Sweep
@@ -542,33 +540,16 @@ struct Physics::Impl {
     // disabled since the last step, so what was asked then stands. With
     // `shapesSame` no collider's trigger flag, centre or size was assigned
     // since then, so an entry that was live then still holds them.
-    // Each entry's kind, and the counts of the live ones, are taken on the
-    // way out of the entry, where each way knows most of them already.
     bool Refresh(bool sameStructure, bool shapesSame) {
         bool any = false;
-        Counts counts;
         for (Entry& e : entries) {
-            RefreshEntry(e, sameStructure, shapesSame, counts);
+            RefreshEntry(e, sameStructure, shapesSame);
             any |= e.moved;
         }
-        liveItems = counts.live;
-        movedItems = counts.moved;
-        kindsPresent = counts.present;
         return any;
     }
-    struct Counts {
-        std::size_t live = 0, moved = 0;
-        unsigned present = 0;
-    };
-    // A live entry whose box stands.
-    [[gnu::always_inline]] static void Stands(Entry& e, Counts& counts) {
-        e.moved = false;
-        e.kindBit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(e.trigger));
-        ++counts.live;
-        counts.present |= e.kindBit;
-    }
 
-    [[gnu::always_inline]] void RefreshEntry(Entry& e, bool sameStructure, bool shapesSame, Counts& counts) {
+    [[gnu::always_inline]] void RefreshEntry(Entry& e, bool sameStructure, bool shapesSame) {
         if (!sameStructure) {
             e.collider = e.handle.get();
             e.object = e.collider ? &e.collider->object() : nullptr;
@@ -581,7 +562,7 @@ struct Physics::Impl {
             const std::uint64_t version = o.placementVersion();
             if (e.live && version == e.placementVersion &&
                 (shapesSame || (e.trigger == c->isTrigger && c->center == e.localCenter && c->size == e.localSize))) {
-                Stands(e, counts);
+                e.moved = false;
                 return;
             }
             // The box as TakeWorldBox makes it. A box that was live at the
@@ -605,7 +586,7 @@ struct Physics::Impl {
             // What was accepted last step was finite; NaN never compares equal.
             if (e.live && e.trigger == trigger && center == e.center() && rotation == e.rotation &&
                 half == e.half()) {
-                Stands(e, counts);
+                e.moved = false;
                 return;
             }
             if (FiniteBox(center, rotation, half)) {
@@ -613,10 +594,6 @@ struct Physics::Impl {
                 e.live = true;
                 e.moved = true;
                 e.trigger = trigger;
-                e.kindBit = static_cast<std::uint8_t>(1u << (kMoved | static_cast<unsigned>(trigger)));
-                ++counts.live;
-                ++counts.moved;
-                counts.present |= e.kindBit;
                 e.rotation = rotation;
                 TakeBox(e, center, AxesOf(rotation), half);
                 return;
@@ -625,7 +602,6 @@ struct Physics::Impl {
         e.moved = e.live;
         liveFlipped |= e.live;
         e.live = false;
-        e.kindBit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1));
         // Not live: the item sorts to the end of the sweep, after every live one.
         e.item.minX = e.item.maxX = std::numeric_limits<float>::infinity();
     }
@@ -981,7 +957,15 @@ struct Physics::Impl {
         float *minX = lanes.minX.data(), *maxX = lanes.maxX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
         std::uint32_t* tag = lanes.tag.data();
-        auto take = [&](std::size_t i, std::uint32_t k, const Entry& e) { tag[i] = k << 4 | e.kindBit; };
+        std::size_t live = 0, moved = 0;
+        unsigned present = 0;
+        auto take = [&](std::size_t i, std::uint32_t k, const Entry& e) {
+            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
+            tag[i] = k << 4 | 1u << kind;
+            live += e.live;
+            moved += e.live & e.moved;
+            present |= static_cast<unsigned>(e.live) << kind;
+        };
         std::size_t i = 0;
 #if defined(__SSE2__)
         // Four items at a time: their y and z bounds turned from rows into
@@ -1021,6 +1005,9 @@ struct Physics::Impl {
             negHiZ[i] = e.item.yz[3];
             take(i, k, e);
         }
+        liveItems = live;
+        movedItems = moved;
+        kindsPresent = present;
         // Insertion sort, stable: the order barely changes from one step to the next.
         for (std::size_t k = 1; k < n; ++k) {
             if (!(minX[k - 1] > minX[k])) continue;
