@@ -378,6 +378,8 @@ struct Physics::Impl {
         bool live = false;
         bool moved = false;  // placement, size, trigger flag or liveness changed this step
         bool trigger = false;
+        // 1 << kind (kTrigger and kMoved as this step left them) while live, 0 while not.
+        std::uint8_t kindBit = 0;
         SweepItem item;  // its world bounds, as the sweep takes them
         // The box once, as the exact test of two boxes reads it: its centre,
         // half extents and axes. A moved box is written here and in `item`
@@ -448,9 +450,11 @@ struct Physics::Impl {
     static constexpr std::uint32_t kKindBits = 15, kMovedKinds = 1u << kMoved | 1u << (kMoved | kTrigger);
     static unsigned KindOf(std::uint32_t tag) { return static_cast<unsigned>(__builtin_ctz(tag)); }
     static std::uint32_t EntryOf(std::uint32_t tag) { return tag >> 4; }
-    // This step, counted by SortSweep: the live items (the first ones in
-    // the sweep) and a bit for every kind among them.
+    // This step, taken by SortSweep from kindCount: the live items (the
+    // first ones in the sweep), the moved ones among them and a bit for
+    // every kind among them.
     std::size_t liveItems = 0, movedItems = 0;
+    std::size_t kindCount[4] = {};  // live entries of each kind, kept by SetKind
     unsigned kindsPresent = 0;
     std::vector<float> reachIdle;  // for one step's Sweep
     bool sweepStale = true;
@@ -549,6 +553,27 @@ struct Physics::Impl {
         return any;
     }
 
+    // A live entry whose box stands. Its trigger flag stands too, so its kind
+    // changes only when it moved at the last step; most entries stand step
+    // after step and are not written.
+    [[gnu::always_inline]] void Stands(Entry& e) {
+        if (!e.moved) return;
+        e.moved = false;
+        SetKind(e, 1u << static_cast<unsigned>(e.trigger));
+    }
+    // The live entries of each kind are counted as they change kind, so that
+    // neither an entry that stands nor the sweep's fill counts them again.
+    [[gnu::always_inline]] void SetKind(Entry& e, unsigned kindBit) {
+        if (e.kindBit == kindBit) return;
+        if (e.kindBit) --kindCount[KindOf(e.kindBit)];
+        if (kindBit) ++kindCount[KindOf(kindBit)];
+        e.kindBit = static_cast<std::uint8_t>(kindBit);
+    }
+    // An entry leaves `entries`.
+    void Forget(const Entry& e) {
+        if (e.kindBit) --kindCount[KindOf(e.kindBit)];
+    }
+
     [[gnu::always_inline]] void RefreshEntry(Entry& e, bool sameStructure, bool shapesSame) {
         if (!sameStructure) {
             e.collider = e.handle.get();
@@ -562,7 +587,7 @@ struct Physics::Impl {
             const std::uint64_t version = o.placementVersion();
             if (e.live && version == e.placementVersion &&
                 (shapesSame || (e.trigger == c->isTrigger && c->center == e.localCenter && c->size == e.localSize))) {
-                e.moved = false;
+                Stands(e);
                 return;
             }
             // The box as TakeWorldBox makes it. A box that was live at the
@@ -586,7 +611,7 @@ struct Physics::Impl {
             // What was accepted last step was finite; NaN never compares equal.
             if (e.live && e.trigger == trigger && center == e.center() && rotation == e.rotation &&
                 half == e.half()) {
-                e.moved = false;
+                Stands(e);
                 return;
             }
             if (FiniteBox(center, rotation, half)) {
@@ -594,6 +619,7 @@ struct Physics::Impl {
                 e.live = true;
                 e.moved = true;
                 e.trigger = trigger;
+                SetKind(e, 1u << (kMoved | static_cast<unsigned>(trigger)));
                 e.rotation = rotation;
                 TakeBox(e, center, AxesOf(rotation), half);
                 return;
@@ -602,6 +628,7 @@ struct Physics::Impl {
         e.moved = e.live;
         liveFlipped |= e.live;
         e.live = false;
+        SetKind(e, 0);
         // Not live: the item sorts to the end of the sweep, after every live one.
         e.item.minX = e.item.maxX = std::numeric_limits<float>::infinity();
     }
@@ -957,15 +984,9 @@ struct Physics::Impl {
         float *minX = lanes.minX.data(), *maxX = lanes.maxX.data(), *loY = lanes.loY.data(), *loZ = lanes.loZ.data();
         float *negHiY = lanes.negHiY.data(), *negHiZ = lanes.negHiZ.data();
         std::uint32_t* tag = lanes.tag.data();
-        std::size_t live = 0, moved = 0;
-        unsigned present = 0;
-        auto take = [&](std::size_t i, std::uint32_t k, const Entry& e) {
-            const unsigned kind = static_cast<unsigned>(e.trigger) | static_cast<unsigned>(e.moved) << 1;
-            tag[i] = k << 4 | 1u << kind;
-            live += e.live;
-            moved += e.live & e.moved;
-            present |= static_cast<unsigned>(e.live) << kind;
-        };
+        // An entry that is not live has no kind bit: it sorts after every
+        // live one, where no scan reaches.
+        auto take = [&](std::size_t i, std::uint32_t k, const Entry& e) { tag[i] = k << 4 | e.kindBit; };
         std::size_t i = 0;
 #if defined(__SSE2__)
         // Four items at a time: their y and z bounds turned from rows into
@@ -1005,9 +1026,10 @@ struct Physics::Impl {
             negHiZ[i] = e.item.yz[3];
             take(i, k, e);
         }
-        liveItems = live;
-        movedItems = moved;
-        kindsPresent = present;
+        movedItems = kindCount[kMoved] + kindCount[kMoved | kTrigger];
+        liveItems = kindCount[kIdleSolid] + kindCount[kTrigger] + movedItems;
+        kindsPresent = 0;
+        for (unsigned k = 0; k < 4; ++k) kindsPresent |= static_cast<unsigned>(kindCount[k] != 0) << k;
         // Insertion sort, stable: the order barely changes from one step to the next.
         for (std::size_t k = 1; k < n; ++k) {
             if (!(minX[k - 1] > minX[k])) continue;
@@ -1232,6 +1254,7 @@ void Physics::Unregister(Collider* collider) {
     std::uint64_t id = collider->TrackingId();
     auto it = impl_->Find(id);
     if (it == impl_->entries.end() || it->id != id) return;
+    impl_->Forget(*it);
     impl_->entries.erase(it);
     impl_->sweepStale = true;
 }
@@ -1315,6 +1338,9 @@ void Physics::Step() {
     m.structureSeen = version;
     if (!sameStructure) {
         // Colliders freed without being unregistered leave empty handles behind.
+        // Counted out first: remove_if leaves the tail's contents unspecified.
+        for (const Impl::Entry& e : m.entries)
+            if (!e.handle) m.Forget(e);
         auto dead = std::remove_if(m.entries.begin(), m.entries.end(), [](const Impl::Entry& e) { return !e.handle; });
         if (dead != m.entries.end()) {
             m.entries.erase(dead, m.entries.end());
