@@ -241,13 +241,30 @@ bool RayMayEnterBounds(Vec3 lo, Vec3 hi, Vec3 origin, Vec3 dir, float reach) {
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 // A box placed or sized with infinities or NaN overlaps nothing and is never hit;
-// let through, it would compare as overlapping everything. (Zero times an
-// infinity or a NaN is NaN, and NaN spreads through the sum.)
-bool Finite(const OrientedBox& b) {
-    float s = b.center.x + b.center.y + b.center.z + b.halfExtents.x + b.halfExtents.y + b.halfExtents.z +
-              b.rotation.x + b.rotation.y + b.rotation.z + b.rotation.w;
-    return s * 0.0f == 0.0f;
+// let through, it would compare as overlapping everything. The test is that
+// the sum of its ten numbers, in this order, is finite (zero times an
+// infinity or a NaN is NaN, and NaN spreads through the sum). While each of
+// them is below 2^100 in size every partial sum is below 2^104 and cannot
+// overflow, so one comparison of all ten at once answers for the sum without
+// waiting on ten additions in a row; only a box with a huge number, an
+// infinity or NaN (which fails the comparison) is summed.
+[[gnu::always_inline]] inline bool FiniteBox(Vec3 center, const Quat& rotation, Vec3 half) {
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(0x1p100f);
+    const __m128 c = _mm_set_ps(0, center.z, center.y, center.x);
+    const __m128 h = _mm_set_ps(0, half.z, half.y, half.x);
+    const __m128 r = _mm_set_ps(rotation.w, rotation.z, rotation.y, rotation.x);
+    const __m128 small = _mm_and_ps(
+        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, c), limit), _mm_cmplt_ps(_mm_andnot_ps(sign, h), limit)),
+        _mm_cmplt_ps(_mm_andnot_ps(sign, r), limit));
+    if (_mm_movemask_ps(small) == 15) return true;
+#endif
+    const float sum =
+        center.x + center.y + center.z + half.x + half.y + half.z + rotation.x + rotation.y + rotation.z + rotation.w;
+    return sum * 0.0f == 0.0f;
 }
+
+bool Finite(const OrientedBox& b) { return FiniteBox(b.center, b.rotation, b.halfExtents); }
 
 }  // namespace
 
@@ -633,28 +650,6 @@ struct Physics::Impl {
         e.item.minX = e.item.maxX = std::numeric_limits<float>::infinity();
     }
 
-    // Finite() of the box: the sum of its ten numbers, in that order, is
-    // finite. While each of them is below 2^100 in size every partial sum is
-    // below 2^104 and cannot overflow, so one comparison of all ten at once
-    // answers for the sum, without waiting on ten additions in a row; only a
-    // box with a huge number, an infinity or NaN (which fails the comparison)
-    // is summed.
-    [[gnu::always_inline]] static bool FiniteBox(Vec3 center, const Quat& rotation, Vec3 half) {
-#if defined(__SSE2__)
-        const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(0x1p100f);
-        const __m128 c = _mm_set_ps(0, center.z, center.y, center.x);
-        const __m128 h = _mm_set_ps(0, half.z, half.y, half.x);
-        const __m128 r = _mm_set_ps(rotation.w, rotation.z, rotation.y, rotation.x);
-        const __m128 small = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, c), limit),
-                                                   _mm_cmplt_ps(_mm_andnot_ps(sign, h), limit)),
-                                        _mm_cmplt_ps(_mm_andnot_ps(sign, r), limit));
-        if (_mm_movemask_ps(small) == 15) return true;
-#endif
-        const float sum = center.x + center.y + center.z + half.x + half.y + half.z + rotation.x + rotation.y +
-                          rotation.z + rotation.w;
-        return sum * 0.0f == 0.0f;
-    }
-
     // The packed box and the sweep item's bounds of a box: the world bounds
     // reach, on each world axis, the sum of the half extents' shadows on it.
     [[gnu::always_inline]] static void TakeBox(Entry& e, Vec3 center, const Axes& axes, Vec3 half) {
@@ -823,6 +818,22 @@ struct Physics::Impl {
         BuildRayNode(children + 1, first + half, count - half);
     }
 
+    // The exact test of an entry whose bounds the ray may enter: kept when it
+    // is the nearest hit so far, of equal distances the one made first (the
+    // lowest entry), with the reach cut down to it.
+    [[gnu::always_inline]] void TakeIfNearer(std::uint32_t entry, Vec3 origin, Vec3 dir, float maxDistance,
+                                             bool& found, std::uint32_t& bestEntry, float& bestDistance,
+                                             float& reach) const {
+        const Entry& e = entries[entry];
+        float t;
+        if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t) || t > maxDistance) return;
+        if (found && !(t < bestDistance || (t == bestDistance && entry < bestEntry))) return;
+        found = true;
+        bestDistance = t;
+        bestEntry = entry;
+        reach = std::min(bestDistance, maxDistance);
+    }
+
     // The nearest entry the ray enters within maxDistance; of equal distances
     // the one made first (the lowest entry), as the scan finds it.
     bool RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,
@@ -873,15 +884,7 @@ struct Physics::Impl {
                 if (it.trigger && !includeTriggers) continue;
                 float unused;
                 if (!RayMayEnterWidened(it.lo, it.hi, o, d, inv, reach, unused)) continue;
-                const Entry& e = entries[it.entry];
-                float t;
-                if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t) || t > maxDistance) continue;
-                if (!found || t < bestDistance || (t == bestDistance && it.entry < bestEntry)) {
-                    found = true;
-                    bestDistance = t;
-                    bestEntry = it.entry;
-                    reach = std::min(bestDistance, maxDistance);
-                }
+                TakeIfNearer(it.entry, origin, dir, maxDistance, found, bestEntry, bestDistance, reach);
             }
         }
         return found;
@@ -944,16 +947,8 @@ struct Physics::Impl {
         for (std::size_t c = 0; c < found; ++c) {
             // As the tree's walk cuts short: no box further in can be nearer.
             if (candidates[c].enter > reach * (1 + 1e-5f) + 1e-4f) break;
-            const std::uint32_t entry = rayItems[candidates[c].lane].entry;
-            const Entry& e = entries[entry];
-            float t;
-            if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t) || t > maxDistance) continue;
-            if (!hit || t < bestDistance || (t == bestDistance && entry < bestEntry)) {
-                hit = true;
-                bestDistance = t;
-                bestEntry = entry;
-                reach = std::min(bestDistance, maxDistance);
-            }
+            TakeIfNearer(rayItems[candidates[c].lane].entry, origin, dir, maxDistance, hit, bestEntry, bestDistance,
+                         reach);
         }
         return hit;
     }
