@@ -11,7 +11,7 @@
 #include "engine/Prefs.h"
 #include "game/GameRegistry.h"
 #include "game/SceneAudit.h"
-#include "presentation/FeelEffects.h"
+#include "game/feedback/FeelEffects.h"
 
 namespace clearlot {
 

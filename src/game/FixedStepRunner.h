@@ -12,7 +12,7 @@
 #include "engine/Engine.h"
 #include "game/ScriptedTap.h"
 #include "platform/Backends.h"
-#include "presentation/Settings.h"
+#include "game/feedback/Settings.h"
 
 namespace clearlot {
 

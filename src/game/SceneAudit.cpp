@@ -1,11 +1,11 @@
 #include "game/SceneAudit.h"
 
-#include "board/GameManager.h"
-#include "board/ParkingManager.h"
-#include "board/VehicleController.h"
+#include "game/board/GameManager.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/VehicleController.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "passengers/PlayerManager.h"
+#include "game/passengers/PlayerManager.h"
 
 namespace clearlot {
 

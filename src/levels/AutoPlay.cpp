@@ -5,12 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "board/BoardState.h"
-#include "board/GameManager.h"
-#include "board/Invariants.h"
+#include "game/board/BoardState.h"
+#include "game/board/GameManager.h"
+#include "game/board/Invariants.h"
 #include "engine/Log.h"
 #include "levels/Solver.h"
-#include "passengers/PlayerManager.h"
+#include "game/passengers/PlayerManager.h"
 
 namespace clearlot::levels {
 

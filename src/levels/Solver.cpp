@@ -6,22 +6,22 @@
 #include <cmath>
 #include <sstream>
 
-#include "board/BoardState.h"
-#include "board/ColorOrder.h"
-#include "board/GameManager.h"
-#include "board/Garage.h"
-#include "board/Invariants.h"
-#include "board/ParkingManager.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/BoardState.h"
+#include "game/board/ColorOrder.h"
+#include "game/board/GameManager.h"
+#include "game/board/Garage.h"
+#include "game/board/Invariants.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
 #include "game/FixedStepRunner.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
-#include "passengers/QueueOrder.h"
-#include "presentation/Helper.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/passengers/QueueOrder.h"
+#include "game/feedback/Helper.h"
 
 namespace clearlot::levels {
 

@@ -7,7 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "presentation/FeelEffects.h"
+#include "game/feedback/FeelEffects.h"
 #include "render/GlUtil.h"
 
 namespace clearlot::render {

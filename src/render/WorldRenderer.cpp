@@ -8,18 +8,18 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "board/ExitVolumes.h"
-#include "board/Garage.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/ExitVolumes.h"
+#include "game/board/Garage.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
-#include "presentation/EffectsManager.h"
-#include "presentation/FeelEffects.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/feedback/EffectsManager.h"
+#include "game/feedback/FeelEffects.h"
 #include "render/GlUtil.h"
 #include "render/Projection.h"
 

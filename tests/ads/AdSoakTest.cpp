@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ads/MyAdsManager.h"
-#include "board/Invariants.h"
-#include "board/Vehicle.h"
+#include "game/ads/MyAdsManager.h"
+#include "game/board/Invariants.h"
+#include "game/board/Vehicle.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Input.h"

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ads/MyAdsManager.h"
-#include "board/Invariants.h"
+#include "game/ads/MyAdsManager.h"
+#include "game/board/Invariants.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"

@@ -1,8 +1,8 @@
 // The level-start report through AnalyticsReporter: from the launch scene on,
 // across restarts and level numbers, before and after the preparation, and
 // the player's switch.
-#include "analytics/AnalyticsReporter.h"
-#include "progression/LevelManager.h"
+#include "game/analytics/AnalyticsReporter.h"
+#include "game/progression/LevelManager.h"
 #include "progression/ProgressionHarness.h"
 
 namespace progression_test {

@@ -2,11 +2,11 @@
 // has its event, and a panel's event comes in the step the panel appears.
 #include "frontends/common/OverlayAssets.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
+#include "game/board/Vehicle.h"
 #include "levels/AutoPlay.h"
 #include "game/FixedStepRunner.h"
-#include "presentation/SoundController.h"
-#include "presentation/UIManager.h"
+#include "game/feedback/SoundController.h"
+#include "game/screens/UIManager.h"
 
 using namespace puzzle_test;
 

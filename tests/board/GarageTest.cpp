@@ -1,7 +1,7 @@
-#include "board/Garage.h"
+#include "game/board/Garage.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 
 using namespace puzzle_test;
 

@@ -1,13 +1,13 @@
 // Each invariant is named when a state breaks it, and only then.
 #include <functional>
 
-#include "board/Invariants.h"
-#include "board/ParkingManager.h"
-#include "board/ParkingSlots.h"
+#include "game/board/Invariants.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/ParkingSlots.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
+#include "game/board/Vehicle.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 
 using namespace puzzle_test;
 

@@ -2,7 +2,7 @@
 // before the lunge reaches it, the lunge still ends in a bounce and gives
 // back every lock the tap took.
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
+#include "game/board/Vehicle.h"
 #include "engine/Tween.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/TapScript.h"

@@ -1,13 +1,13 @@
 // Win, loss, fill hints and revives.
-#include "board/GameManager.h"
-#include "board/ParkingManager.h"
+#include "game/board/GameManager.h"
+#include "game/board/ParkingManager.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "engine/Prefs.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
-#include "presentation/UIManager.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/screens/UIManager.h"
 
 using namespace puzzle_test;
 

@@ -1,11 +1,11 @@
 // From the road into the slot, seats, filling at once, and the departure.
-#include "board/EventManager.h"
-#include "board/ParkingManager.h"
-#include "board/ParkingSlots.h"
+#include "game/board/EventManager.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/ParkingSlots.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
+#include "game/board/Vehicle.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 
 using namespace puzzle_test;
 

@@ -1,7 +1,7 @@
 // The row of slots: hand-out order, reservations, locked slots and their unlocking.
-#include "board/GameManager.h"
-#include "board/ParkingManager.h"
-#include "board/ParkingSlots.h"
+#include "game/board/GameManager.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/ParkingSlots.h"
 #include "board/PuzzleHarness.h"
 
 using namespace puzzle_test;

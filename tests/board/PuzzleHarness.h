@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "board/Invariants.h"
-#include "board/MaterialHolder.h"
+#include "game/board/Invariants.h"
+#include "game/board/MaterialHolder.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Input.h"

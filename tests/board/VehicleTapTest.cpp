@@ -2,16 +2,16 @@
 // straight drive and the four ways out of the lot.
 #include <cmath>
 
-#include "board/GameManager.h"
-#include "board/Garage.h"
-#include "board/ParkingManager.h"
-#include "board/ParkingSlots.h"
+#include "game/board/GameManager.h"
+#include "game/board/Garage.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/ParkingSlots.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "engine/UI.h"
-#include "passengers/PlayerManager.h"
-#include "powerups/PowerUps.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/powerups/PowerUps.h"
 
 using namespace puzzle_test;
 

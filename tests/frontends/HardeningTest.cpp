@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "board/MaterialHolder.h"
+#include "game/board/MaterialHolder.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "frontends/common/CommandLine.h"

@@ -1,7 +1,7 @@
 // A materials list: read as the vehicles' material holder, then a whole
 // shipped level is loaded over it and played for a few steps.
 #include "FuzzSupport.h"
-#include "board/MaterialHolder.h"
+#include "game/board/MaterialHolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace clearlot;

@@ -1,10 +1,10 @@
 // One passenger: colour, the walk out, the boarding walk and the seat.
-#include "board/ParkingManager.h"
+#include "game/board/ParkingManager.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 
 using namespace puzzle_test;
 

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/GameManager.h"
-#include "board/ParkingManager.h"
+#include "game/board/GameManager.h"
+#include "game/board/ParkingManager.h"
 #include "board/PuzzleHarness.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 
 using namespace puzzle_test;
 

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "PowerUpsHarness.h"
-#include "board/EventManager.h"
-#include "board/Invariants.h"
-#include "board/ParkingSlots.h"
+#include "game/board/EventManager.h"
+#include "game/board/Invariants.h"
+#include "game/board/ParkingSlots.h"
 
 namespace powerups_test {
 namespace {

@@ -1,8 +1,8 @@
 // The power-up introductions and the tutorial hand.
 #include "PowerUpsHarness.h"
 #include "engine/Physics.h"
-#include "powerups/PowerUpsIntro.h"
-#include "presentation/Helper.h"
+#include "game/powerups/PowerUpsIntro.h"
+#include "game/feedback/Helper.h"
 
 namespace powerups_test {
 namespace {

@@ -4,18 +4,18 @@
 #include <string>
 
 #include "../board/PuzzleHarness.h"
-#include "board/ParkingManager.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "engine/Prefs.h"
 #include "engine/UI.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
-#include "powerups/HelicopterController.h"
-#include "powerups/PowerUps.h"
-#include "progression/CoinsManager.h"
-#include "progression/PrefsManager.h"
-#include "progression/ShopManager.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/powerups/HelicopterController.h"
+#include "game/powerups/PowerUps.h"
+#include "game/progression/CoinsManager.h"
+#include "game/progression/PrefsManager.h"
+#include "game/progression/ShopManager.h"
 
 namespace powerups_test {
 

@@ -2,7 +2,7 @@
 // drawing at any later moment shows it as old as it is, or not at all.
 #include <gtest/gtest.h>
 
-#include "presentation/EffectsManager.h"
+#include "game/feedback/EffectsManager.h"
 #include "board/PuzzleHarness.h"
 
 namespace {

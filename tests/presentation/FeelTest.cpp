@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "board/Vehicle.h"
+#include "game/board/Vehicle.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
-#include "presentation/FeelEffects.h"
-#include "presentation/Helper.h"
+#include "game/feedback/FeelEffects.h"
+#include "game/feedback/Helper.h"
 #include "board/PuzzleHarness.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "board/ParkingManager.h"
-#include "board/ParkingSlots.h"
-#include "board/Vehicle.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/ParkingSlots.h"
+#include "game/board/Vehicle.h"
 #include "engine/Renderer.h"
 #include "engine/UI.h"
 #include "frontends/common/HouseAds.h"
-#include "passengers/Player.h"
-#include "passengers/PlayerManager.h"
-#include "powerups/HelicopterController.h"
-#include "presentation/ScreenLayout.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/powerups/HelicopterController.h"
+#include "game/screens/ScreenLayout.h"
 #include "render/Meshes.h"
 #include "render/Palette.h"
 #include "render/Projection.h"

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "analytics/AnalyticsReporter.h"
+#include "game/analytics/AnalyticsReporter.h"
 #include "engine/Prefs.h"
 #include "engine/UI.h"
-#include "presentation/PauseMenu.h"
-#include "presentation/Settings.h"
-#include "presentation/SoundController.h"
+#include "game/screens/PauseMenu.h"
+#include "game/feedback/Settings.h"
+#include "game/feedback/SoundController.h"
 #include "board/PuzzleHarness.h"
 
 namespace {

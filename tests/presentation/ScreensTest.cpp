@@ -1,13 +1,13 @@
 // The level screen on a fixture level: hints, the next-level reward, skip,
 // the slot bought with coins and the coin info popup; and the sound guards.
-#include "board/ParkingManager.h"
-#include "presentation/Aids.h"
-#include "presentation/FeelEffects.h"
-#include "progression/CoinsManager.h"
-#include "presentation/SoundController.h"
-#include "presentation/UIManager.h"
-#include "progression/LevelManager.h"
-#include "progression/ShopManager.h"
+#include "game/board/ParkingManager.h"
+#include "game/feedback/Aids.h"
+#include "game/feedback/FeelEffects.h"
+#include "game/progression/CoinsManager.h"
+#include "game/feedback/SoundController.h"
+#include "game/screens/UIManager.h"
+#include "game/progression/LevelManager.h"
+#include "game/progression/ShopManager.h"
 #include "progression/ProgressionHarness.h"
 
 namespace progression_test {

@@ -2,10 +2,10 @@
 #include <set>
 
 #include "engine/UI.h"
-#include "presentation/FeelEffects.h"
-#include "progression/GiftBox.h"
-#include "progression/LevelManager.h"
-#include "progression/LevelMapInstantiator.h"
+#include "game/feedback/FeelEffects.h"
+#include "game/progression/GiftBox.h"
+#include "game/progression/LevelManager.h"
+#include "game/progression/LevelMapInstantiator.h"
 #include "ProgressionHarness.h"
 
 namespace progression_test {

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "engine/AudioSource.h"
-#include "progression/CoinsManager.h"
-#include "progression/LevelManager.h"
-#include "progression/PrefsManager.h"
-#include "progression/ShopManager.h"
+#include "game/progression/CoinsManager.h"
+#include "game/progression/LevelManager.h"
+#include "game/progression/PrefsManager.h"
+#include "game/progression/ShopManager.h"
 #include "ProgressionHarness.h"
 
 namespace progression_test {

@@ -1,9 +1,9 @@
 // The rating dialog in a level scene: when it opens by itself, what each
 // rating keeps, the buttons, and the rule that only https:// store
 // addresses are ever opened.
-#include "progression/LevelManager.h"
+#include "game/progression/LevelManager.h"
 #include "progression/ProgressionHarness.h"
-#include "progression/RateUsController.h"
+#include "game/progression/RateUsController.h"
 
 namespace progression_test {
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "board/GameManager.h"
-#include "board/Garage.h"
-#include "board/Invariants.h"
-#include "board/Vehicle.h"
-#include "board/VehicleController.h"
+#include "game/board/GameManager.h"
+#include "game/board/Garage.h"
+#include "game/board/Invariants.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Input.h"
@@ -31,8 +31,8 @@
 #include "core/Numbers.h"
 #include "game/FixedStepRunner.h"
 #include "levels/Solver.h"
-#include "powerups/PowerUps.h"
-#include "presentation/UIManager.h"
+#include "game/powerups/PowerUps.h"
+#include "game/screens/UIManager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "frontends/desktop/EventRouter.h"
 
-#include "presentation/PauseMenu.h"
+#include "game/screens/PauseMenu.h"
 
 #include "engine/Engine.h"
 #include "engine/Input.h"

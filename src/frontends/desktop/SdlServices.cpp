@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "progression/RateUsController.h"
+#include "game/progression/RateUsController.h"
 
 namespace clearlot::desktop {
 
