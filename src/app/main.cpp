@@ -106,6 +106,79 @@ std::unique_ptr<clearlot::WindowSession> OpenWindow(const clearlot::CommandLine&
 }
 #endif
 
+// What a run needs from the command line and the files it names.
+struct StartUp {
+    clearlot::TapScriptResult taps;
+    std::string assetDir, prefsPath;
+    std::string analyticsUrl;  // only the window uploads; empty, nothing leaves the machine
+};
+
+// Checks the command line against the files it names, before anything
+// starts: the one line saying what is wrong, or "" with `start` filled in.
+std::string CheckStartUp(const clearlot::CommandLine& options, StartUp& start) {
+    using namespace clearlot;
+    if (options.tapsPath) {
+        start.taps = ReadTapScript(*options.tapsPath);
+        if (!start.taps.ok()) return start.taps.error;
+    }
+
+    start.assetDir = AssetDir(options);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(start.assetDir, ec)) return "assets " + start.assetDir + ": no such folder";
+
+    std::string& prefsPath = start.prefsPath;
+    prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
+    if (prefsPath.empty()) return "no place for the preference file: set HOME or pass --prefs FILE";
+    if (std::string bad = CheckPrefsPath(prefsPath, options.prefsPath ? "--prefs " + prefsPath
+                                                                       : "preference file " + prefsPath);
+        !bad.empty())
+        return bad;
+    if (options.headless && !options.FirstWindowOption().empty())
+        return options.FirstWindowOption() + ": only for the window; drop --headless";
+    if (!options.headless && (options.autoplay || options.checkInvariants))
+        return std::string(options.autoplay ? "--autoplay" : "--check-invariants") +
+               ": only for a headless run; add --headless";
+
+    if (!options.headless) {
+        if (options.analyticsUrl) {
+            start.analyticsUrl = *options.analyticsUrl;
+        } else if (const char* env = std::getenv("CLEARLOT_ANALYTICS_URL"); env && env[0] != '\0') {
+            if (std::string why = CheckAnalyticsEndpoint(env); !why.empty())
+                return std::string("CLEARLOT_ANALYTICS_URL ") + env + ": " + why;
+            start.analyticsUrl = env;
+        }
+    }
+    return "";
+}
+
+// The analytics queue and its properties beside the preference file.
+clearlot::AnalyticsServiceSetup AnalyticsSetupFor(const std::string& prefsPath, clearlot::ILogSink& log) {
+    clearlot::AnalyticsServiceSetup setup;
+    setup.queuePath = clearlot::AnalyticsQueuePathFor(prefsPath);
+    setup.propertiesPath = clearlot::AnalyticsPropertiesPathFor(prefsPath);
+    setup.appVersion = CLEARLOT_VERSION;
+    setup.log = &log;
+    return setup;
+}
+
+// The seed: the command line's; else the one a recording was played with;
+// else, in the window, a fresh one per launch (so each launch plays a new
+// game); headless keeps the fixed default.
+std::uint64_t SeedFor(const clearlot::CommandLine& options, const clearlot::TapScriptResult& taps, bool window) {
+    if (!options.seedGiven && taps.seed) return *taps.seed;
+    if (!options.seedGiven && window) return FreshSeed();
+    return options.seed;
+}
+
+// The line a failed start ends with.
+std::string StartFailure(std::string error, const clearlot::FileAssetSource& assets, const std::string& assetDir) {
+    // The engine only knows that a file did not arrive; the asset source knows why.
+    if (!assets.lastError().empty() && error.find("not found") != std::string::npos) return assets.lastError();
+    // Name the build list by where it is, so a wrong --assets is plain to see.
+    if (error.compare(0, 11, "build.json:") == 0) error = (std::filesystem::path(assetDir) / error).string();
+    return error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,48 +195,16 @@ int main(int argc, char** argv) {
     if (!options.headless) return HandOverToTheWindowProgram(argv);
 #endif
 
-    TapScriptResult taps;
-    if (options.tapsPath) {
-        taps = ReadTapScript(*options.tapsPath);
-        if (!taps.ok()) return Fail(taps.error);
-    }
-
-    std::string assetDir = AssetDir(options);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(assetDir, ec)) return Fail("assets " + assetDir + ": no such folder");
-
-    std::string prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
-    if (prefsPath.empty()) return Fail("no place for the preference file: set HOME or pass --prefs FILE");
-    if (std::string bad = CheckPrefsPath(prefsPath, options.prefsPath ? "--prefs " + prefsPath
-                                                                       : "preference file " + prefsPath);
-        !bad.empty())
-        return Fail(bad);
-    if (options.headless && !options.FirstWindowOption().empty())
-        return Fail(options.FirstWindowOption() + ": only for the window; drop --headless");
-    if (!options.headless && (options.autoplay || options.checkInvariants))
-        return Fail(std::string(options.autoplay ? "--autoplay" : "--check-invariants") +
-                    ": only for a headless run; add --headless");
-
-    // Only the window uploads; without an address nothing leaves the machine.
-    std::string analyticsUrl;
-    if (!options.headless) {
-        if (options.analyticsUrl) {
-            analyticsUrl = *options.analyticsUrl;
-        } else if (const char* env = std::getenv("CLEARLOT_ANALYTICS_URL"); env && env[0] != '\0') {
-            if (std::string why = CheckAnalyticsEndpoint(env); !why.empty())
-                return Fail(std::string("CLEARLOT_ANALYTICS_URL ") + env + ": " + why);
-            analyticsUrl = env;
-        }
-    }
+    StartUp start;
+    if (std::string bad = CheckStartUp(options, start); !bad.empty()) return Fail(bad);
+    TapScriptResult& taps = start.taps;
+    const std::string& assetDir = start.assetDir;
+    const std::string& prefsPath = start.prefsPath;
+    const std::string& analyticsUrl = start.analyticsUrl;
 
     // Before the window, whose upload thread reads it: the service outlives that thread.
     StdLogSink analyticsLog;
-    AnalyticsServiceSetup analyticsSetup;
-    analyticsSetup.queuePath = AnalyticsQueuePathFor(prefsPath);
-    analyticsSetup.propertiesPath = AnalyticsPropertiesPathFor(prefsPath);
-    analyticsSetup.appVersion = CLEARLOT_VERSION;
-    analyticsSetup.log = &analyticsLog;
-    QueuedAnalytics analytics(analyticsSetup);
+    QueuedAnalytics analytics(AnalyticsSetupFor(prefsPath, analyticsLog));
 
     // The window comes first: without a display nothing else should start.
     std::unique_ptr<WindowSession> window;
@@ -195,12 +236,7 @@ int main(int argc, char** argv) {
     // Outlives the runner: the engine's teardown may still drop calls in flight.
     HouseAds houseAds(*AdProfileNamed(options.adsProfile));
 
-    // The seed: the command line's; else the one a recording was played with;
-    // else, in the window, a fresh one per launch (so each launch plays a new
-    // game); headless keeps the fixed default.
-    std::uint64_t seed = options.seed;
-    if (!options.seedGiven && taps.seed) seed = *taps.seed;
-    else if (!options.seedGiven && window) seed = FreshSeed();
+    const std::uint64_t seed = SeedFor(options, taps, window != nullptr);
     auto runnerOwned = std::make_unique<FixedStepRunner>(seed);
     FixedStepRunner& runner = *runnerOwned;
     Engine& engine = runner.engine();
@@ -218,13 +254,7 @@ int main(int argc, char** argv) {
     houseAds.Install(engine, *engine.services().device, options.offline);
 
     std::string error;
-    if (!runner.Start(assets, &prefs, options.scene, &error)) {
-        // The engine only knows that a file did not arrive; the asset source knows why.
-        if (!assets.lastError().empty() && error.find("not found") != std::string::npos) return Fail(assets.lastError());
-        // Name the build list by where it is, so a wrong --assets is plain to see.
-        if (error.compare(0, 11, "build.json:") == 0) error = (std::filesystem::path(assetDir) / error).string();
-        return Fail(error);
-    }
+    if (!runner.Start(assets, &prefs, options.scene, &error)) return Fail(StartFailure(error, assets, assetDir));
 
     CommandLine played = options;
     played.seed = seed;

@@ -400,95 +400,100 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
         }
     }
 
-    for (SceneObject* o : labels) {
-        // A label in the world, such as a garage's count, floats over its object.
-        Text* text = o->GetComponent<Text>();
-        if (!text->enabled() || !camera) continue;
-        Vec3 s = camera->WorldToScreenPoint(o->position());
-        if (s.z <= 0) continue;
-        float px = std::max(12.0f, text->fontSize * worldTextScale * 1.4f) * ppp_;
-        float w = font_.Measure(Face::Bold, text->PlainText()) * px / font_.bakePixels();
-        // One line that fits the screen: long ones get smaller, not wrapped.
-        float room = static_cast<float>(pixelWidth_) * 0.9f - px;
-        if (w > room && w > 0) {
-            px *= room / w;
-            w = room;
-        }
-        PixelRect r{s.x * ppp_ - w * 0.5f - 2, s.y * ppp_ - px * 0.7f, w + 4, px * 1.4f};
-        // Kept whole on screen, even when its object stands near the edge.
-        float margin = px * 0.5f;
-        r.x = std::clamp(r.x, margin, std::max(margin, static_cast<float>(pixelWidth_) - margin - r.w));
-        PixelRect pill{r.x + r.w * 0.5f - w * 0.5f - px * 0.45f, r.y, w + px * 0.9f, r.h};
-        RoundRect(pill, r.h * 0.5f, {0.1f, 0.12f, 0.16f, 0.72f});
-        TextBlock(text->ParseMarkup(), r, px, TextAlignment::Center, Face::Bold, false);
-    }
-
-    for (SceneObject* o : items) {
-        UIRect* rect = o->GetComponent<UIRect>();
-        Text* text = o->GetComponent<Text>();
-        if (!rect->enabled()) continue;
-        if (Canvas* canvas = rect->canvas(); canvas && !canvas->enabled()) continue;
-        PixelRect r = ToPixels(rect->ScreenRect());
-        if (r.w <= 0.5f || r.h <= 0.5f) continue;
-        float unit = (rect->canvas() ? rect->canvas()->ScaleFactor() : 1.0f) * ppp_;
-        // Labels grow and shrink with their rect, so a popup scaling in brings its text along.
-        float scaled = rect->size.y > 0 ? r.h / (rect->size.y * unit) : 1.0f;
-
-        Button* button = o->GetComponent<Button>();
-        Button* owner = ButtonAtOrAbove(o);
-        bool disabled = owner && !owner->IsClickable();
-        bool down = owner && owner == pressed && !disabled;
-        if (down) {
-            // Pressed: a touch smaller and darker.
-            float shrink = 0.03f;
-            r = {r.x + r.w * shrink, r.y + r.h * shrink, r.w * (1 - 2 * shrink), r.h * (1 - 2 * shrink)};
-        }
-        auto look = [&](Rgba c) {
-            if (disabled) c = Greyed(c);
-            if (down) c = Darker(c, 0.82f);
-            return c;
-        };
-
-        Image* image = o->GetComponent<Image>();
-        if (image && image->enabled()) {
-            auto symbol = SymbolFromName(image->sprite);
-            PixelRect fill = r;
-            fill.w *= image->ClampedFill();
-            if (symbol) {
-                SymbolQuad(fill, *symbol, look(image->color));
-            } else if (image->sprite == "coin_burst") {
-                // Only marks where the reward's coins rise; the flight itself draws them.
-            } else {
-                SpriteLook l = LookFor(image->sprite, image->color, *palette_);
-                float radius = std::min(r.w, r.h) * l.roundness;
-                if (l.shadow)
-                    RoundRect({r.x, r.y + 6 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.25f * l.fill.a},
-                              14 * unit);
-                if (l.raised && !down) RoundRect({fill.x, fill.y + 6 * unit, fill.w, fill.h}, radius, Darker(look(l.fill), 0.72f));
-                RoundRect(fill, radius, look(l.fill));
-                if (l.icon) {
-                    float side = std::min(r.w, r.h) * 0.56f;
-                    SymbolQuad({r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side}, *l.icon,
-                               look(l.iconColor));
-                }
-            }
-        } else if (button) {
-            float radius = std::min(r.w, r.h) * 0.3f;
-            Rgba base = ToRgba(palette_->Named("Button", {0.24f, 0.55f, 0.99f}));
-            RoundRect({r.x, r.y + 3 * unit, r.w, r.h}, radius, Darker(look(base), 0.7f));
-            RoundRect(r, radius, look(base));
-        }
-        if (text && text->enabled() && !text->text.empty() && scaled > 0.05f) {
-            float px = TextPoints(*rect, *text) * ppp_ * scaled;
-            std::vector<TextRun> runs = text->ParseMarkup();
-            if (auto counting = feel.CounterShows(text, now)) runs = {{std::to_string(*counting), text->color}};
-            if (disabled)
-                for (TextRun& run : runs) run.color.a *= 0.6f;
-            bool shadow = Luminance(text->color) > 0.6f;
-            TextBlock(runs, r, px, text->alignment, Face::Bold, shadow);
-        }
-    }
+    for (SceneObject* o : labels) GatherWorldLabel(*o, camera, worldTextScale);
+    for (SceneObject* o : items) GatherUiItem(*o, pressed, feel, now);
     GatherEffects(engine, feel, now);
+}
+
+// A label in the world, such as a garage's count, floats over its object.
+void UiRenderer::GatherWorldLabel(SceneObject& o, Camera* camera, float worldTextScale) {
+    Text* text = o.GetComponent<Text>();
+    if (!text->enabled() || !camera) return;
+    Vec3 s = camera->WorldToScreenPoint(o.position());
+    if (s.z <= 0) return;
+    float px = std::max(12.0f, text->fontSize * worldTextScale * 1.4f) * ppp_;
+    float w = font_.Measure(Face::Bold, text->PlainText()) * px / font_.bakePixels();
+    // One line that fits the screen: long ones get smaller, not wrapped.
+    float room = static_cast<float>(pixelWidth_) * 0.9f - px;
+    if (w > room && w > 0) {
+        px *= room / w;
+        w = room;
+    }
+    PixelRect r{s.x * ppp_ - w * 0.5f - 2, s.y * ppp_ - px * 0.7f, w + 4, px * 1.4f};
+    // Kept whole on screen, even when its object stands near the edge.
+    float margin = px * 0.5f;
+    r.x = std::clamp(r.x, margin, std::max(margin, static_cast<float>(pixelWidth_) - margin - r.w));
+    PixelRect pill{r.x + r.w * 0.5f - w * 0.5f - px * 0.45f, r.y, w + px * 0.9f, r.h};
+    RoundRect(pill, r.h * 0.5f, {0.1f, 0.12f, 0.16f, 0.72f});
+    TextBlock(text->ParseMarkup(), r, px, TextAlignment::Center, Face::Bold, false);
+}
+
+// An object of the screen's UI: its image or button face, pressed or greyed
+// as its button is, and its text.
+void UiRenderer::GatherUiItem(SceneObject& o, const Button* pressed, const FeelEffects& feel, double now) {
+    UIRect* rect = o.GetComponent<UIRect>();
+    Text* text = o.GetComponent<Text>();
+    if (!rect->enabled()) return;
+    if (Canvas* canvas = rect->canvas(); canvas && !canvas->enabled()) return;
+    PixelRect r = ToPixels(rect->ScreenRect());
+    if (r.w <= 0.5f || r.h <= 0.5f) return;
+    float unit = (rect->canvas() ? rect->canvas()->ScaleFactor() : 1.0f) * ppp_;
+    // Labels grow and shrink with their rect, so a popup scaling in brings its text along.
+    float scaled = rect->size.y > 0 ? r.h / (rect->size.y * unit) : 1.0f;
+
+    Button* button = o.GetComponent<Button>();
+    Button* owner = ButtonAtOrAbove(&o);
+    bool disabled = owner && !owner->IsClickable();
+    bool down = owner && owner == pressed && !disabled;
+    if (down) {
+        // Pressed: a touch smaller and darker.
+        float shrink = 0.03f;
+        r = {r.x + r.w * shrink, r.y + r.h * shrink, r.w * (1 - 2 * shrink), r.h * (1 - 2 * shrink)};
+    }
+    auto look = [&](Rgba c) {
+        if (disabled) c = Greyed(c);
+        if (down) c = Darker(c, 0.82f);
+        return c;
+    };
+
+    Image* image = o.GetComponent<Image>();
+    if (image && image->enabled()) {
+        auto symbol = SymbolFromName(image->sprite);
+        PixelRect fill = r;
+        fill.w *= image->ClampedFill();
+        if (symbol) {
+            SymbolQuad(fill, *symbol, look(image->color));
+        } else if (image->sprite == "coin_burst") {
+            // Only marks where the reward's coins rise; the flight itself draws them.
+        } else {
+            SpriteLook l = LookFor(image->sprite, image->color, *palette_);
+            float radius = std::min(r.w, r.h) * l.roundness;
+            if (l.shadow)
+                RoundRect({r.x, r.y + 6 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.25f * l.fill.a},
+                          14 * unit);
+            if (l.raised && !down) RoundRect({fill.x, fill.y + 6 * unit, fill.w, fill.h}, radius, Darker(look(l.fill), 0.72f));
+            RoundRect(fill, radius, look(l.fill));
+            if (l.icon) {
+                float side = std::min(r.w, r.h) * 0.56f;
+                SymbolQuad({r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side}, *l.icon,
+                           look(l.iconColor));
+            }
+        }
+    } else if (button) {
+        float radius = std::min(r.w, r.h) * 0.3f;
+        Rgba base = ToRgba(palette_->Named("Button", {0.24f, 0.55f, 0.99f}));
+        RoundRect({r.x, r.y + 3 * unit, r.w, r.h}, radius, Darker(look(base), 0.7f));
+        RoundRect(r, radius, look(base));
+    }
+    if (text && text->enabled() && !text->text.empty() && scaled > 0.05f) {
+        float px = TextPoints(*rect, *text) * ppp_ * scaled;
+        std::vector<TextRun> runs = text->ParseMarkup();
+        if (auto counting = feel.CounterShows(text, now)) runs = {{std::to_string(*counting), text->color}};
+        if (disabled)
+            for (TextRun& run : runs) run.color.a *= 0.6f;
+        bool shadow = Luminance(text->color) > 0.6f;
+        TextBlock(runs, r, px, text->alignment, Face::Bold, shadow);
+    }
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "render/WorldRenderer.h"
 
 namespace clearlot {
+class Camera;
 class Engine;
 class FeelEffects;
 }
@@ -93,6 +94,8 @@ private:
     void TextBlock(const std::vector<TextRun>& runs, const PixelRect& rect, float sizePx, TextAlignment align,
                    Face face, bool shadow);
     PixelRect ToPixels(const PixelRect& r) const;
+    void GatherWorldLabel(SceneObject& o, Camera* camera, float worldTextScale);
+    void GatherUiItem(SceneObject& o, const Button* pressed, const FeelEffects& feel, double now);
     void GatherEffects(Engine& engine, const FeelEffects& feel, double now);
 
     bool es_ = false;

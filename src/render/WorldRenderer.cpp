@@ -453,6 +453,17 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
 
 void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) {
     (void)engine;
+    NoteExitVolume(o);
+    const Shaking shaking = ShakingOf(o);
+    for (auto& c : o.components()) {
+        auto* r = dynamic_cast<Renderer*>(c.get());
+        if (!r || !r->enabled()) continue;
+        GatherRenderer(o, *r, shaking, colorAid);
+    }
+}
+
+// The exit volumes around the lot mark the lot's edges for the scenery.
+void WorldRenderer::NoteExitVolume(const SceneObject& o) {
     switch (ExitVolumeOf(o)) {
         case ExitVolume::Side: {
             float x = o.position().x;
@@ -464,215 +475,226 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
         case ExitVolume::RoadSide: layout_.hasDown = true, layout_.down = o.position().z; break;
         case ExitVolume::None: break;
     }
+}
 
-    // A shaking object (or one inside it) is drawn moved side to side, and a
-    // flashing one lit up; its placement in the game stays where it is.
+// A shaking object (or one inside it) is drawn moved side to side, and a
+// flashing one lit up; its placement in the game stays where it is.
+WorldRenderer::Shaking WorldRenderer::ShakingOf(const SceneObject& o) const {
+    Shaking shaking;
+    if (!feel_ || feel_->shakes().empty()) return shaking;
     std::optional<FeelEffects::ShakeNow> shake;
-    glm::vec3 shakeSide(0.0f);
-    if (feel_ && !feel_->shakes().empty()) {
-        const SceneObject* a = &o;
-        for (int depth = 0; a && depth < 4 && !shake; ++depth, a = a->parent())
-            if ((shake = feel_->ShakeOf(a, gameTime_))) shakeSide = G(a->right());
-    }
+    const SceneObject* a = &o;
+    for (int depth = 0; a && depth < 4 && !shake; ++depth, a = a->parent())
+        if ((shake = feel_->ShakeOf(a, gameTime_))) shaking.side = G(a->right());
+    if (shake) shaking.on = true, shaking.offset = shake->offset, shaking.flash = shake->flash;
+    return shaking;
+}
 
-    for (auto& c : o.components()) {
-        auto* r = dynamic_cast<Renderer*>(c.get());
-        if (!r || !r->enabled()) continue;
-        MeshKind kind = MeshKindFromName(r->mesh);
-        Srgb color = palette_->Color(r->material);
-        glm::mat4 model = ModelOf(o);
-        if (shake) {
-            model = glm::translate(glm::mat4(1.0f), shakeSide * shake->offset) * model;
-            if (shake->flash > 0) {
-                Srgb f = palette_->Named("Flash", {1.0f, 0.96f, 0.86f});
-                float k = 0.65f * shake->flash;
-                color = {color.r + (f.r - color.r) * k, color.g + (f.g - color.g) * k, color.b + (f.b - color.b) * k};
-            }
+void WorldRenderer::GatherRenderer(SceneObject& o, const Renderer& r, const Shaking& shaking, bool colorAid) {
+    MeshKind kind = MeshKindFromName(r.mesh);
+    Srgb color = palette_->Color(r.material);
+    glm::mat4 model = ModelOf(o);
+    if (shaking.on) {
+        model = glm::translate(glm::mat4(1.0f), shaking.side * shaking.offset) * model;
+        if (shaking.flash > 0) {
+            Srgb f = palette_->Named("Flash", {1.0f, 0.96f, 0.86f});
+            float k = 0.65f * shaking.flash;
+            color = {color.r + (f.r - color.r) * k, color.g + (f.g - color.g) * k, color.b + (f.b - color.b) * k};
         }
-        glm::vec4 params(0.0f);
-        switch (kind) {
-            case MeshKind::Plane:
-                if (r->material == "SlotVip") {
-                    const float hw = 0.92f, hd = 1.42f;
-                    glm::mat4 m = model;
-                    m[0] *= hw;
-                    m[2] *= hd;
-                    m[3] += glm::vec4(0, 0.004f, 0, 0);
-                    AddMark(m, color, 0.35f, Symbol::Bay, hw, hd);
-                    AddMark(m, color, 1, Symbol::SlotFrame, hw, hd);
-                    glm::mat4 star = model;
-                    star[0] *= 0.55f;
-                    star[2] *= 0.55f;
-                    star[3] += glm::vec4(0, 0.008f, 0, 0);
-                    overlays_.push_back(MakeInstance(star, color, 1,
-                                                     {static_cast<float>(static_cast<int>(Symbol::Star)), 0, 1, 1}));
-                    continue;
-                }
-                if (r->material == "SlotNormal" || r->material == "SlotLocked") {
-                    // Parking bays are painted on the ground, not drawn as slabs.
-                    const float hw = 0.92f, hd = 1.42f;
-                    glm::mat4 m = model;
-                    m[0] *= hw;
-                    m[2] *= hd;
-                    m[3] += glm::vec4(0, 0.004f, 0, 0);
-                    bool locked = r->material == "SlotLocked";
-                    AddMark(m, locked ? color : palette_->Named("SlotNormal", {1, 1, 1}), locked ? 0.92f : 0.95f,
-                            locked ? Symbol::Bay : Symbol::SlotFrame, hw, hd);
-                    if (locked) {
-                        AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
-                        glm::mat4 lock = model;
-                        lock[0] *= 0.5f;
-                        lock[2] *= 0.5f;
-                        lock[3] += glm::vec4(0, 0.008f, 0, 0);
-                        overlays_.push_back(MakeInstance(lock, {1, 1, 1}, 0.95f,
-                                                         {static_cast<float>(static_cast<int>(Symbol::Lock)), 0, 1, 1}));
-                    }
-                    const float sx = o.position().x;
-                    layout_.hasSlots = true;
-                    layout_.slotMinX = std::min(layout_.slotMinX, sx);
-                    layout_.slotMaxX = std::max(layout_.slotMaxX, sx);
-                    layout_.slotZ = o.position().z;
-                    continue;
-                }
-                break;
-            case MeshKind::Box:
-                if (r->material == "Roof") {
-                    // A roof takes its vehicle's colour, lightened.
-                    const Vehicle* vehicle = o.parent() ? o.parent()->GetComponent<Vehicle>() : nullptr;
-                    const Renderer* body = vehicle ? vehicle->body() : nullptr;
-                    if (body && Palette::PlayColorOf(body->material)) color = RoofColor(palette_->Color(body->material));
-                }
-                break;
-            case MeshKind::Car:
-            case MeshKind::Van:
-            case MeshKind::Bus: {
-                VehicleSize size = VehicleFootprint(kind);
-                glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
-                AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), size.width * 0.5f + 0.12f,
-                          size.length * 0.5f + 0.1f, 0.32f);
-                auto play = Palette::PlayColorOf(r->material);
-                if (colorAid && play) {
-                    const Vehicle* vehicle = o.parent() ? o.parent()->GetComponent<Vehicle>() : nullptr;
-                    SceneObject* roof = vehicle ? vehicle->roof() : nullptr;
-                    Symbol symbol = palette_->SymbolOf(*play);
-                    if (roof && roof->activeSelf()) {
-                        // Flat on the roof, upright on screen whichever way the vehicle faces:
-                        // a triangle must not read as a different symbol when the vehicle turns.
-                        float s = size.width * 0.34f;
-                        glm::vec3 up = G(roof->up());
-                        glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
-                        if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
-                        screenUp = glm::normalize(screenUp);
-                        glm::mat4 m(1.0f);
-                        m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * s, 0);
-                        m[1] = glm::vec4(up, 0);
-                        m[2] = glm::vec4(screenUp * s, 0);
-                        m[3] = glm::vec4(G(roof->TransformPoint({0, 0.5f, 0})) + glm::vec3(0, 0.006f, 0), 1);
-                        overlays_.push_back(MakeInstance(m, MarkColorOn(RoofColor(color)), 1,
-                                                         {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
-                    } else {
-                        Badge badge = OpenVehicleBadge(o, kVehicleRoofTop);
-                        AddBadge(badge.centre, badge.size, symbol);
-                    }
-                }
-                break;
-            }
-            case MeshKind::Figure: {
-                // The passenger is the figure's object or the one above it.
-                const SceneObject* passenger = &o;
-                if (!queued_.count(passenger) && o.parent() && queued_.count(o.parent())) passenger = o.parent();
-                glm::vec3 shift(0.0f);
-                if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
-                model[3] += glm::vec4(shift, 0);
-                const Animator* anim = o.GetComponent<Animator>();
-                bool walking = anim && anim->GetBool("Walk");
-                bool sitting = anim && anim->GetBool("Sit");
-                // Passengers keep out of step with each other: each gets the next
-                // golden-angle phase when first seen, the same in every run.
-                double phase = Since(walkPhase_, o, 1, static_cast<double>(walkPhase_.size()) * 2.39996323);
-                params.x = static_cast<float>(gameTime_) * 11.0f + static_cast<float>(phase);
-                params.y = walking ? 1.0f : 0.0f;
-                params.z = sitting ? 1.0f : 0.0f;
-                if (!sitting) {
-                    glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
-                    AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
-                    auto play = Palette::PlayColorOf(r->material);
-                    if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
-                        // Far away the badge grows to stay readable, and rises so it clears the head.
-                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
-                        Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
-                        AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
-                    }
-                }
-                break;
-            }
-            case MeshKind::Garage: {
-                const Garage* garage = o.GetComponent<Garage>();
-                std::size_t opens = garage ? static_cast<std::size_t>(garage->doorOpenings()) : 0;
-                float open = 0;
-                if (opens > 0) {
-                    double since = garage->lastDoorOpenedAt();
-                    // Rolls up, lets the vehicle out, rolls down again.
-                    double t = gameTime_ - since;
-                    open = static_cast<float>(std::clamp(t / 0.4, 0.0, 1.0) * (1.0 - std::clamp((t - 1.6) / 0.4, 0.0, 1.0)));
-                }
-                params.w = open;
-                if (r->material.empty()) color = palette_->Named("Garage", color);
-                glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
-                AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), 1.45f, 1.45f, 0.3f);
-                break;
-            }
-            case MeshKind::Helicopter: {
-                const Animator* anim = o.GetComponent<Animator>();
-                bool hovering = anim && anim->GetBool("Howering");
-                params.w = static_cast<float>(std::fmod(realTime_ * (hovering ? 28.0 : 4.0), 6.283185307));
-                if (r->material.empty()) color = palette_->Named("Helicopter", color);
-                break;
-            }
-            case MeshKind::Hand: {
-                // Upright on screen, pointing down at what to tap, bobbing so it is seen.
-                float bob = 0.18f * static_cast<float>(std::sin(realTime_ * 5.0));
-                glm::vec3 at = G(o.position()) + glm::vec3(0, bob, 0);
-                // It beats when a tap went to a vehicle other than the one it shows.
-                float scale = o.lossyScale().y * (1 + 0.45f * feel_->HandPulse(gameTime_));
-                glm::mat4 m(1.0f);
-                m[0] = glm::vec4(cameraRight_ * scale, 0);
-                m[1] = glm::vec4(cameraUp_ * scale, 0);
-                m[2] = glm::vec4(cameraForward_ * scale, 0);
-                m[3] = glm::vec4(at, 1);
-                model = m;
-                // A dark rim just behind it, so the white hand reads on pale cars too.
-                {
-                    const float grow = 1.2f;
-                    const glm::vec3 middle = cameraRight_ * 0.05f + cameraUp_ * 0.6f;
-                    glm::mat4 rim(1.0f);
-                    rim[0] = glm::vec4(cameraRight_ * scale * grow, 0);
-                    rim[1] = glm::vec4(cameraUp_ * scale * grow, 0);
-                    rim[2] = glm::vec4(cameraForward_ * scale * grow, 0);
-                    rim[3] = glm::vec4(at + middle * scale * (1 - grow) + cameraForward_ * (0.45f * scale), 1);
-                    instances_[static_cast<int>(kind)].push_back(
-                        MakeInstance(rim, palette_->Named("HandRim", {0.1f, 0.12f, 0.17f}), 1, params));
-                }
-                break;
-            }
-            case MeshKind::Arrow: {
-                float bob = 0.09f * static_cast<float>(std::sin(realTime_ * 5.0));
-                model = glm::translate(glm::mat4(1.0f), glm::vec3(0, bob, 0)) * model;
-                break;
-            }
-            case MeshKind::Burst: {
-                const EffectClock* clock = o.GetComponent<EffectClock>();
-                double born = clock ? clock->born() : Since(burstBorn_, o, 1, gameTime_);
-                double age = gameTime_ - born;
-                if (age > 0.45) continue;
-                float grow = static_cast<float>(0.5 + age * 3.2);
-                model = glm::scale(model, glm::vec3(grow));
-                break;
-            }
-            default: break;
-        }
-        instances_[static_cast<int>(kind)].push_back(MakeInstance(model, color, 1, params));
     }
+    glm::vec4 params(0.0f);
+    switch (kind) {
+        case MeshKind::Plane:
+            if (AddSlotMarks(o, r, model, color)) return;
+            break;
+        case MeshKind::Box:
+            if (r.material == "Roof") {
+                // A roof takes its vehicle's colour, lightened.
+                const Vehicle* vehicle = o.parent() ? o.parent()->GetComponent<Vehicle>() : nullptr;
+                const Renderer* body = vehicle ? vehicle->body() : nullptr;
+                if (body && Palette::PlayColorOf(body->material)) color = RoofColor(palette_->Color(body->material));
+            }
+            break;
+        case MeshKind::Car:
+        case MeshKind::Van:
+        case MeshKind::Bus: AddVehicleMarks(o, r, kind, color, colorAid); break;
+        case MeshKind::Figure: PoseFigure(o, r, model, params, colorAid); break;
+        case MeshKind::Garage: PoseGarage(o, r, color, params); break;
+        case MeshKind::Helicopter: {
+            const Animator* anim = o.GetComponent<Animator>();
+            bool hovering = anim && anim->GetBool("Howering");
+            params.w = static_cast<float>(std::fmod(realTime_ * (hovering ? 28.0 : 4.0), 6.283185307));
+            if (r.material.empty()) color = palette_->Named("Helicopter", color);
+            break;
+        }
+        case MeshKind::Hand: PoseHand(o, kind, model, params); break;
+        case MeshKind::Arrow: {
+            float bob = 0.09f * static_cast<float>(std::sin(realTime_ * 5.0));
+            model = glm::translate(glm::mat4(1.0f), glm::vec3(0, bob, 0)) * model;
+            break;
+        }
+        case MeshKind::Burst: {
+            const EffectClock* clock = o.GetComponent<EffectClock>();
+            double born = clock ? clock->born() : Since(burstBorn_, o, 1, gameTime_);
+            double age = gameTime_ - born;
+            if (age > 0.45) return;
+            float grow = static_cast<float>(0.5 + age * 3.2);
+            model = glm::scale(model, glm::vec3(grow));
+            break;
+        }
+        default: break;
+    }
+    instances_[static_cast<int>(kind)].push_back(MakeInstance(model, color, 1, params));
+}
+
+// Parking bays are painted on the ground, not drawn as slabs: true when the
+// plane was one, drawn as its marks.
+bool WorldRenderer::AddSlotMarks(const SceneObject& o, const Renderer& r, const glm::mat4& model, Srgb color) {
+    if (r.material == "SlotVip") {
+        const float hw = 0.92f, hd = 1.42f;
+        glm::mat4 m = model;
+        m[0] *= hw;
+        m[2] *= hd;
+        m[3] += glm::vec4(0, 0.004f, 0, 0);
+        AddMark(m, color, 0.35f, Symbol::Bay, hw, hd);
+        AddMark(m, color, 1, Symbol::SlotFrame, hw, hd);
+        glm::mat4 star = model;
+        star[0] *= 0.55f;
+        star[2] *= 0.55f;
+        star[3] += glm::vec4(0, 0.008f, 0, 0);
+        overlays_.push_back(MakeInstance(star, color, 1, {static_cast<float>(static_cast<int>(Symbol::Star)), 0, 1, 1}));
+        return true;
+    }
+    if (r.material != "SlotNormal" && r.material != "SlotLocked") return false;
+    const float hw = 0.92f, hd = 1.42f;
+    glm::mat4 m = model;
+    m[0] *= hw;
+    m[2] *= hd;
+    m[3] += glm::vec4(0, 0.004f, 0, 0);
+    bool locked = r.material == "SlotLocked";
+    AddMark(m, locked ? color : palette_->Named("SlotNormal", {1, 1, 1}), locked ? 0.92f : 0.95f,
+            locked ? Symbol::Bay : Symbol::SlotFrame, hw, hd);
+    if (locked) {
+        AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
+        glm::mat4 lock = model;
+        lock[0] *= 0.5f;
+        lock[2] *= 0.5f;
+        lock[3] += glm::vec4(0, 0.008f, 0, 0);
+        overlays_.push_back(
+            MakeInstance(lock, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::Lock)), 0, 1, 1}));
+    }
+    const float sx = o.position().x;
+    layout_.hasSlots = true;
+    layout_.slotMinX = std::min(layout_.slotMinX, sx);
+    layout_.slotMaxX = std::max(layout_.slotMaxX, sx);
+    layout_.slotZ = o.position().z;
+    return true;
+}
+
+// A vehicle's shadow, and with the colour aid its colour's symbol: on its
+// roof, or as a badge above an open vehicle.
+void WorldRenderer::AddVehicleMarks(SceneObject& o, const Renderer& r, MeshKind kind, Srgb color, bool colorAid) {
+    VehicleSize size = VehicleFootprint(kind);
+    glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
+    AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), size.width * 0.5f + 0.12f,
+              size.length * 0.5f + 0.1f, 0.32f);
+    auto play = Palette::PlayColorOf(r.material);
+    if (!colorAid || !play) return;
+    const Vehicle* vehicle = o.parent() ? o.parent()->GetComponent<Vehicle>() : nullptr;
+    SceneObject* roof = vehicle ? vehicle->roof() : nullptr;
+    Symbol symbol = palette_->SymbolOf(*play);
+    if (roof && roof->activeSelf()) {
+        // Flat on the roof, upright on screen whichever way the vehicle faces:
+        // a triangle must not read as a different symbol when the vehicle turns.
+        float s = size.width * 0.34f;
+        glm::vec3 up = G(roof->up());
+        glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
+        if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
+        screenUp = glm::normalize(screenUp);
+        glm::mat4 m(1.0f);
+        m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * s, 0);
+        m[1] = glm::vec4(up, 0);
+        m[2] = glm::vec4(screenUp * s, 0);
+        m[3] = glm::vec4(G(roof->TransformPoint({0, 0.5f, 0})) + glm::vec3(0, 0.006f, 0), 1);
+        overlays_.push_back(
+            MakeInstance(m, MarkColorOn(RoofColor(color)), 1, {static_cast<float>(static_cast<int>(symbol)), 0, s, s}));
+    } else {
+        Badge badge = OpenVehicleBadge(o, kVehicleRoofTop);
+        AddBadge(badge.centre, badge.size, symbol);
+    }
+}
+
+// A passenger's figure: moved off the spawn point while it waits in the
+// crowd there, its walk and its seat, its shadow and its badge.
+void WorldRenderer::PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& model, glm::vec4& params, bool colorAid) {
+    // The passenger is the figure's object or the one above it.
+    const SceneObject* passenger = &o;
+    if (!queued_.count(passenger) && o.parent() && queued_.count(o.parent())) passenger = o.parent();
+    glm::vec3 shift(0.0f);
+    if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
+    model[3] += glm::vec4(shift, 0);
+    const Animator* anim = o.GetComponent<Animator>();
+    bool walking = anim && anim->GetBool("Walk");
+    bool sitting = anim && anim->GetBool("Sit");
+    // Passengers keep out of step with each other: each gets the next
+    // golden-angle phase when first seen, the same in every run.
+    double phase = Since(walkPhase_, o, 1, static_cast<double>(walkPhase_.size()) * 2.39996323);
+    params.x = static_cast<float>(gameTime_) * 11.0f + static_cast<float>(phase);
+    params.y = walking ? 1.0f : 0.0f;
+    params.z = sitting ? 1.0f : 0.0f;
+    if (!sitting) {
+        glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
+        AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
+        auto play = Palette::PlayColorOf(r.material);
+        if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
+            // Far away the badge grows to stay readable, and rises so it clears the head.
+            glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
+            Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
+            AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
+        }
+    }
+}
+
+// A garage: its door, open while a vehicle comes out, and its shadow.
+void WorldRenderer::PoseGarage(SceneObject& o, const Renderer& r, Srgb& color, glm::vec4& params) {
+    const Garage* garage = o.GetComponent<Garage>();
+    std::size_t opens = garage ? static_cast<std::size_t>(garage->doorOpenings()) : 0;
+    float open = 0;
+    if (opens > 0) {
+        double since = garage->lastDoorOpenedAt();
+        // Rolls up, lets the vehicle out, rolls down again.
+        double t = gameTime_ - since;
+        open = static_cast<float>(std::clamp(t / 0.4, 0.0, 1.0) * (1.0 - std::clamp((t - 1.6) / 0.4, 0.0, 1.0)));
+    }
+    params.w = open;
+    if (r.material.empty()) color = palette_->Named("Garage", color);
+    glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
+    AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), 1.45f, 1.45f, 0.3f);
+}
+
+// The tutorial hand: upright on screen, pointing down at what to tap,
+// bobbing so it is seen, with a dark rim behind it.
+void WorldRenderer::PoseHand(SceneObject& o, MeshKind kind, glm::mat4& model, const glm::vec4& params) {
+    float bob = 0.18f * static_cast<float>(std::sin(realTime_ * 5.0));
+    glm::vec3 at = G(o.position()) + glm::vec3(0, bob, 0);
+    // It beats when a tap went to a vehicle other than the one it shows.
+    float scale = o.lossyScale().y * (1 + 0.45f * feel_->HandPulse(gameTime_));
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(cameraRight_ * scale, 0);
+    m[1] = glm::vec4(cameraUp_ * scale, 0);
+    m[2] = glm::vec4(cameraForward_ * scale, 0);
+    m[3] = glm::vec4(at, 1);
+    model = m;
+    // A dark rim just behind it, so the white hand reads on pale cars too.
+    const float grow = 1.2f;
+    const glm::vec3 middle = cameraRight_ * 0.05f + cameraUp_ * 0.6f;
+    glm::mat4 rim(1.0f);
+    rim[0] = glm::vec4(cameraRight_ * scale * grow, 0);
+    rim[1] = glm::vec4(cameraUp_ * scale * grow, 0);
+    rim[2] = glm::vec4(cameraForward_ * scale * grow, 0);
+    rim[3] = glm::vec4(at + middle * scale * (1 - grow) + cameraForward_ * (0.45f * scale), 1);
+    instances_[static_cast<int>(kind)].push_back(
+        MakeInstance(rim, palette_->Named("HandRim", {0.1f, 0.12f, 0.17f}), 1, params));
 }
 
 void WorldRenderer::AddBursts() {

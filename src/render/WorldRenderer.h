@@ -27,6 +27,7 @@
 namespace clearlot {
 class Engine;
 class FeelEffects;
+class Renderer;
 }
 
 namespace clearlot::render {
@@ -82,7 +83,23 @@ private:
     };
 
     void SetUpInstanceAttributes(GLuint instanceVbo, GLuint firstLocation, std::size_t firstInstance = 0);
+    // How an object is shaken this frame: how far along which side, and how
+    // brightly it flashes.
+    struct Shaking {
+        bool on = false;
+        float offset = 0, flash = 0;
+        glm::vec3 side{0.0f};
+    };
+
     void GatherObject(Engine& engine, SceneObject& o, bool colorAid);
+    void NoteExitVolume(const SceneObject& o);
+    Shaking ShakingOf(const SceneObject& o) const;
+    void GatherRenderer(SceneObject& o, const Renderer& r, const Shaking& shaking, bool colorAid);
+    bool AddSlotMarks(const SceneObject& o, const Renderer& r, const glm::mat4& model, Srgb color);
+    void AddVehicleMarks(SceneObject& o, const Renderer& r, MeshKind kind, Srgb color, bool colorAid);
+    void PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& model, glm::vec4& params, bool colorAid);
+    void PoseGarage(SceneObject& o, const Renderer& r, Srgb& color, glm::vec4& params);
+    void PoseHand(SceneObject& o, MeshKind kind, glm::mat4& model, const glm::vec4& params);
     void AddEnvironment();
     void AddTrees();
     void AddBursts();

@@ -1,6 +1,6 @@
 // clearlot_sfxgen OUTPUT_DIR
 //
-// Writes every sound the game plays (sfxgen/Synth.h) as a 16-bit mono WAV
+// Writes every sound the game plays (sfx/Synth.h) as a 16-bit mono WAV
 // file into OUTPUT_DIR. The build runs it, so the game ships no recorded
 // audio.
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "sfxgen/Synth.h"
+#include "sfx/Synth.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

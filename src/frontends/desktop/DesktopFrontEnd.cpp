@@ -76,6 +76,16 @@ double Median(std::vector<double> v) {
 }
 
 // An off-screen target with multisampling, resolved into plain pixels for reading.
+// A phone's shape, as tall as the screen comfortably allows.
+void PhoneShape(bool offscreen, int& width, int& height) {
+    width = 720, height = 1280;
+    SDL_Rect usable;
+    if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < 1340) {
+        height = std::max(640, usable.h - 60);
+        width = height * 9 / 16;
+    }
+}
+
 struct OffscreenTarget {
     GLuint msFbo = 0, msColor = 0, msDepth = 0, fbo = 0, color = 0;
     int width = 0, height = 0;
@@ -176,6 +186,85 @@ struct DesktopFrontEnd::State {
 
     Engine& engine() { return runner->engine(); }
 
+    // The window and its GL context: GL 3.3 core first, GLES 3.0 where that is
+    // what the machine has. False when neither opens, with `line` saying why
+    // (empty when SDL's own error does).
+    bool OpenContext(int width, int height, Uint32 flags, std::string& line) {
+        // A context without multisampling comes first: a software rasteriser
+        // pays four times over for it, and making a context there costs more
+        // than the rest of the start, so only a hardware renderer is asked
+        // again for a multisampled one. Screenshots draw off-screen with their
+        // own multisampled target either way.
+        auto tryOpen = [&](bool es, int samples) {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+            window = SDL_CreateWindow("clearlot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+            if (!window) return false;
+            context = SDL_GL_CreateContext(window);
+            if (context && !render::LoadGl(SDL_GL_GetProcAddress, &line)) {
+                SDL_GL_DeleteContext(context);
+                context = nullptr;
+            }
+            if (context) return true;
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            return false;
+        };
+        auto drop = [&] {
+            SDL_GL_DeleteContext(context);
+            context = nullptr;
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        };
+        for (bool es : {false, true}) {
+            if (!tryOpen(es, 0)) continue;
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            std::string name = renderer ? renderer : "";
+            bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                            name.find("SwiftShader") != std::string::npos;
+            if (!software) {
+                drop();
+                // Where a multisampled context cannot be had, the plain one will do.
+                if (!tryOpen(es, 4) && !tryOpen(es, 0)) continue;
+            }
+            this->es = es;
+            break;
+        }
+        if (!context) return false;
+        SDL_GL_MakeCurrent(window, context);
+        vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+        if (offscreen) vsync = false;  // swapping does not wait off-screen
+        return true;
+    }
+
+    // The palette, the fonts and both renderers' GL objects; false with
+    // `line` saying why.
+    bool LoadLooks(const std::string& assetDir, std::string& line) {
+        if (!palette.LoadText(
+                [&] {
+                    auto b = ReadBytes(AssetFile(assetDir, "palette.json"));
+                    return std::string(b.begin(), b.end());
+                }(),
+                "palette.json", &line))
+            return false;
+        auto regular = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans.ttf"));
+        auto bold = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans-Bold.ttf"));
+        if (!world->Init(es, palette, &line)) return false;
+        // The text atlas this build baked from its fonts; other fonts are baked here.
+        auto baked = ReadBytes(CLEARLOT_FONT_ATLAS);
+        if (!ui->Init(es, palette, regular, bold, &line, &baked)) {
+            line = "fonts: " + line;
+            return false;
+        }
+        return true;
+    }
+
     bool colorAid() { return runner ? engine().prefs().GetInt(kColorAidKey, 1) != 0 : true; }
 
     // One frame of drawing into whatever framebuffer is bound.
@@ -260,85 +349,16 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
                     "or set SDL_VIDEODRIVER=offscreen to draw off-screen on purpose");
 
     int width = options.width, height = options.height;
-    if (width == 0) {
-        // A phone's shape, as tall as the screen comfortably allows.
-        width = 720, height = 1280;
-        SDL_Rect usable;
-        if (!s->offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < 1340) {
-            height = std::max(640, usable.h - 60);
-            width = height * 9 / 16;
-        }
-    }
+    if (width == 0) PhoneShape(s->offscreen, width, height);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.screenshotPath) flags |= SDL_WINDOW_HIDDEN;
 
     std::string line;
-    // GL 3.3 core first; GLES 3.0 where that is what the machine has. A context
-    // without multisampling comes first: a software rasteriser pays four times
-    // over for it, and making a context there costs more than the rest of the
-    // start, so only a hardware renderer is asked again for a multisampled one.
-    // Screenshots draw off-screen with their own multisampled target either way.
-    auto tryOpen = [&](bool es, int samples) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        s->window = SDL_CreateWindow("clearlot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-        if (!s->window) return false;
-        s->context = SDL_GL_CreateContext(s->window);
-        if (s->context && !render::LoadGl(SDL_GL_GetProcAddress, &line)) {
-            SDL_GL_DeleteContext(s->context);
-            s->context = nullptr;
-        }
-        if (s->context) return true;
-        SDL_DestroyWindow(s->window);
-        s->window = nullptr;
-        return false;
-    };
-    auto drop = [&] {
-        SDL_GL_DeleteContext(s->context);
-        s->context = nullptr;
-        SDL_DestroyWindow(s->window);
-        s->window = nullptr;
-    };
-    for (bool es : {false, true}) {
-        if (!tryOpen(es, 0)) continue;
-        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        std::string name = renderer ? renderer : "";
-        bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-                        name.find("SwiftShader") != std::string::npos;
-        if (!software) {
-            drop();
-            // Where a multisampled context cannot be had, the plain one will do.
-            if (!tryOpen(es, 4) && !tryOpen(es, 0)) continue;
-        }
-        s->es = es;
-        break;
-    }
-    if (!s->context)
+    if (!s->OpenContext(width, height, flags, line))
         return fail("no OpenGL 3.3 or GLES 3 context: " + (line.empty() ? std::string(SDL_GetError()) : line));
-    SDL_GL_MakeCurrent(s->window, s->context);
-    s->vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    if (s->offscreen) s->vsync = false;  // swapping does not wait off-screen
 
     line.clear();
-    if (!s->palette.LoadText(
-            [&] {
-                auto b = ReadBytes(AssetFile(assetDir, "palette.json"));
-                return std::string(b.begin(), b.end());
-            }(),
-            "palette.json", &line))
-        return fail(line);
-    auto regular = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans.ttf"));
-    auto bold = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans-Bold.ttf"));
-    if (!s->world->Init(s->es, s->palette, &line)) return fail(line);
-    // The text atlas this build baked from its fonts; other fonts are baked here.
-    auto baked = ReadBytes(CLEARLOT_FONT_ATLAS);
-    if (!s->ui->Init(s->es, s->palette, regular, bold, &line, &baked)) return fail("fonts: " + line);
+    if (!s->LoadLooks(assetDir, line)) return fail(line);
 
     s->audioNote = s->audio.Open(SoundFolder(assetDir, CLEARLOT_SOUND_DIR));
     return std::unique_ptr<DesktopFrontEnd>(new DesktopFrontEnd(std::move(s)));

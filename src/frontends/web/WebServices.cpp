@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sfxgen/Synth.h"
+#include "sfx/Synth.h"
 
 namespace clearlot::web {
 

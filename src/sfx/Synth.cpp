@@ -1,4 +1,4 @@
-#include "sfxgen/Synth.h"
+#include "sfx/Synth.h"
 
 #include <algorithm>
 #include <cmath>
