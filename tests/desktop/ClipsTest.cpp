@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "frontends/common/ClipLengths.h"
@@ -119,7 +120,8 @@ TEST(ClipsTest, AudioServiceKnowsClipLengthsWithOrWithoutADevice) {
 // The mixed stream reaches the device: the disk driver writes what it is
 // given, and a clip played into it is heard, then silence once it ends.
 TEST(ClipsTest, APlayedClipReachesTheDevice) {
-    std::string file = ::testing::TempDir() + "clearlot-disk-audio.raw";
+    // One file a process: the release and sanitizer suites run side by side.
+    std::string file = ::testing::TempDir() + "clearlot-disk-audio-" + std::to_string(::getpid()) + ".raw";
     std::remove(file.c_str());
     SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
     SDL_setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
