@@ -105,8 +105,10 @@ class ModelGame {
 public:
     explicit ModelGame(const Model& model);  // `model` must outlive the game
     ~ModelGame();
-    ModelGame(const ModelGame&) = delete;
-    ModelGame& operator=(const ModelGame&) = delete;
+    // A copy is a game of its own from the same position, for players that
+    // try taps before they choose; it shares the board's fixed facts.
+    ModelGame(const ModelGame& other);
+    ModelGame& operator=(const ModelGame& other);
 
     // Vehicles a tap would send to a slot now, in vehicle order.
     std::vector<int> Tappable() const;
@@ -117,6 +119,7 @@ public:
     bool Won() const;
     bool Over() const { return Won() || Tappable().empty(); }
     int boarded() const;
+    int parked() const;  // vehicles standing in the slots
     const Model& model() const;
 
 private:
