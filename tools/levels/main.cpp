@@ -33,6 +33,7 @@
 #include "levels/GenerateTarget.h"
 #include "levels/Generator.h"
 #include "levels/LevelFile.h"
+#include "levels/LevelLikeness.h"
 #include "levels/LevelSet.h"
 #include "levels/LevelPreview.h"
 #include "levels/PlayerModels.h"
@@ -48,7 +49,7 @@ namespace {
 const char* kUsage =
     "usage: clearlot-levels COMMAND [options] [LEVEL_FILE...]\n"
     "  build                 level files -> scenes/levels/*.json and build.json\n"
-    "  validate              check level files: format, lot, and that the scene loads\n"
+    "  validate              check level files: format, lot, that the scene loads, and no two alike\n"
     "  solve                 win rates over seeds: perfect play, a lookahead, a greedy and a random player\n"
     "      --seeds N         seeds 1..N per level (default 200)\n"
     "      --json            one JSON object per level on stdout\n"
@@ -126,6 +127,12 @@ int Validate(const Args& a) {
             ok = false;
         }
     }
+    // A set of levels is also checked for copies among them.
+    if (defs.size() > 1)
+        for (const std::string& alike : AlikePairs(defs)) {
+            std::fprintf(stderr, "%s\n", alike.c_str());
+            ok = false;
+        }
     if (ok) std::fprintf(stderr, "%zu level files are fine\n", defs.size());
     return ok ? 0 : 1;
 }
