@@ -228,10 +228,12 @@ std::string Percent(double r) {
 
 std::string WhyMissed(const WinRates& r, const GenerateTarget& t, int layouts) {
     std::string out;
+    bool tooEasy = false, tooHard = false;
     auto off = [&](const char* name, const std::optional<double>& want, double got) {
         if (!want || std::fabs(got - *want) <= kTargetBand + 1e-9) return;
         if (!out.empty()) out += "; ";
         out += std::string(name) + " player wins " + Percent(got) + " against " + Percent(*want) + " asked";
+        (got > *want ? tooEasy : tooHard) = true;
     };
     off("the random", t.random, r.random);
     off("the greedy", t.greedy, r.greedy);
@@ -239,9 +241,12 @@ std::string WhyMissed(const WinRates& r, const GenerateTarget& t, int layouts) {
     if (r.perfect + 1e-9 < t.perfect) {
         if (!out.empty()) out += "; ";
         out += "perfect play wins " + Percent(r.perfect) + " against the " + Percent(t.perfect) + " floor";
+        tooHard = true;
     }
-    return out + " (the nearest of " + std::to_string(layouts) +
-           " layouts: the slots, the shuffle and the vehicle mix hold the rates there; change those to move them)";
+    out += " (the nearest of " + std::to_string(layouts) + " layouts";
+    if (tooEasy && tooHard) return out + "; the asked rates pull against each other on this lot and mix)";
+    if (tooEasy) return out + "; with these slots and vehicles no layout tried was harder: fewer slots or more vehicles are)";
+    return out + "; with these slots and vehicles no layout tried was easier: more slots or fewer vehicles are)";
 }
 
 }  // namespace
@@ -314,7 +319,8 @@ GenerateResult Generate(IAssetSource& assets, const GenerateTarget& target, std:
         std::string error;
         MeasureOptions m;
         m.seeds = seeds;
-        m.lookahead = lookahead;
+        // The lookahead player is the dearest to run: while steering, only when asked for.
+        m.lookahead = lookahead || seeds >= options.seeds;
         if (seeds < options.seeds) {
             // Steering only: a search cut short, or a level perfect play
             // already loses too often, says enough.
@@ -325,10 +331,15 @@ GenerateResult Generate(IAssetSource& assets, const GenerateTarget& target, std:
         if (!r && out.error.empty()) out.error = error;
         return r;
     };
+    int sinceBetter = 0;
     for (int tried = 0; tried < options.layouts; ++tried) {
         std::optional<Layout> next;
-        if (!best || tried < options.starts) next = RandomLayout(target, rng);
+        // Fresh layouts first, and again when moving vehicles has stopped helping.
+        const bool fresh = !best || tried < options.starts || sinceBetter >= options.stuckAfter;
+        if (fresh) next = RandomLayout(target, rng);
         else next = Mutate(*best, rng);
+        if (fresh) sinceBetter = 0;
+        ++sinceBetter;
         if (!next) break;
         ++out.layoutsTried;
         auto quick = measure(*next, options.quickSeeds);
@@ -336,7 +347,10 @@ GenerateResult Generate(IAssetSource& assets, const GenerateTarget& target, std:
         // Measured on fewer seeds, the rates are asked to sit well inside the band.
         double miss = Miss(*quick, target, kTargetBand * 0.4, 0.03);
         if (miss > bestMiss) continue;
-        if (miss < bestMiss || !best) bestFinal.reset();
+        if (miss < bestMiss || !best) {
+            bestFinal.reset();
+            sinceBetter = 0;
+        }
         best = std::move(next);
         bestMiss = miss;
         if (miss == 0) {

@@ -26,8 +26,9 @@ struct WinRates {
 struct GenerateOptions {
     int seeds = 200;        // seeds 1..N of the final measurement
     int quickSeeds = 50;    // seeds of the measurement that steers the search
-    int layouts = 72;       // layouts measured on the quick seeds before giving up
+    int layouts = 120;      // layouts measured on the quick seeds before giving up
     int starts = 8;         // of them, fresh random layouts before the search starts moving vehicles
+    int stuckAfter = 30;    // layouts without a nearer one before a fresh start
 };
 
 struct GenerateResult {
