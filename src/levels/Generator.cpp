@@ -279,6 +279,22 @@ std::string LevelFileText(const LevelDef& level, const std::string& header) {
     return o.str();
 }
 
+std::string GeneratedHeader(const GenerateTarget& target, const GenerateResult& result, std::uint64_t seed,
+                            const std::string& targetName) {
+    std::string asked;
+    if (target.random) asked += " random " + Percent(*target.random);
+    if (target.greedy) asked += " greedy " + Percent(*target.greedy);
+    if (target.lookahead) asked += " lookahead " + Percent(*target.lookahead);
+    const WinRates& r = result.rates;
+    std::string header = "# Made by clearlot-levels generate --seed " + std::to_string(seed) + " from " + targetName +
+                         "\n# asked:" + asked + ", perfect play at least " + Percent(target.perfect) +
+                         "\n# won over seeds 1-" + std::to_string(r.seeds) + ": perfect play " + Percent(r.perfect) +
+                         ", lookahead " + Percent(r.lookahead) + ", greedy " + Percent(r.greedy) + ", random " +
+                         Percent(r.random) + "\n";
+    if (!result.met) header += "# not met: " + result.why + "\n";
+    return header;
+}
+
 std::optional<WinRates> MeasureWinRates(IAssetSource& assets, const LevelDef& level, const MeasureOptions& options,
                                         std::string* error) {
     auto models = LevelModels::Read(assets, BuildSceneText(level), level.file, error);

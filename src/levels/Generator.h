@@ -63,4 +63,9 @@ std::optional<WinRates> MeasureWinRates(IAssetSource& assets, const LevelDef& le
 // The level file for `level`, with `header` as its leading comment lines.
 std::string LevelFileText(const LevelDef& level, const std::string& header);
 
+// The comment lines a generated level file starts with: how to make it again
+// (the seed and the target file's name), what was asked and what it gave.
+std::string GeneratedHeader(const GenerateTarget& target, const GenerateResult& result, std::uint64_t seed,
+                            const std::string& targetName);
+
 }  // namespace clearlot::levels

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "frontends/common/OverlayAssets.h"
 #include "game/FixedStepRunner.h"
@@ -77,6 +81,32 @@ TEST(Generator, KeepsItsPromisesOnASampleOfTargets) {
         // The same seed gives the same file; another seed another layout.
         EXPECT_EQ(LevelFileText(Generate(assets, target, c.seed).level, ""), LevelFileText(r.level, ""));
         EXPECT_NE(LevelFileText(Generate(assets, target, c.seed + 100).level, ""), LevelFileText(r.level, ""));
+    }
+}
+
+TEST(Generator, ShippedGeneratedLevelsAreMadeAgainFromTheirTargetsAndSeeds) {
+    // A sample of levels 51-200: the seed named in the file's first line and
+    // the target kept beside the tool give the shipped file, byte for byte.
+    const std::filesystem::path targets = std::filesystem::path(CLEARLOT_ASSET_DIR).parent_path() / "tools/levels/targets";
+    OverlayAssets assets;
+    for (int number : {57, 133}) {
+        const std::string name = "level_" + std::to_string(number) + ".txt";
+        auto shipped = assets.ReadText("levels/" + name);
+        ASSERT_TRUE(shipped) << name;
+        unsigned long long seed = 0;
+        char from[64] = {};
+        ASSERT_EQ(std::sscanf(shipped->c_str(), "# Made by clearlot-levels generate --seed %llu from %63s", &seed, from), 2)
+            << name << " does not say how it was made";
+        EXPECT_EQ(std::string(from), name);
+        std::ifstream in(targets / name, std::ios::binary);
+        ASSERT_TRUE(in) << (targets / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        TargetParse t = ParseTarget(text.str(), name);
+        ASSERT_TRUE(t.ok()) << t.errors.front();
+        GenerateResult r = Generate(assets, *t.target, seed);
+        EXPECT_TRUE(r.met) << name << ": " << r.why;
+        EXPECT_EQ(LevelFileText(r.level, GeneratedHeader(*t.target, r, seed, name)), *shipped) << name;
     }
 }
 

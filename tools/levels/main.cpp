@@ -189,16 +189,8 @@ int GenerateLevel(const Args& a) {
     options.seeds = a.seeds;
     GenerateResult r = Generate(assets, *t.target, static_cast<std::uint64_t>(a.seed), options);
     if (!r.error.empty() && r.level.vehicles.empty()) return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
-    std::string asked;
-    if (t.target->random) asked += " random " + Percent(*t.target->random);
-    if (t.target->greedy) asked += " greedy " + Percent(*t.target->greedy);
-    if (t.target->lookahead) asked += " lookahead " + Percent(*t.target->lookahead);
-    std::string header = "# Made by clearlot-levels generate --seed " + std::to_string(a.seed) + " from " +
-                         std::filesystem::path(a.files[0]).filename().string() + "\n# asked:" + asked + ", perfect play at least " +
-                         Percent(t.target->perfect) + "\n# won over seeds 1-" + std::to_string(r.rates.seeds) +
-                         ": perfect play " + Percent(r.rates.perfect) + ", lookahead " + Percent(r.rates.lookahead) +
-                         ", greedy " + Percent(r.rates.greedy) + ", random " + Percent(r.rates.random) + "\n";
-    if (!r.met) header += "# not met: " + r.why + "\n";
+    const std::string header =
+        GeneratedHeader(*t.target, r, static_cast<std::uint64_t>(a.seed), std::filesystem::path(a.files[0]).filename().string());
     const std::string level = LevelFileText(r.level, header);
     if (a.out.empty()) {
         std::fputs(level.c_str(), stdout);

@@ -18,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -104,11 +105,12 @@ def make(n):
     text = open(target_path(n)).read()
     for round_ in range(6):
         for seed in (n, n + 1000, n + 2000):
-            tmp = target_path(n) + ".try"
-            open(tmp, "w").write(text)
-            r = subprocess.run([TOOL, "generate", "--seed", str(seed), "--out", level_path(n) + ".try", tmp],
-                               capture_output=True, text=True)
-            os.remove(tmp)
+            # Tried under the target's own name, which the level's header names.
+            with tempfile.TemporaryDirectory() as tmp:
+                attempt = os.path.join(tmp, os.path.basename(target_path(n)))
+                open(attempt, "w").write(text)
+                r = subprocess.run([TOOL, "generate", "--seed", str(seed), "--out", level_path(n) + ".try", attempt],
+                                   capture_output=True, text=True)
             if r.returncode == 0:
                 open(target_path(n), "w").write(text)
                 os.replace(level_path(n) + ".try", level_path(n))
