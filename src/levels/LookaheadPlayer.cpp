@@ -21,9 +21,10 @@ int Standing(const ModelGame& g) { return g.boarded() * 16 - g.parked(); }
 // The best end of any line of up to `depth` further taps from `g`.
 int BestEnd(const ModelGame& g, int depth) {
     if (g.Won()) return kWin;
+    // At the end of sight only whether the game goes on counts, not how.
+    if (depth == 0) return g.AnyTappable() ? Standing(g) : kLoss;
     const std::vector<int> taps = g.Tappable();
     if (taps.empty()) return kLoss;
-    if (depth == 0) return Standing(g);
     int best = kLoss;
     for (int v : taps) {
         ModelGame next(g);

@@ -476,6 +476,15 @@ std::vector<int> ModelGame::Tappable() const {
     return out;
 }
 
+bool ModelGame::AnyTappable() const {
+    const State& s = impl_->state;
+    if (impl_->board.Lost(s)) return false;
+    const int n = static_cast<int>(impl_->board.model().vehicles.size());
+    for (int v = 0; v < n; ++v)
+        if (impl_->board.CanTap(s, v)) return true;
+    return false;
+}
+
 ColorEnum ModelGame::Head() const {
     const Model& m = impl_->board.model();
     const auto q = static_cast<std::size_t>(impl_->state.q);

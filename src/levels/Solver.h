@@ -112,6 +112,8 @@ public:
 
     // Vehicles a tap would send to a slot now, in vehicle order.
     std::vector<int> Tappable() const;
+    // Whether any is: the same as !Tappable().empty(), without listing them.
+    bool AnyTappable() const;
     // The colour the head of the queue waits for; none once everyone boarded.
     ColorEnum Head() const;
     // Taps a vehicle of Tappable(); false (and nothing changes) for any other.
