@@ -19,6 +19,7 @@ constexpr Rgb kGrid{222, 224, 228};
 constexpr Rgb kPerfect{46, 139, 87};
 constexpr Rgb kGreedy{230, 126, 34};
 constexpr Rgb kRandom{52, 101, 164};
+constexpr Rgb kLookahead{142, 68, 173};
 
 // A 5x7 pixel font: each row of a glyph is five bits, the leftmost the highest.
 struct Glyph {
@@ -111,9 +112,9 @@ Image PlotDifficulty(const std::vector<DifficultyPoint>& points, const std::stri
         const char* name;
         Rgb color;
     };
-    const Entry legend[] = {{"PERFECT PLAY", kPerfect}, {"GREEDY", kGreedy}, {"RANDOM", kRandom}};
+    const Entry legend[] = {{"PERFECT PLAY", kPerfect}, {"LOOKAHEAD", kLookahead}, {"GREEDY", kGreedy}, {"RANDOM", kRandom}};
     int lx = kW - kRight;
-    for (int i = 2; i >= 0; --i) {
+    for (int i = 3; i >= 0; --i) {
         lx -= Canvas::TextWidth(legend[i].name, 2);
         cv.Text(lx, 20, legend[i].name, kInk, 2);
         lx -= 30;
@@ -127,9 +128,11 @@ Image PlotDifficulty(const std::vector<DifficultyPoint>& points, const std::stri
         std::string label = std::to_string(p) + "%";
         cv.Text(kLeft - 10 - Canvas::TextWidth(label, 2), y - 7, label, kInk, 2);
     }
+    // Labels every fifth level, every tenth once there are too many to read.
+    const int labelStep = last - first > 60 ? 10 : 5;
     for (int l = first; l <= last; ++l) {
         int x = static_cast<int>(std::lround(px(l)));
-        bool major = l == first || l % 5 == 0;
+        bool major = l == first || l % labelStep == 0;
         cv.Rect(x, kTop + plotH, 1, major ? 8 : 4, kInk);
         if (major) {
             cv.Rect(x, kTop, 1, plotH, kGrid);
@@ -150,6 +153,7 @@ Image PlotDifficulty(const std::vector<DifficultyPoint>& points, const std::stri
     };
     curve(&DifficultyPoint::random, kRandom);
     curve(&DifficultyPoint::greedy, kGreedy);
+    curve(&DifficultyPoint::lookahead, kLookahead);
     curve(&DifficultyPoint::perfect, kPerfect);
     return cv.img;
 }

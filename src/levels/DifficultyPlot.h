@@ -1,6 +1,6 @@
 #pragma once
 // The win rates of the shipped levels as curves over the level number: one
-// curve per player (perfect play, greedy, random), rates from 0 to 100 %.
+// curve per player (perfect play, lookahead, greedy, random), rates from 0 to 100 %.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@ struct DifficultyPoint {
     double perfect = 0;  // win rates in [0, 1]
     double greedy = 0;
     double random = 0;
+    double lookahead = 0;
 };
 
 // Points in level order; `caption` is printed under the title (upper-case

@@ -3,12 +3,21 @@
 #include <algorithm>
 
 #include "engine/Random.h"
+#include "levels/LookaheadPlayer.h"
 
 namespace clearlot::levels {
 
-const char* PlayerName(PlayerKind kind) { return kind == PlayerKind::Random ? "random" : "greedy"; }
+const char* PlayerName(PlayerKind kind) {
+    switch (kind) {
+        case PlayerKind::Random: return "random";
+        case PlayerKind::Greedy: return "greedy";
+        case PlayerKind::Lookahead: return "lookahead";
+    }
+    return "?";
+}
 
 PlayerGame PlayAs(PlayerKind kind, const Model& model, std::uint64_t seed) {
+    if (kind == PlayerKind::Lookahead) return PlayLookahead(model, seed);
     // The stream is named by the player, so the two players of one seed draw
     // independently of each other and of the game.
     Rng rng = RandomService(seed).Stream(kind == PlayerKind::Random ? "random player" : "greedy player");

@@ -452,13 +452,19 @@ ModelOutcome PlayInModel(const Model& model, const std::vector<int>& taps) {
 }
 
 struct ModelGame::Impl {
-    explicit Impl(const Model& m) : board(m) {}
-    Board board;
+    explicit Impl(const Model& m) : shared(std::make_shared<const Board>(m)), board(*shared) {}
+    std::shared_ptr<const Board> shared;
+    const Board& board;
     State state;
 };
 
 ModelGame::ModelGame(const Model& model) : impl_(std::make_unique<Impl>(model)) {}
 ModelGame::~ModelGame() = default;
+ModelGame::ModelGame(const ModelGame& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+ModelGame& ModelGame::operator=(const ModelGame& other) {
+    if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+    return *this;
+}
 
 std::vector<int> ModelGame::Tappable() const {
     std::vector<int> out;
@@ -468,6 +474,15 @@ std::vector<int> ModelGame::Tappable() const {
     for (int v = 0; v < n; ++v)
         if (impl_->board.CanTap(s, v)) out.push_back(v);
     return out;
+}
+
+bool ModelGame::AnyTappable() const {
+    const State& s = impl_->state;
+    if (impl_->board.Lost(s)) return false;
+    const int n = static_cast<int>(impl_->board.model().vehicles.size());
+    for (int v = 0; v < n; ++v)
+        if (impl_->board.CanTap(s, v)) return true;
+    return false;
 }
 
 ColorEnum ModelGame::Head() const {
@@ -488,6 +503,7 @@ bool ModelGame::Tap(int vehicle) {
 
 bool ModelGame::Won() const { return impl_->board.Won(impl_->state); }
 int ModelGame::boarded() const { return impl_->state.q; }
+int ModelGame::parked() const { return impl_->state.parkedCount; }
 const Model& ModelGame::model() const { return impl_->board.model(); }
 
 std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& taps) {

@@ -105,11 +105,15 @@ class ModelGame {
 public:
     explicit ModelGame(const Model& model);  // `model` must outlive the game
     ~ModelGame();
-    ModelGame(const ModelGame&) = delete;
-    ModelGame& operator=(const ModelGame&) = delete;
+    // A copy is a game of its own from the same position, for players that
+    // try taps before they choose; it shares the board's fixed facts.
+    ModelGame(const ModelGame& other);
+    ModelGame& operator=(const ModelGame& other);
 
     // Vehicles a tap would send to a slot now, in vehicle order.
     std::vector<int> Tappable() const;
+    // Whether any is: the same as !Tappable().empty(), without listing them.
+    bool AnyTappable() const;
     // The colour the head of the queue waits for; none once everyone boarded.
     ColorEnum Head() const;
     // Taps a vehicle of Tappable(); false (and nothing changes) for any other.
@@ -117,6 +121,7 @@ public:
     bool Won() const;
     bool Over() const { return Won() || Tappable().empty(); }
     int boarded() const;
+    int parked() const;  // vehicles standing in the slots
     const Model& model() const;
 
 private:

@@ -9,6 +9,7 @@
 #include "frontends/common/OverlayAssets.h"
 #include "levels/DifficultyPlot.h"
 #include "levels/LevelFile.h"
+#include "levels/LevelLikeness.h"
 #include "levels/LevelSet.h"
 #include "levels/PlayerModels.h"
 #include "levels/SceneBuilder.h"
@@ -35,9 +36,9 @@ std::vector<Loaded> Shipped() {
     return out;
 }
 
-TEST(ShippedLevels, FiftyLevelsBuildLoadAndMatchTheirScenes) {
+TEST(ShippedLevels, TwoHundredLevelsBuildLoadAndMatchTheirScenes) {
     auto levels = Shipped();
-    ASSERT_EQ(levels.size(), 50u);
+    ASSERT_EQ(levels.size(), 200u);
     OverlayAssets assets;
     for (const Loaded& l : levels) {
         EXPECT_EQ(l.entry.number, &l - levels.data() + 1);
@@ -72,7 +73,18 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(ShippedLevels, ShippedLevel, ::testing::Range(1, 51));
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, ShippedLevel, ::testing::Range(1, 201));
+
+// A replay in the game costs far more than a search: every hand-made level,
+// and a spread of the generated ones (51-200) that reaches both ends.
+class ReplayedLevel : public ShippedLevel {};
+std::vector<int> ReplayedLevels() {
+    std::vector<int> out;
+    for (int n = 1; n <= 50; ++n) out.push_back(n);
+    for (int n : {51, 57, 64, 76, 88, 95, 103, 117, 122, 139, 146, 158, 163, 175, 184, 191, 197, 200}) out.push_back(n);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, ReplayedLevel, ::testing::ValuesIn(ReplayedLevels()));
 
 TEST_P(ShippedLevel, ASeedsModelDrawnFromOneSetUpIsTheModelOfItsOwnSetUp) {
     // A few seeds far apart; CLEARLOT_SEED_MODEL_SEEDS=200 checks seeds
@@ -99,7 +111,7 @@ TEST_P(ShippedLevel, ASeedsModelDrawnFromOneSetUpIsTheModelOfItsOwnSetUp) {
     }
 }
 
-TEST_P(ShippedLevel, SolverLinesWinInTheGameWithTheInvariantsHeld) {
+TEST_P(ReplayedLevel, SolverLinesWinInTheGameWithTheInvariantsHeld) {
     // One won seed a level, alternating between seed sequences so that
     // neighbouring levels differ; a replay costs far more than a search.
     OverlayAssets assets;
@@ -169,31 +181,48 @@ TEST_P(ShippedLevel, WinRateFloorsHoldOnASample) {
     const double rate = static_cast<double>(won) / kSampleSeeds;
     const double randomRate = static_cast<double>(randomWon) / kSampleSeeds;
     const int n = l.entry.number;
-    const double floor = n <= 5 ? 1.0 : n <= 20 ? 0.80 : 0.55;  // 100 %, 85 % and 60 % over 200 seeds
+    const double floor = n <= 5 ? 1.0 : 0.85;  // 100 % and 90 % over 200 seeds
     EXPECT_GE(rate, floor) << l.entry.file;
     // The first levels forgive any order of taps; from level 6 on the order matters.
     if (n <= 5) EXPECT_GE(randomRate, 0.85) << l.entry.file << ": the random player must win at least 90 %";
     else EXPECT_LE(randomRate, 0.95) << l.entry.file << ": the random player must lose at least one seed in ten";
 }
 
-TEST(ShippedLevels, GreedyWinsFallAsTheLevelsGoOn) {
-    // Breathers allowed.
+TEST(ShippedLevels, TheHarderPlayersWinLessAsTheLevelsGoOn) {
+    // Breathers allowed. The greedy player over the hand-made levels 6-50,
+    // where it still tells them apart; the lookahead player over all from 6,
+    // since the greedy one wins almost nothing from level 38 on.
     OverlayAssets assets;
-    std::vector<double> number, greedy;
+    std::vector<double> number, greedy, handNumber, lookahead;
     for (const Loaded& l : Shipped()) {
         if (l.entry.number < 6) continue;
         std::string error;
         auto models = LevelModels::Read(assets, l.scene, l.entry.file, &error);
         ASSERT_TRUE(models) << error;
-        int greedyWon = 0;
+        int greedyWon = 0, lookaheadWon = 0;
         for (int s = 1; s <= kSampleSeeds; ++s) {
             const auto seed = static_cast<std::uint64_t>(s);
-            greedyWon += PlayAs(PlayerKind::Greedy, models->ForSeed(seed), seed).won ? 1 : 0;
+            const Model m = models->ForSeed(seed);
+            greedyWon += PlayAs(PlayerKind::Greedy, m, seed).won ? 1 : 0;
+            lookaheadWon += PlayAs(PlayerKind::Lookahead, m, seed).won ? 1 : 0;
         }
         number.push_back(l.entry.number);
-        greedy.push_back(static_cast<double>(greedyWon) / kSampleSeeds);
+        lookahead.push_back(static_cast<double>(lookaheadWon) / kSampleSeeds);
+        if (l.entry.number <= 50) {
+            handNumber.push_back(l.entry.number);
+            greedy.push_back(static_cast<double>(greedyWon) / kSampleSeeds);
+        }
     }
-    EXPECT_LE(RankCorrelation(number, greedy), -0.65);
+    EXPECT_LE(RankCorrelation(handNumber, greedy), -0.65);
+    EXPECT_LE(RankCorrelation(number, lookahead), -0.7);
+}
+
+TEST(ShippedLevels, NoTwoLevelsAreAlike) {
+    std::vector<LevelDef> defs;
+    for (const Loaded& l : Shipped()) defs.push_back(l.def);
+    ASSERT_EQ(defs.size(), 200u);
+    std::vector<std::string> alike = AlikePairs(defs);
+    EXPECT_TRUE(alike.empty()) << alike.size() << " pairs alike, the first: " << alike.front();
 }
 
 struct BadCase {

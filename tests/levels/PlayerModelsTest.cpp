@@ -1,10 +1,12 @@
-// The random and greedy players on small hand-made boards: what each may tap,
-// what the greedy one prefers, and that a seed always gives the same game.
+// The random, greedy and lookahead players on small hand-made boards: what
+// each may tap, what the greedy one prefers, what the lookahead one sees
+// coming, and that a seed always gives the same game.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "levels/DifficultyPlot.h"
+#include "levels/LookaheadPlayer.h"
 #include "levels/PlayerModels.h"
 #include "levels/Solver.h"
 
@@ -126,9 +128,31 @@ TEST(PlayerModels, TheRandomPlayerTapsOnlyWhatCanDriveOutAndLosesWhereChoiceMatt
     EXPECT_EQ(firsts, (std::set<int>{0, 2}));
 }
 
+TEST(PlayerModels, TheLookaheadPlayerSeesATrapTwoTapsDeep) {
+    // Two slots; the head wants Green, which waits behind Blue. Red first
+    // fills the row with Blue still to come, so only Blue-then-Green wins:
+    // the greedy player guesses, the lookahead player sees it every time.
+    Model m = GreenBehindBlue(2);
+    int greedyWon = 0;
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+        PlayerGame g = PlayAs(PlayerKind::Lookahead, m, seed);
+        ExpectEveryTapWasOffered(m, g);
+        EXPECT_TRUE(g.won) << "seed " << seed;
+        EXPECT_EQ(g.taps, (std::vector<int>{2, 1, 0})) << "seed " << seed;
+        greedyWon += PlayAs(PlayerKind::Greedy, m, seed).won ? 1 : 0;
+    }
+    EXPECT_LT(greedyWon, 30);
+    EXPECT_GT(greedyWon, 0);
+    // Looking one tap ahead sees no further than the greedy player: both
+    // first taps leave a free slot, so it guesses too.
+    std::set<int> firsts;
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) firsts.insert(PlayLookahead(m, seed, 1).taps.front());
+    EXPECT_EQ(firsts, (std::set<int>{0, 2}));
+}
+
 TEST(PlayerModels, ASeedAlwaysGivesTheSameGameAndSeedsDiffer) {
     Model m = FourFreeCars(4);
-    for (PlayerKind kind : {PlayerKind::Random, PlayerKind::Greedy}) {
+    for (PlayerKind kind : {PlayerKind::Random, PlayerKind::Greedy, PlayerKind::Lookahead}) {
         std::set<std::vector<int>> lines;
         for (std::uint64_t seed = 1; seed <= 20; ++seed) {
             PlayerGame a = PlayAs(kind, m, seed);
@@ -136,9 +160,11 @@ TEST(PlayerModels, ASeedAlwaysGivesTheSameGameAndSeedsDiffer) {
             EXPECT_EQ(a.taps, b.taps) << PlayerName(kind) << " seed " << seed;
             lines.insert(a.taps);
         }
-        // The greedy player's line is forced on this board; the random one's is not.
+        // The greedy player's line is forced on this board; the random one's
+        // is not, nor the lookahead one's: with a slot for every car, every
+        // order boards as many within its sight, so it draws among them.
         if (kind == PlayerKind::Greedy) EXPECT_EQ(lines.size(), 1u);
-        else EXPECT_GT(lines.size(), 5u);
+        else EXPECT_GT(lines.size(), 5u) << PlayerName(kind);
     }
 }
 

@@ -33,7 +33,9 @@ TEST_F(LevelMap, MarkerWindowAndLooks) {
         int level, first, last;
         int giftAtLevel;  // is the current marker a gift marker (1) or ordinary (0)
     };
-    for (Row r : {Row{5, 1, 65, 0}, Row{20, 1, 80, 1}, Row{21, 1, 80, 0}, Row{30, 10, 89, 1}}) {
+    // Far into the 200 shipped levels the window and the gift markers follow the level the same way.
+    for (Row r : {Row{5, 1, 65, 0}, Row{20, 1, 80, 1}, Row{21, 1, 80, 0}, Row{30, 10, 89, 1}, Row{150, 130, 209, 1},
+                  Row{199, 179, 258, 0}}) {
         store.stored.reset();
         auto w = Open(r.level);
         auto& markers = Map().markers();
@@ -94,7 +96,7 @@ TEST_F(LevelMap, GiftBoxOpensOncePerLevelNumber) {
         int level;
         bool opens;
     };
-    for (Row r : {Row{11, true}, Row{21, true}, Row{1, false}, Row{12, false}, Row{20, false}}) {
+    for (Row r : {Row{11, true}, Row{21, true}, Row{1, false}, Row{12, false}, Row{20, false}, Row{191, true}, Row{200, false}}) {
         store.stored.reset();
         auto w = Open(r.level);
         EXPECT_EQ(Popup(*w)->activeSelf(), r.opens) << "level " << r.level;

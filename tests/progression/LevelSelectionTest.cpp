@@ -65,12 +65,15 @@ TEST_F(LevelSelection, NextLevelFromTheMap) {
         int counter;
         int lo, hi;
         bool drawn;
+        int scenes = 52;
     };
-    for (Row r : {Row{2, 3, 3, false}, Row{49, 50, 50, false}, Row{50, 20, 51, true}, Row{120, 20, 51, true}}) {
+    // S = 202, the 200 shipped levels: level 199 plays scene 200, and from level 200 on the pool 20..201.
+    for (Row r : {Row{2, 3, 3, false}, Row{49, 50, 50, false}, Row{50, 20, 51, true}, Row{120, 20, 51, true},
+                  Row{199, 200, 200, false, 202}, Row{200, 20, 201, true, 202}, Row{5000, 20, 201, true, 202}}) {
         LevelManager::loadedLevels.clear();
         store.stored.reset();
         World w(store);
-        w.Build(52);
+        w.Build(r.scenes);
         w.Load(1);
         w.engine.prefs().SetInt("LVLPRGRS", r.counter);
         LevelManager::LoadLevel();

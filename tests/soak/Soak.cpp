@@ -32,7 +32,9 @@
 #include "game/FixedStepRunner.h"
 #include "levels/Solver.h"
 #include "game/powerups/PowerUps.h"
+#include "game/screens/PauseMenu.h"
 #include "game/screens/UIManager.h"
+#include "game/progression/RateUsController.h"
 
 namespace {
 
@@ -92,12 +94,17 @@ bool Lost() {
     return gm && gm->gameOver && !gm->GetAlreaduCalled();
 }
 // A panel over the lot takes the taps until it is closed; that is a pause, not a softlock.
-bool PanelShown() {
+bool PanelShown(Engine& engine) {
     PowerUps* pu = PowerUps::Instance();
     if (pu && pu->panel && pu->panel->activeInHierarchy()) return true;
     if (UIManager* ui = UIManager::instance.get())
         for (auto* p : {&ui->winPanel, &ui->gameOverPanle, &ui->outOfSlotPanel, &ui->outOfSlotFailPanel, &ui->shopPanel})
             if (*p && (*p)->activeInHierarchy()) return true;
+    // The pause panel and the rating dialog (which opens by itself 20 s into
+    // a scene) hold game time still, a vehicle on its way included.
+    if (PauseMenu* pause = PauseMenu::instance.get(); pause && pause->panel && pause->panel->activeInHierarchy()) return true;
+    for (RateUsController* r : engine.FindObjectsOfType<RateUsController>(true))
+        if (r->rateUsPanel && r->rateUsPanel->activeInHierarchy()) return true;
     return false;
 }
 
@@ -199,7 +206,7 @@ Outcome PlayOne(FileAssetSource& assets, int scene, std::uint64_t seed, double s
             return {false, "invariant " + broken + " broken at frame " + std::to_string(engine.clock().frameCount)};
     }
     // A panel left open by the random taps is closed as a player would, then the lot is judged.
-    for (int attempt = 0; attempt < 3 && PanelShown() && !Won() && !Lost(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && PanelShown(engine) && !Won() && !Lost(); ++attempt) {
         for (const std::string& b : Buttons(engine))
             if (b.find("Close") != std::string::npos) engine.input().QueueScriptedTap(b);
         for (int i = 0; i < 5 * 120; ++i) {
@@ -210,7 +217,7 @@ Outcome PlayOne(FileAssetSource& assets, int scene, std::uint64_t seed, double s
     }
     if (Won()) return {true, "", "won" + where};
     if (Lost()) return {true, "", "lost" + where};
-    if (PanelShown()) return {true, "", "a panel open" + where};
+    if (PanelShown(engine)) return {true, "", "a panel open" + where};
     if (!levels::BoardAtRest(engine)) return {false, "the board never came to rest after the last tap"};
     return CheckNotSoftlocked(runner, watch);
 }

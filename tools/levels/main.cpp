@@ -30,7 +30,10 @@
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"
 #include "levels/DifficultyPlot.h"
+#include "levels/GenerateTarget.h"
+#include "levels/Generator.h"
 #include "levels/LevelFile.h"
+#include "levels/LevelLikeness.h"
 #include "levels/LevelSet.h"
 #include "levels/LevelPreview.h"
 #include "levels/PlayerModels.h"
@@ -46,15 +49,17 @@ namespace {
 const char* kUsage =
     "usage: clearlot-levels COMMAND [options] [LEVEL_FILE...]\n"
     "  build                 level files -> scenes/levels/*.json and build.json\n"
-    "  validate              check level files: format, lot, and that the scene loads\n"
-    "  solve                 win rates over seeds: perfect play, a greedy and a random player\n"
+    "  validate              check level files: format, lot, that the scene loads, and no two alike\n"
+    "  solve                 win rates over seeds: perfect play, a lookahead, a greedy and a random player\n"
     "      --seeds N         seeds 1..N per level (default 200)\n"
     "      --json            one JSON object per level on stdout\n"
     "      --jobs N          worker processes (default: the CPUs this process may use)\n"
     "      --seed S          solve one seed and print its winning taps as a tap script\n"
     "      --events          with --seed: the game's events of the replay on stdout\n"
-    "      --plot FILE.png   also draw the three win rates over the level number\n"
+    "      --plot FILE.png   also draw the four win rates over the level number\n"
     "  render --out FILE.png [--seed S] LEVEL_FILE\n"
+    "  generate --seed S [--out FILE] TARGET_FILE\n"
+    "                        a level for the target (lot, vehicles, garages, slots, shuffle, win rates asked)\n"
     "common: --assets DIR (default: the built-in asset folder); no LEVEL_FILE: every shipped level\n";
 
 struct Args {
@@ -122,6 +127,12 @@ int Validate(const Args& a) {
             ok = false;
         }
     }
+    // A set of levels is also checked for copies among them.
+    if (defs.size() > 1)
+        for (const std::string& alike : AlikePairs(defs)) {
+            std::fprintf(stderr, "%s\n", alike.c_str());
+            ok = false;
+        }
     if (ok) std::fprintf(stderr, "%zu level files are fine\n", defs.size());
     return ok ? 0 : 1;
 }
@@ -158,13 +169,48 @@ int Render(const Args& a) {
     return 0;
 }
 
+std::string Percent(double r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f%%", r * 100);
+    return buf;
+}
+
+int GenerateLevel(const Args& a) {
+    if (a.files.size() != 1 || a.seed < 0) return Usage("generate takes --seed S and one target file");
+    std::ifstream in(a.files[0], std::ios::binary);
+    if (!in) return std::fprintf(stderr, "%s: cannot read the target file\n", a.files[0].c_str()), 1;
+    std::stringstream text;
+    text << in.rdbuf();
+    TargetParse t = ParseTarget(text.str(), a.files[0]);
+    for (const std::string& err : t.errors) std::fprintf(stderr, "%s\n", err.c_str());
+    if (!t.ok()) return 1;
+    OverlayAssets assets(a.assets);
+    GenerateOptions options;
+    options.seeds = a.seeds;
+    GenerateResult r = Generate(assets, *t.target, static_cast<std::uint64_t>(a.seed), options);
+    if (!r.error.empty() && r.level.vehicles.empty()) return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
+    const std::string header =
+        GeneratedHeader(*t.target, r, static_cast<std::uint64_t>(a.seed), std::filesystem::path(a.files[0]).filename().string());
+    const std::string level = LevelFileText(r.level, header);
+    if (a.out.empty()) {
+        std::fputs(level.c_str(), stdout);
+    } else if (!(std::ofstream(a.out, std::ios::binary) << level)) {
+        return std::fprintf(stderr, "%s: cannot write the level file\n", a.out.c_str()), 1;
+    }
+    std::fprintf(stderr, "%s after %d layouts: perfect play %s, lookahead %s, greedy %s, random %s\n",
+                 r.met ? "met" : "not met", r.layoutsTried, Percent(r.rates.perfect).c_str(),
+                 Percent(r.rates.lookahead).c_str(), Percent(r.rates.greedy).c_str(), Percent(r.rates.random).c_str());
+    if (!r.met) std::fprintf(stderr, "%s: not met: %s\n", a.files[0].c_str(), r.why.c_str());
+    return r.met ? 0 : 1;
+}
+
 // ---------------------------------------------------------------------------
 
 struct TaskResult {
     int level = 0;  // index into the level list
     int seed = 0;
     int won = 0, decided = 1, taps = 0;
-    int randomWon = 0, greedyWon = 0;
+    int randomWon = 0, greedyWon = 0, lookaheadWon = 0;
     long long nodes = 0;
     bool error = false;
 };
@@ -193,7 +239,8 @@ std::string RunTask(const std::vector<std::string>& scenes, const std::vector<Le
         line << "R " << level << " " << seed << " " << (run.solution.won ? 1 : 0) << " " << (run.solution.decided ? 1 : 0)
              << " " << run.solution.taps.size() << " " << run.solution.nodes << " "
              << (PlayAs(PlayerKind::Random, run.model, s).won ? 1 : 0) << " "
-             << (PlayAs(PlayerKind::Greedy, run.model, s).won ? 1 : 0) << "\n";
+             << (PlayAs(PlayerKind::Greedy, run.model, s).won ? 1 : 0) << " "
+             << (PlayAs(PlayerKind::Lookahead, run.model, s).won ? 1 : 0) << "\n";
     }
     return line.str();
 }
@@ -338,7 +385,7 @@ int Solve(const Args& a) {
                     errors.push_back(levels[r.level].file + " seed " + std::to_string(r.seed) + ":" + why);
                     r.error = true;
                 } else {
-                    ls >> r.won >> r.decided >> r.taps >> r.nodes >> r.randomWon >> r.greedyWon;
+                    ls >> r.won >> r.decided >> r.taps >> r.nodes >> r.randomWon >> r.greedyWon >> r.lookaheadWon;
                 }
                 results[r.level].push_back(r);
                 ++done;
@@ -362,12 +409,13 @@ int Solve(const Args& a) {
     for (std::size_t l = 0; l < levels.size(); ++l) {
         auto& rs = results[l];
         std::sort(rs.begin(), rs.end(), [](const TaskResult& x, const TaskResult& y) { return x.seed < y.seed; });
-        int won = 0, undecided = 0, randomWon = 0, greedyWon = 0;
+        int won = 0, undecided = 0, randomWon = 0, greedyWon = 0, lookaheadWon = 0;
         std::vector<int> taps;
         for (auto& r : rs) {
             won += r.won;
             randomWon += r.randomWon;
             greedyWon += r.greedyWon;
+            lookaheadWon += r.lookaheadWon;
             undecided += r.decided ? 0 : 1;
             if (r.won) taps.push_back(r.taps);
         }
@@ -381,31 +429,37 @@ int Solve(const Args& a) {
         });
         if (hard.size() > 5) hard.resize(5);
         auto share = [&](int n) { return rs.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(rs.size()); };
-        const double rate = share(won), randomRate = share(randomWon), greedyRate = share(greedyWon);
-        points.push_back({levels[l].number, rate, greedyRate, randomRate});
+        const double rate = share(won), randomRate = share(randomWon), greedyRate = share(greedyWon),
+                     lookaheadRate = share(lookaheadWon);
+        points.push_back({levels[l].number, rate, greedyRate, randomRate, lookaheadRate});
         if (a.json) {
             nlohmann::json h = nlohmann::json::array();
             for (auto& r : hard) h.push_back({{"seed", r.seed}, {"won", r.won == 1}, {"states", r.nodes}});
             nlohmann::json j = {{"level", levels[l].number},  {"scene", levels[l].scene}, {"seeds", rs.size()},
                                 {"win_rate", rate},           {"greedy_win_rate", greedyRate},
-                                {"random_win_rate", randomRate},                          {"median_taps", median},
+                                {"random_win_rate", randomRate}, {"lookahead_win_rate", lookaheadRate},
+                                {"median_taps", median},
                                 {"undecided", undecided},     {"hardest", h}};
             std::printf("%s\n", j.dump().c_str());
         } else {
             std::string hs;
             for (auto& r : hard) hs += " " + std::to_string(r.seed) + (r.won ? "" : "(lost)");
-            std::printf("level %2d  win %5.1f%%  greedy %5.1f%%  random %5.1f%%  median taps %3d  undecided %d  hardest:%s\n",
-                        levels[l].number, rate * 100, greedyRate * 100, randomRate * 100, median, undecided, hs.c_str());
+            std::printf(
+                "level %3d  win %5.1f%%  lookahead %5.1f%%  greedy %5.1f%%  random %5.1f%%  median taps %3d  undecided %d  "
+                "hardest:%s\n",
+                levels[l].number, rate * 100, lookaheadRate * 100, greedyRate * 100, randomRate * 100, median, undecided,
+                hs.c_str());
         }
     }
     std::fprintf(stderr, "%zu seeds in %.1f s on %d workers\n", done, elapsed(), jobs);
     // How steadily the levels from 6 on get harder for a player who only looks at the head of the queue.
-    std::vector<double> number, greedy;
+    std::vector<double> number, greedy, lookahead;
     for (const DifficultyPoint& p : points)
-        if (p.level >= 6) number.push_back(p.level), greedy.push_back(p.greedy);
+        if (p.level >= 6) number.push_back(p.level), greedy.push_back(p.greedy), lookahead.push_back(p.lookahead);
     if (number.size() >= 2)
-        std::fprintf(stderr, "greedy win rate against level number from level 6: Spearman %.3f\n",
-                     RankCorrelation(number, greedy));
+        std::fprintf(stderr,
+                     "against level number from level 6: greedy win rate Spearman %.3f, lookahead win rate Spearman %.3f\n",
+                     RankCorrelation(number, greedy), RankCorrelation(number, lookahead));
     if (!a.plot.empty()) {
         std::string error;
         std::string caption = "WIN RATES OVER SEEDS 1-" + std::to_string(seeds) + ", NO POWER-UPS";
@@ -458,5 +512,6 @@ int main(int argc, char** argv) {
     if (a.command == "validate") return Validate(a);
     if (a.command == "solve") return Solve(a);
     if (a.command == "render") return Render(a);
+    if (a.command == "generate") return GenerateLevel(a);
     return Usage("unknown command \"" + a.command + "\"");
 }

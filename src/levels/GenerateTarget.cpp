@@ -1,0 +1,140 @@
+#include "levels/GenerateTarget.h"
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "core/Numbers.h"
+
+namespace clearlot::levels {
+
+namespace {
+
+std::optional<int> Whole(const std::string& s, int min, int max) {
+    std::uint64_t n = 0;
+    if (!ParseDecimalUnsigned(s, static_cast<std::uint64_t>(max), n) || static_cast<int>(n) < min) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::optional<double> Share(const std::string& s) {
+    double f = 0;
+    if (!ParseDecimalReal(s, f) || f < 0 || f > 1) return std::nullopt;
+    return f;
+}
+
+std::string Rate(double r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", r);
+    return buf;
+}
+
+}  // namespace
+
+TargetParse ParseTarget(const std::string& text, const std::string& file) {
+    TargetParse out;
+    GenerateTarget t;
+    t.file = file;
+    auto err = [&](int line, const std::string& what) { out.errors.push_back(file + ":" + std::to_string(line) + ": " + what); };
+    std::set<std::string> seen;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream ls(raw);
+        std::vector<std::string> w;
+        for (std::string s; ls >> s;) w.push_back(s);
+        if (w.empty()) continue;
+        const std::string& key = w[0];
+        if (key != "garage" && !seen.insert(key).second) {
+            err(lineNo, "\"" + key + "\" given twice");
+            continue;
+        }
+        auto args = [&](std::size_t n, const char* usage) {
+            if (w.size() == n + 1) return true;
+            err(lineNo, "\"" + key + "\" takes " + usage);
+            return false;
+        };
+        if (key == "lot") {
+            if (!args(2, "the columns and rows: lot COLS ROWS")) continue;
+            auto c = Whole(w[1], 1, kMaxCols), r = Whole(w[2], 1, kMaxRows);
+            if (!c || !r) { err(lineNo, "lot: " + w[1] + "x" + w[2] + " is not a lot of 1-" + std::to_string(kMaxCols) + " columns and 1-" + std::to_string(kMaxRows) + " rows"); continue; }
+            t.cols = *c;
+            t.rows = *r;
+        } else if (key == "vehicles") {
+            if (!args(3, "the cars, vans and buses: vehicles CARS VANS BUSES")) continue;
+            auto c = Whole(w[1], 0, kMaxVehicles), v = Whole(w[2], 0, kMaxVehicles), b = Whole(w[3], 0, kMaxVehicles);
+            if (!c || !v || !b) { err(lineNo, "vehicles: counts must be whole numbers from 0 to " + std::to_string(kMaxVehicles)); continue; }
+            t.cars = *c, t.vans = *v, t.buses = *b;
+        } else if (key == "garage") {
+            if (w.size() < 2) { err(lineNo, "\"garage\" takes its queued kinds: garage KIND..."); continue; }
+            std::vector<Kind> q;
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                if (w[i] == "car") q.push_back(Kind::Car);
+                else if (w[i] == "van") q.push_back(Kind::Van);
+                else if (w[i] == "bus") q.push_back(Kind::Bus);
+                else { err(lineNo, "garage: unknown kind \"" + w[i] + "\" (car, van or bus)"); q.clear(); break; }
+            }
+            if (!q.empty()) t.garages.push_back(q);
+        } else if (key == "slots" || key == "locked") {
+            if (!args(1, "one number")) continue;
+            auto n = Whole(w[1], key == "slots" ? 1 : 0, kMaxSlots);
+            if (!n) { err(lineNo, key + ": \"" + w[1] + "\" is not a number of slots up to " + std::to_string(kMaxSlots)); continue; }
+            (key == "slots" ? t.slots : t.locked) = *n;
+        } else if (key == "shuffle") {
+            if (!args(1, "an intensity from 0 to 1, or \"off\"")) continue;
+            if (w[1] == "off") { t.canShuffle = false; continue; }
+            auto f = Share(w[1]);
+            if (!f) { err(lineNo, "shuffle: \"" + w[1] + "\" is not an intensity from 0 to 1 or \"off\""); continue; }
+            t.shuffleIntensity = static_cast<float>(*f);
+        } else if (key == "random" || key == "greedy" || key == "lookahead" || key == "perfect") {
+            if (!args(1, "a win rate from 0 to 1")) continue;
+            auto f = Share(w[1]);
+            if (!f) { err(lineNo, key + ": \"" + w[1] + "\" is not a win rate from 0 to 1"); continue; }
+            if (key == "random") t.random = *f;
+            else if (key == "greedy") t.greedy = *f;
+            else if (key == "lookahead") t.lookahead = *f;
+            else t.perfect = *f;
+        } else {
+            err(lineNo, "unknown statement \"" + key +
+                            "\" (lot, vehicles, garage, slots, locked, shuffle, random, greedy, lookahead, perfect)");
+        }
+    }
+    const int last = lineNo ? lineNo : 1;
+    if (!seen.count("lot")) err(last, "missing \"lot COLS ROWS\"");
+    if (!seen.count("vehicles")) err(last, "missing \"vehicles CARS VANS BUSES\"");
+    if (!seen.count("slots")) err(last, "missing \"slots N\"");
+    if (t.slots + t.locked > kMaxSlots)
+        err(last, std::to_string(t.slots) + " usable and " + std::to_string(t.locked) + " locked slots; the row holds " +
+                      std::to_string(kMaxSlots));
+    std::size_t total = static_cast<std::size_t>(t.cars + t.vans + t.buses);
+    for (auto& g : t.garages) total += g.size();
+    if (seen.count("vehicles") && total == 0) err(last, "the target asks for no vehicle");
+    if (total > static_cast<std::size_t>(kMaxVehicles))
+        err(last, std::to_string(total) + " vehicles; a level holds at most " + std::to_string(kMaxVehicles));
+    if (out.errors.empty()) out.target = t;
+    return out;
+}
+
+std::string TargetText(const GenerateTarget& t) {
+    std::ostringstream o;
+    o << "lot " << t.cols << " " << t.rows << "\n";
+    o << "vehicles " << t.cars << " " << t.vans << " " << t.buses << "\n";
+    for (auto& g : t.garages) {
+        o << "garage";
+        for (Kind k : g) o << " " << KindName(k);
+        o << "\n";
+    }
+    o << "slots " << t.slots << "\n";
+    if (t.locked) o << "locked " << t.locked << "\n";
+    if (!t.canShuffle) o << "shuffle off\n";
+    else o << "shuffle " << Rate(t.shuffleIntensity) << "\n";
+    if (t.random) o << "random " << Rate(*t.random) << "\n";
+    if (t.greedy) o << "greedy " << Rate(*t.greedy) << "\n";
+    if (t.lookahead) o << "lookahead " << Rate(*t.lookahead) << "\n";
+    o << "perfect " << Rate(t.perfect) << "\n";
+    return o.str();
+}
+
+}  // namespace clearlot::levels
