@@ -180,7 +180,8 @@ TEST(VehicleTap, GuardsRefuseTheTap) {
          {{"name", "Panel"}, {"active", false}},
          {{"name", "UI"},
           {"components", {{{"type", "Canvas"}}}},
-          {"children", {{{"name", "Button"}, {"components", {{{"type", "UIRect"}, {"size", {400, 400}}}, {{"type", "Button"}}}}}}}}});
+          // Up in the top band, clear of the lot: a tap on the car does not meet it.
+          {"children", {{{"name", "Button"}, {"components", {{{"type", "UIRect"}, {"size", {400, 400}}, {"anchoredPosition", {0, 700}}}, {{"type", "Button"}}}}}}}}});
     struct Case {
         const char* what;
         std::function<void(Level&)> arrange;
@@ -189,7 +190,7 @@ TEST(VehicleTap, GuardsRefuseTheTap) {
         {"input lock at level start", [](Level& l) { l.RunFor(0.2); }},
         {"level over", [](Level& l) { l.Open(); GameManager::instance->gameOver = true; }},
         {"power-up panel shown", [](Level& l) { l.Open(); l.Obj("Panel")->SetActive(true); }},
-        {"pointer over a button", [](Level& l) { l.Open(); l.engine.input().SetPointer(540, 960); }},
+        {"pointer over a button", [](Level& l) { l.Open(); l.engine.input().SetPointer(540, 260); }},
     };
     for (const Case& c : cases) {
         Level level;
