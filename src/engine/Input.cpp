@@ -195,7 +195,10 @@ void Input::HandleScriptedTap(const std::string& target) {
         DeliverToObject(*o);
         return;
     }
-    Reached r = ReachAt(*at);
+    // Off the screen (or behind the camera) no finger reaches it.
+    const bool onScreen = at->x >= 0 && at->y >= 0 && at->x < static_cast<float>(engine_.screenWidth()) &&
+                          at->y < static_cast<float>(engine_.screenHeight());
+    Reached r = onScreen ? ReachAt(*at) : Reached{};
     if (!r.ui && r.world && IsSelfOrBelow(*r.world, *o)) {
         TapScope scope(handlingTap_, tapOverUI_, false);
         DeliverToObject(*o);
@@ -216,6 +219,7 @@ std::optional<Vec2> Input::AimPoint(SceneObject& o) const {
         aim = w.center + w.rotation * Vec3{0, w.halfExtents.y * 0.5f, 0};
     }
     Vec3 s = camera->WorldToScreenPoint(aim);
+    if (s.z <= 0) return Vec2{-1, -1};  // behind the camera: off the screen
     return Vec2{s.x, s.y};
 }
 

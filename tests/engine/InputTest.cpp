@@ -401,6 +401,8 @@ struct CoverCase {
     const char* by;  // what took the tap instead; empty when the target did
 };
 
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.what; }
+
 class ScriptedCoverTest : public InputTapTest, public ::testing::WithParamInterface<CoverCase> {};
 
 TEST_P(ScriptedCoverTest, TheTapGoesWhereAFingerThereWouldGo) {
@@ -439,6 +441,7 @@ const CoverCase kCoverCases[] = {
     {"VehicleAlone", [](InputTapTest&) {}, "Lot/Car", {"car:world"}, ""},
     {"VehicleUnderAButton", [](InputTapTest& t) { t.AddButton("Claim", t.CarOnScreen(), {300, 300}); }, "Lot/Car",
      {"click Claim"}, "ui:Claim"},
+    {"VehicleOffTheScreen", [](InputTapTest& t) { t.car->SetPosition({-200, 0, 5}); }, "Lot/Car", {}, "none"},
     {"VehicleWithItsColliderOff", [](InputTapTest& t) { t.car->GetComponent<BoxCollider>()->SetEnabled(false); },
      "Lot/Car", {}, "none"},
     {"VehicleBehindAWall",
