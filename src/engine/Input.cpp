@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "core/Handle.h"
 #include "engine/Camera.h"
@@ -187,40 +188,54 @@ void Input::HandleScriptedTap(const std::string& target) {
         return;
     }
     // Aimed at the object's collider through the camera, as a finger is: UI
-    // over it, another collider in front of it, or its collider switched off
-    // all keep the tap from it.
-    std::optional<Vec2> at = AimPoint(*o);
-    if (!at) {
+    // over it, another collider in front of it, its collider switched off or
+    // the screen's edge all keep the tap from it. A finger presses the middle
+    // of what it can see, so a part in view still takes the tap when the
+    // middle is covered or off the screen.
+    std::vector<Vec2> points;
+    if (!AimPoints(*o, points)) {
         TapScope scope(handlingTap_, tapOverUI_, false);
         DeliverToObject(*o);
         return;
     }
-    // Off the screen (or behind the camera) no finger reaches it.
-    const bool onScreen = at->x >= 0 && at->y >= 0 && at->x < static_cast<float>(engine_.screenWidth()) &&
-                          at->y < static_cast<float>(engine_.screenHeight());
-    Reached r = onScreen ? ReachAt(*at) : Reached{};
-    if (!r.ui && r.world && IsSelfOrBelow(*r.world, *o)) {
-        TapScope scope(handlingTap_, tapOverUI_, false);
-        DeliverToObject(*o);
-        return;
+    Reached first;
+    bool firstSet = false;
+    for (Vec2 at : points) {
+        const bool onScreen = at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(engine_.screenWidth()) &&
+                              at.y < static_cast<float>(engine_.screenHeight());
+        Reached r = onScreen ? ReachAt(at) : Reached{};
+        if (!r.ui && r.world && IsSelfOrBelow(*r.world, *o)) {
+            TapScope scope(handlingTap_, tapOverUI_, false);
+            DeliverToObject(*o);
+            return;
+        }
+        // What covers the middle is what the player is told took the tap.
+        if (!firstSet) first = r, firstSet = true;
     }
-    Blocked(target, r);
+    Blocked(target, first);
 }
 
-std::optional<Vec2> Input::AimPoint(SceneObject& o) const {
+bool Input::AimPoints(SceneObject& o, std::vector<Vec2>& points) const {
     // Without a camera there is no screen to tap through (a bare board in a
     // test): the object takes the tap as named.
     Camera* camera = Camera::Main(engine_);
-    if (!camera) return std::nullopt;
-    Vec3 aim = o.position();
-    if (auto* box = o.GetComponent<BoxCollider>()) {
-        OrientedBox w = box->WorldBox();
-        // Half-way up its box: what a finger pressing the object's middle meets first.
-        aim = w.center + w.rotation * Vec3{0, w.halfExtents.y * 0.5f, 0};
+    if (!camera) return false;
+    auto project = [&](Vec3 world) {
+        Vec3 s = camera->WorldToScreenPoint(world);
+        points.push_back(s.z > 0 ? Vec2{s.x, s.y} : Vec2{-1, -1});  // behind the camera: off the screen
+    };
+    auto* box = o.GetComponent<BoxCollider>();
+    if (!box) {
+        project(o.position());
+        return true;
     }
-    Vec3 s = camera->WorldToScreenPoint(aim);
-    if (s.z <= 0) return Vec2{-1, -1};  // behind the camera: off the screen
-    return Vec2{s.x, s.y};
+    // Half-way up its box, the middle first, then outward across its footprint.
+    OrientedBox w = box->WorldBox();
+    const float steps[] = {0, 0.3f, -0.3f, 0.6f, -0.6f, 0.9f, -0.9f};
+    for (float dz : steps)
+        for (float dx : steps)
+            project(w.center + w.rotation * Vec3{dx * w.halfExtents.x, w.halfExtents.y * 0.5f, dz * w.halfExtents.z});
+    return true;
 }
 
 }  // namespace clearlot

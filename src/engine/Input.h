@@ -86,8 +86,9 @@ private:
     // A scripted tap that a finger at its target's place would not land on
     // its target: it goes where the finger would, with a "tap_blocked" event.
     void Blocked(const std::string& target, const Reached& reached);
-    // The screen point a finger presses to tap a world object; none without a camera.
-    std::optional<Vec2> AimPoint(SceneObject& object) const;
+    // The screen points a finger may press to tap a world object, the middle
+    // first; false without a camera.
+    bool AimPoints(SceneObject& object, std::vector<Vec2>& points) const;
     void DeliverToUI(UIRect& hit);
     void DeliverToObject(SceneObject& object);
 };

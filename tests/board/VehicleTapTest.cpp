@@ -230,6 +230,8 @@ TEST(VehicleTap, DiagonalTestNeedsBothRaysToMeetSomething) {
 // into it, it must not free that slot for the vehicle that reserved it since.
 TEST(VehicleTap, AStaleSlotReferenceFreesNothing) {
     Level level;
+    // Wide enough to show D, out at the lot's left end: a finger (and a tap script) can reach it.
+    level.engine.SetScreenSize(1920, 1080);
     Json lot = Json::array({
         Veh("car", "A", -4, -6, 90),     // drives right and grazes B: bounces
         Veh("car", "B", 0, -7.2f, 0),    // beside A's ray, across its body
