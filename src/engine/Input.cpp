@@ -1,6 +1,8 @@
 #include "engine/Input.h"
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/Handle.h"
 #include "engine/Camera.h"
@@ -26,6 +28,20 @@ Button* ButtonAtOrAbove(SceneObject& o) {
 }
 
 void EmitTap(Engine& engine, const std::string& target) { engine.events().Emit("tap", {{"target", target}}); }
+
+// How a tap event names a UI hit: the Button that took it, else the element.
+std::string UiName(UIRect& hit) {
+    Button* button = ButtonAtOrAbove(hit.object());
+    return std::string(kUiPrefix) + (button ? button->object().name : hit.object().name);
+}
+
+Vec2 Centre(const PixelRect& r) { return {r.x + r.w * 0.5f, r.y + r.h * 0.5f}; }
+
+bool IsSelfOrBelow(const SceneObject& o, const SceneObject& top) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (p == &top) return true;
+    return false;
+}
 
 // Marks a tap as being handled for as long as its handlers run, also when one throws.
 struct TapScope {
@@ -82,42 +98,61 @@ void Input::DeliverToObject(SceneObject& object) {
         if (Component* c = h.get(); c && c->isActiveAndEnabled()) c->OnTapped();
 }
 
-void Input::HandleScreenTap(float x, float y) {
-    Vec2 point{x, y};
+Input::Reached Input::ReachAt(Vec2 point) {
+    Reached r;
     if (UIRect* hit = FindTopmostUIRect(engine_, point)) {
-        TapScope scope(handlingTap_, tapOverUI_, true);
-        Button* button = ButtonAtOrAbove(hit->object());
-        Handle<Button> keep(button);
-        EmitTap(engine_, std::string(kUiPrefix) + (button ? button->object().name : hit->object().name));
-        if (Button* b = keep.get()) b->Click();
+        r.ui = hit;
+        return r;
+    }
+    Camera* camera = Camera::Main(engine_);
+    if (!camera) return r;
+    ScreenRay ray = camera->ScreenPointToRay(point);
+    RaycastHit hit;
+    if (engine_.physics().Raycast(ray.origin, ray.direction, hit, camera->RayLengthToFarPlane(point)))
+        r.world = hit.object();
+    if (claimTap)
+        if (SceneObject* claimed = claimTap(ray.origin, ray.direction, r.world,
+                                            r.world ? hit.distance : std::numeric_limits<float>::infinity()))
+            r.world = claimed;
+    return r;
+}
+
+void Input::DeliverToUI(UIRect& hit) {
+    TapScope scope(handlingTap_, tapOverUI_, true);
+    Handle<Button> keep(ButtonAtOrAbove(hit.object()));
+    if (Button* b = keep.get()) b->Click();
+}
+
+void Input::HandleScreenTap(float x, float y) {
+    Reached r = ReachAt({x, y});
+    if (r.ui) {
+        EmitTap(engine_, UiName(*r.ui));
+        DeliverToUI(*r.ui);
         return;
     }
     TapScope scope(handlingTap_, tapOverUI_, false);
-    Camera* camera = Camera::Main(engine_);
-    if (!camera) {
+    if (!r.world) {
         EmitTap(engine_, "none");
         return;
     }
-    ScreenRay ray = camera->ScreenPointToRay(point);
-    RaycastHit hit;
-    SceneObject* target = nullptr;
-    if (engine_.physics().Raycast(ray.origin, ray.direction, hit, camera->RayLengthToFarPlane(point)))
-        target = hit.object();
-    if (claimTap)
-        if (SceneObject* claimed = claimTap(ray.origin, ray.direction, target,
-                                            target ? hit.distance : std::numeric_limits<float>::infinity()))
-            target = claimed;
-    if (!target) {
-        EmitTap(engine_, "none");
+    EmitTap(engine_, r.world->Path());
+    DeliverToObject(*r.world);
+}
+
+void Input::Blocked(const std::string& target, const Reached& r) {
+    std::string by = r.ui ? UiName(*r.ui) : r.world ? r.world->Path() : "none";
+    engine_.events().Emit("tap_blocked", {{"target", target}, {"by", by}});
+    engine_.log().Warning("tap " + target + ": a finger there reaches " + by);
+    if (r.ui) {
+        DeliverToUI(*r.ui);
         return;
     }
-    EmitTap(engine_, target->Path());
-    DeliverToObject(*target);
+    TapScope scope(handlingTap_, tapOverUI_, false);
+    if (r.world) DeliverToObject(*r.world);
 }
 
 void Input::HandleScriptedTap(const std::string& target) {
     if (IsUiTarget(target)) {
-        TapScope scope(handlingTap_, tapOverUI_, true);
         std::string name = target.substr(kUiPrefix.size());
         EmitTap(engine_, target);
         SceneObject* o = engine_.FindObject(name);
@@ -126,24 +161,81 @@ void Input::HandleScriptedTap(const std::string& target) {
             return;
         }
         Button* b = ButtonAtOrAbove(*o);
-        if (!b)
+        if (!b) {
             engine_.log().Error("tap " + target + ": \"" + o->Path() + "\" has no Button");
-        else if (!b->isActiveAndEnabled())
+        } else if (!b->isActiveAndEnabled()) {
             engine_.log().Error("tap " + target + ": the Button on \"" + b->object().Path() + "\" is switched off");
-        else if (!b->interactable)
+        } else if (!b->interactable) {
             engine_.log().Error("tap " + target + ": the Button on \"" + b->object().Path() + "\" is not interactable");
-        else
+        } else if (UIRect* rect = b->object().GetComponent<UIRect>()) {
+            // Pressed where a finger would press it, so whatever lies over it takes the tap instead.
+            Reached r = ReachAt(Centre(rect->ScreenRect()));
+            if (r.ui && ButtonAtOrAbove(r.ui->object()) != b)
+                Blocked(target, r);
+            else
+                DeliverToUI(*rect);
+        } else {
+            TapScope scope(handlingTap_, tapOverUI_, true);
             b->Click();
+        }
         return;
     }
-    TapScope scope(handlingTap_, tapOverUI_, false);
     EmitTap(engine_, target);
     SceneObject* o = engine_.FindObject(target);
     if (!o) {
+        TapScope scope(handlingTap_, tapOverUI_, false);
         engine_.log().Error("tap " + target + ": no active object by that name or path");
         return;
     }
-    DeliverToObject(*o);
+    // Aimed at the object's collider through the camera, as a finger is: UI
+    // over it, another collider in front of it, its collider switched off or
+    // the screen's edge all keep the tap from it. A finger presses the middle
+    // of what it can see, so a part in view still takes the tap when the
+    // middle is covered or off the screen.
+    std::vector<Vec2> points;
+    if (!AimPoints(*o, points)) {
+        TapScope scope(handlingTap_, tapOverUI_, false);
+        DeliverToObject(*o);
+        return;
+    }
+    Reached first;
+    bool firstSet = false;
+    for (Vec2 at : points) {
+        const bool onScreen = at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(engine_.screenWidth()) &&
+                              at.y < static_cast<float>(engine_.screenHeight());
+        Reached r = onScreen ? ReachAt(at) : Reached{};
+        if (!r.ui && r.world && IsSelfOrBelow(*r.world, *o)) {
+            TapScope scope(handlingTap_, tapOverUI_, false);
+            DeliverToObject(*o);
+            return;
+        }
+        // What covers the middle is what the player is told took the tap.
+        if (!firstSet) first = r, firstSet = true;
+    }
+    Blocked(target, first);
+}
+
+bool Input::AimPoints(SceneObject& o, std::vector<Vec2>& points) const {
+    // Without a camera there is no screen to tap through (a bare board in a
+    // test): the object takes the tap as named.
+    Camera* camera = Camera::Main(engine_);
+    if (!camera) return false;
+    auto project = [&](Vec3 world) {
+        Vec3 s = camera->WorldToScreenPoint(world);
+        points.push_back(s.z > 0 ? Vec2{s.x, s.y} : Vec2{-1, -1});  // behind the camera: off the screen
+    };
+    auto* box = o.GetComponent<BoxCollider>();
+    if (!box) {
+        project(o.position());
+        return true;
+    }
+    // Half-way up its box, the middle first, then outward across its footprint.
+    OrientedBox w = box->WorldBox();
+    const float steps[] = {0, 0.3f, -0.3f, 0.6f, -0.6f, 0.9f, -0.9f};
+    for (float dz : steps)
+        for (float dx : steps)
+            project(w.center + w.rotation * Vec3{dx * w.halfExtents.x, w.halfExtents.y * 0.5f, dz * w.halfExtents.z});
+    return true;
 }
 
 }  // namespace clearlot

@@ -34,17 +34,19 @@ using Json = nlohmann::json;
 namespace {
 
 struct Tally {
-    int goAheads = 0, paid = 0, shown = 0;
+    int goAheads = 0, paid = 0, shown = 0, skipped = 0;
 };
 
 // Random taps as a player makes them: while a full-screen ad is up only its
-// own buttons can be reached.
+// own buttons can be reached, and the player mostly waits for the close
+// button, now and then leaving a video early with Skip.
 std::string PickTap(Engine& engine, Rng& rng) {
     std::vector<std::string> targets;
     SceneObject* overlay = engine.FindObject("AdOverlay");
+    const bool skips = overlay && rng.Value() < 0.05;
     engine.ForEachObject([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return;
-        if (overlay && o.name != "AdCloseButton" && o.name != "AdSkipButton") return;
+        if (overlay && o.name != "AdCloseButton" && !(skips && o.name == "AdSkipButton")) return;
         // The player's pause stops time as well; the reward accounting below
         // reads stopped time as a video let through, so this soak leaves it be.
         if (o.name == "PauseButton") return;
@@ -57,13 +59,14 @@ std::string PickTap(Engine& engine, Rng& rng) {
 }
 
 // Checks the log of one level in stretches from one rewarded request let
-// through (game time stopped) to the next: each pays at most once, and one
-// whose video was watched to its close pays exactly once.
+// through (game time stopped) to the next: each pays at most once, one
+// whose video was watched to its close pays exactly once, and one left
+// early (ad_skipped) pays nothing.
 void CheckRewards(const std::vector<std::string>& lines, int scene, Tally& tally) {
     std::vector<Json> events;
     for (auto& l : lines) events.push_back(Json::parse(l));
     int paid = 0;
-    bool started = false, watched = false;
+    bool started = false, watched = false, skipped = false;
     std::size_t from = 0;
     auto close = [&](std::size_t at) {
         if (!started) return;
@@ -71,7 +74,9 @@ void CheckRewards(const std::vector<std::string>& lines, int scene, Tally& tally
         for (std::size_t k = from; k < at && k < from + 40; ++k)
             if (events[k]["event"] != "sound" && events[k]["event"] != "passenger_boarded") stretch += events[k].dump() + "\n";
         EXPECT_LE(paid, 1) << "scene " << scene << ": paid twice\n" << stretch;
-        if (watched) {
+        if (skipped) {
+            EXPECT_EQ(paid, 0) << "scene " << scene << ": a video left early paid\n" << stretch;
+        } else if (watched) {
             EXPECT_EQ(paid, 1) << "scene " << scene << ": a watched video paid nothing\n" << stretch;
         }
     };
@@ -83,6 +88,7 @@ void CheckRewards(const std::vector<std::string>& lines, int scene, Tally& tally
             ++tally.goAheads;
             started = true;
             watched = false;
+            skipped = false;
             paid = 0;
             from = i;
         } else if (name == "ad_paid") {
@@ -90,6 +96,9 @@ void CheckRewards(const std::vector<std::string>& lines, int scene, Tally& tally
             ++paid;
         } else if (name == "ad_shown" && e["format"] == "rewarded") {
             ++tally.shown;
+        } else if (name == "ad_skipped") {
+            ++tally.skipped;
+            skipped = true;
         } else if (name == "ad_closed" && e["format"] == "rewarded") {
             if (e["network"] == "primary" || e.value("state", "") == "COMPLETED") watched = true;
         }
@@ -153,8 +162,8 @@ TEST(AdSoak, FlakyNetworksAndRandomTapsOverTheLevels) {
     EXPECT_GT(tally.goAheads, 0);
     EXPECT_GT(tally.paid, 0);
     EXPECT_GT(tally.shown, 0);
-    std::printf("ad soak: %zu levels, %d rewarded requests let through, %d shown, %d paid\n", scenes.size(),
-                tally.goAheads, tally.shown, tally.paid);
+    std::printf("ad soak: %zu levels, %d rewarded requests let through, %d shown, %d paid, %d left early\n",
+                scenes.size(), tally.goAheads, tally.shown, tally.paid, tally.skipped);
 }
 
 }  // namespace

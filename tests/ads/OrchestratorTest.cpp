@@ -14,6 +14,7 @@
 
 #include "game/ads/MyAdsManager.h"
 #include "game/board/Invariants.h"
+#include "game/screens/PauseMenu.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
@@ -217,18 +218,22 @@ TEST(AdsRewarded, RequestsThatCannotGoAheadSayWhyAndLeaveTimeRunning) {
     }
 }
 
-// How a shown primary rewarded ad ends, and what each ending pays.
+// How a shown primary rewarded ad ends, and what each ending pays: only a
+// video whose reward was earned (its countdown ran) pays, once.
 TEST(AdsRewarded, EveryEndingOfThePrimaryVideoPaysAtMostOnceAndRestartsTime) {
     struct Case {
         const char* name;
         std::vector<const char*> notifications;
         int paid;
+        int skipped;  // ad_skipped events
     };
     const Case cases[] = {
-        {"paid then closed", {"paid", "closed"}, 1},
-        {"closed before the reward", {"closed"}, 1},
-        {"earned, paid, closed", {"earned", "paid", "closed"}, 1},
-        {"failed to open", {"failed"}, 0},
+        {"revenue reported, then left before the reward", {"paid", "closed"}, 0, 1},
+        {"closed before the reward", {"closed"}, 0, 1},
+        {"earned, paid, closed", {"earned", "paid", "closed"}, 1, 0},
+        {"earned, closed", {"earned", "closed"}, 1, 0},
+        {"paid, then earned, then closed", {"paid", "earned", "closed"}, 1, 0},
+        {"failed to open", {"failed"}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,9 +256,13 @@ TEST(AdsRewarded, EveryEndingOfThePrimaryVideoPaysAtMostOnceAndRestartsTime) {
             if (s == "earned") a.rewarded->onEarned(AdReward{1, "coins"});
         }
         EXPECT_EQ(a.Count("ad_paid", "reward", "coins"), c.paid);
-        EXPECT_EQ(a.Popups(), c.paid ? std::vector<std::string>{} : std::vector<std::string>{"Not available!"});
+        EXPECT_EQ(a.Count("ad_skipped"), c.skipped);
+        const bool failed = std::string(c.name) == "failed to open";
+        EXPECT_EQ(a.Popups(), failed ? std::vector<std::string>{"Not available!"} : std::vector<std::string>{});
         EXPECT_EQ(a.engine.timeScale(), 1);
-        EXPECT_EQ(a.ads->adState, c.paid ? AdStates::None : AdStates::coins);
+        // Whatever the ending, nothing is left pending for a later video.
+        EXPECT_EQ(a.ads->adState, AdStates::None);
+        EXPECT_FALSE(MyAdsManager::onRewardedVideoCompleteEvent);
         EXPECT_FALSE(a.ads->RewardedAdOpen());
         a.Run(0.6);
         EXPECT_GT(a.primary.LoadsOf(FullScreenAdKind::Rewarded), loadsBefore);  // reloaded after 0.5 s
@@ -304,6 +313,7 @@ TEST(AdsPayout, AValueOutsideTheTablePaysNothingAndClearsThePendingReward) {
     a.Ready();
     a.ads->ShowRewardedVideo(AdStates::coins);
     a.ads->adState = static_cast<AdStates>(42);
+    a.rewarded->onEarned(AdReward{1, "coins"});
     a.rewarded->events.onClosed();
     EXPECT_EQ(a.Count("ad_paid"), 0);
     EXPECT_EQ(a.ads->adState, AdStates::None);
@@ -370,11 +380,14 @@ TEST(AdsInterstitial, PacingHoldsInterstitialsUntilTheGapHasPassed) {
     a.Steps(1);
     a.ads->ShowInterstitialAds();  // a quick restart gets no second one
     EXPECT_EQ(next->shows, 0);
-    // The countdown is game time: a rewarded video's pause holds it.
+    // A rewarded video never shortens the gap that remains...
+    float remaining = a.ads->timeGap;
+    ASSERT_GT(remaining, 5);
     a.ads->ShowRewardedVideo(AdStates::coins);
-    EXPECT_FLOAT_EQ(a.ads->timeGap, 5);
+    EXPECT_FLOAT_EQ(a.ads->timeGap, remaining);
+    // ...and the countdown is game time: the video's pause holds it.
     a.Run(10);
-    EXPECT_FLOAT_EQ(a.ads->timeGap, 5);
+    EXPECT_FLOAT_EQ(a.ads->timeGap, remaining);
     // Offline no interstitial is asked for and the countdown waits.
     a.rewarded->events.onClosed();
     a.device.reach = Reachability::NotReachable;
@@ -557,6 +570,116 @@ TEST(AdsInvariant, TimeStoppedWithoutARewardedVideoIsNamed) {
     a.engine.SetTimeScale(1);
     a.ads->ShowRewardedVideo(AdStates::coins);
     EXPECT_FALSE(FirstBrokenInvariant(a.engine));
+}
+
+// After a rewarded video the gap to the next interstitial is the larger of
+// what remains and 5 s.
+TEST(AdsInterstitial, ARewardedVideoLeavesAtLeastFiveSecondsBeforeTheNext) {
+    struct Case {
+        float remaining;
+        float expected;
+    };
+    for (const Case& c : {Case{0, 5}, Case{3, 5}, Case{5, 5}, Case{22, 22}}) {
+        SCOPED_TRACE(c.remaining);
+        Ads a;
+        a.Ready();
+        a.ads->timeGap = c.remaining;
+        a.ads->ShowRewardedVideo(AdStates::coins);
+        EXPECT_FLOAT_EQ(a.ads->timeGap, c.expected);
+    }
+}
+
+// Only the video on screen has a reward pending: asking again while it plays
+// is refused, and a second video that fails to open leaves nothing behind
+// for the first one's close to pay.
+TEST(AdsRewarded, OneVideoOnScreenPaysOneReward) {
+    Ads a;
+    a.Ready();
+    a.ads->ShowRewardedVideo(AdStates::PlayerSort);
+    ASSERT_EQ(a.rewarded->shows, 1);
+    a.rewarded->onEarned(AdReward{1, "coins"});
+    a.rewarded->events.onPaid(AdValue{10, "USD"});
+    EXPECT_EQ(a.Count("ad_paid"), 1);
+    // A fresh ad is in while the first one is still on screen.
+    a.Run(0.6);
+    auto second = a.primary.Fill(FullScreenAdKind::Rewarded);
+    a.Steps(1);
+    a.ads->ShowRewardedVideo(AdStates::CarShuffle);
+    EXPECT_EQ(second->shows, 0);
+    EXPECT_EQ(a.ads->adState, AdStates::None);
+    a.rewarded->events.onClosed();
+    EXPECT_EQ(a.Count("ad_paid"), 1);
+
+    // The next video fails to open: nothing stays pending.
+    a.ads->ShowRewardedVideo(AdStates::CarShuffle);
+    ASSERT_EQ(second->shows, 1);
+    second->events.onFailedToOpen(AdError{1, "cannot open"});
+    EXPECT_EQ(a.ads->adState, AdStates::None);
+    EXPECT_FALSE(MyAdsManager::onRewardedVideoCompleteEvent);
+    a.rewarded->events.onClosed();  // a late close of the earlier one
+    a.rewarded->events.onPaid(AdValue{10, "USD"});
+    EXPECT_EQ(a.Count("ad_paid"), 1);
+}
+
+// The payout and the close each ask for a reload; the second must not
+// destroy the ad the first brought in, nor start a second request.
+TEST(AdsRewarded, AReloadKeepsALoadedAdAndNeverDoublesARequest) {
+    Ads a;
+    a.Ready();
+    a.ads->ShowRewardedVideo(AdStates::coins);
+    a.rewarded->onEarned(AdReward{1, "coins"});
+    a.rewarded->events.onPaid(AdValue{10, "USD"});
+    a.Run(0.6);
+    ASSERT_EQ(a.primary.LoadsOf(FullScreenAdKind::Rewarded), 1);
+    // The close comes while the reload is in flight: no second request.
+    a.rewarded->events.onClosed();
+    a.Run(0.6);
+    EXPECT_EQ(a.primary.LoadsOf(FullScreenAdKind::Rewarded), 1);
+    auto fresh = a.primary.Fill(FullScreenAdKind::Rewarded);
+    a.Steps(1);
+    // Any later reload leaves the loaded, unshown ad alone.
+    a.ads->LoadPrimaryRewardedAd();
+    EXPECT_FALSE(fresh->destroyed);
+    EXPECT_EQ(a.primary.LoadsOf(FullScreenAdKind::Rewarded), 0);
+    a.ads->ShowRewardedVideo(AdStates::coins);
+    EXPECT_EQ(fresh->shows, 1);
+    // Once shown it is spent: the next load replaces it.
+    fresh->onEarned(AdReward{1, "coins"});
+    fresh->events.onClosed();
+    a.Run(0.6);
+    EXPECT_EQ(a.primary.LoadsOf(FullScreenAdKind::Rewarded), 1);
+    EXPECT_TRUE(fresh->destroyed);
+}
+
+// The player's pause holds game time whatever an ad does: a video that pays
+// or ends while the pause panel is open leaves time stopped until the
+// player resumes, and the invariant names a pause that lets time run.
+TEST(AdsPause, ThePlayersPauseHoldsGameTimeThroughAPayout) {
+    Ads a;
+    a.Ready();
+    SceneObject& menuObject = a.engine.CreateObject("Pause");
+    auto& menu = menuObject.AddComponent<PauseMenu>();
+    a.Steps(1);
+    a.ads->ShowRewardedVideo(AdStates::coins);
+    ASSERT_EQ(a.engine.timeScale(), 0);
+    menu.Open();
+    a.rewarded->onEarned(AdReward{1, "coins"});
+    a.rewarded->events.onPaid(AdValue{10, "USD"});
+    a.rewarded->events.onClosed();
+    EXPECT_EQ(a.Count("ad_paid"), 1);
+    EXPECT_EQ(a.engine.timeScale(), 0);
+    EXPECT_FALSE(FirstBrokenInvariant(a.engine));
+    double before = a.engine.clock().gameTime;
+    a.Run(1);
+    EXPECT_EQ(a.engine.clock().gameTime, before);
+    menu.Close();
+    EXPECT_EQ(a.engine.timeScale(), 1);
+    EXPECT_FALSE(FirstBrokenInvariant(a.engine));
+
+    menu.Open();
+    a.engine.SetTimeScale(1);  // what an ad did before: time runs under the panel
+    EXPECT_EQ(FirstBrokenInvariant(a.engine), std::optional<std::string>("pause_holds_game_time"));
+    menu.Close();
 }
 
 TEST(AdsPriority, ChangePriorityTwiceIsWhereItStarted) {

@@ -180,7 +180,8 @@ TEST(VehicleTap, GuardsRefuseTheTap) {
          {{"name", "Panel"}, {"active", false}},
          {{"name", "UI"},
           {"components", {{{"type", "Canvas"}}}},
-          {"children", {{{"name", "Button"}, {"components", {{{"type", "UIRect"}, {"size", {400, 400}}}, {{"type", "Button"}}}}}}}}});
+          // Up in the top band, clear of the lot: a tap on the car does not meet it.
+          {"children", {{{"name", "Button"}, {"components", {{{"type", "UIRect"}, {"size", {400, 400}}, {"anchoredPosition", {0, 700}}}, {{"type", "Button"}}}}}}}}});
     struct Case {
         const char* what;
         std::function<void(Level&)> arrange;
@@ -189,7 +190,7 @@ TEST(VehicleTap, GuardsRefuseTheTap) {
         {"input lock at level start", [](Level& l) { l.RunFor(0.2); }},
         {"level over", [](Level& l) { l.Open(); GameManager::instance->gameOver = true; }},
         {"power-up panel shown", [](Level& l) { l.Open(); l.Obj("Panel")->SetActive(true); }},
-        {"pointer over a button", [](Level& l) { l.Open(); l.engine.input().SetPointer(540, 960); }},
+        {"pointer over a button", [](Level& l) { l.Open(); l.engine.input().SetPointer(540, 260); }},
     };
     for (const Case& c : cases) {
         Level level;
@@ -229,6 +230,8 @@ TEST(VehicleTap, DiagonalTestNeedsBothRaysToMeetSomething) {
 // into it, it must not free that slot for the vehicle that reserved it since.
 TEST(VehicleTap, AStaleSlotReferenceFreesNothing) {
     Level level;
+    // Wide enough to show D, out at the lot's left end: a finger (and a tap script) can reach it.
+    level.engine.SetScreenSize(1920, 1080);
     Json lot = Json::array({
         Veh("car", "A", -4, -6, 90),     // drives right and grazes B: bounces
         Veh("car", "B", 0, -7.2f, 0),    // beside A's ray, across its body

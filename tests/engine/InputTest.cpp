@@ -178,7 +178,7 @@ public:
 };
 
 class InputTapTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         e.events().SetSink(&events);
         e.log().SetSink(&log);
@@ -371,7 +371,9 @@ TEST_F(InputTapTest, ScriptedTapsByNameAndPath) {
     Tap("Lot/Car");
     Tap("Sign");
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_EQ(journal, (std::vector<std::string>{"click PlayButton", "car:world", "sign:world"}));
+    // The sign has no collider: a finger cannot tap it, and neither can a script.
+    EXPECT_EQ(journal, (std::vector<std::string>{"click PlayButton", "car:world"}));
+    EXPECT_EQ(events.Targets("tap_blocked"), std::vector<std::string>{"Sign"});
 
     for (const char* bad : {"ui:Missing", "ui:Locked", "ui:Sign", "Lot/Bus", "Nowhere"}) {
         std::size_t before = log.errors.size();
@@ -379,15 +381,82 @@ TEST_F(InputTapTest, ScriptedTapsByNameAndPath) {
         ASSERT_EQ(log.errors.size(), before + 1) << bad;
         EXPECT_NE(log.errors.back().find(bad), std::string::npos) << log.errors.back();
     }
-    EXPECT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal.size(), 2u);
     EXPECT_EQ(events.Targets(), (std::vector<std::string>{"ui:PlayButton", "Lot/Car", "Sign", "ui:Missing",
                                                            "ui:Locked", "ui:Sign", "Lot/Bus", "Nowhere"}));
 
     EXPECT_FALSE(e.input().QueueScriptedTap(""));
     EXPECT_FALSE(e.input().QueueScriptedTap("ui:"));
     e.Step();
-    EXPECT_EQ(events.lines.size(), 8u);
+    EXPECT_EQ(events.lines.size(), 9u);
 }
+
+// A scripted tap lands where a finger would press its target, so it meets
+// what a finger meets there, and that gets the tap instead.
+struct CoverCase {
+    const char* what;
+    void (*arrange)(InputTapTest&);
+    const char* target;
+    std::vector<std::string> journal;
+    const char* by;  // what took the tap instead; empty when the target did
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.what; }
+
+class ScriptedCoverTest : public InputTapTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(ScriptedCoverTest, TheTapGoesWhereAFingerThereWouldGo) {
+    const CoverCase& c = GetParam();
+    c.arrange(*this);
+    Tap(c.target);
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_EQ(events.Targets(), std::vector<std::string>{c.target});
+    std::vector<std::string> blocked;
+    for (auto& l : events.lines)
+        if (l.value("event", "") == "tap_blocked") blocked.push_back(l.value("by", "?"));
+    EXPECT_EQ(blocked, std::string(c.by).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.by});
+}
+
+const CoverCase kCoverCases[] = {
+    {"ButtonAlone", [](InputTapTest& t) { t.AddButton("PlayButton", {540, 1700}, {400, 200}); }, "ui:PlayButton",
+     {"click PlayButton"}, ""},
+    {"ButtonUnderAFullScreenOverlay",
+     [](InputTapTest& t) {
+         t.AddButton("PlayButton", {540, 1700}, {400, 200});
+         t.AddButton("Overlay", {540, 960}, {1080, 1920});
+     },
+     "ui:PlayButton", {"click Overlay"}, "ui:Overlay"},
+    {"ButtonUnderACardWithoutAButton",
+     [](InputTapTest& t) {
+         t.AddButton("PlayButton", {540, 1700}, {400, 200});
+         t.e.CreateObject("Card", t.ui).AddComponent<UIRect>().size = {1080, 1920};
+     },
+     "ui:PlayButton", {}, "ui:Card"},
+    {"ButtonUnderItsOwnLabel",
+     [](InputTapTest& t) {
+         auto& b = t.AddButton("PlayButton", {540, 1700}, {400, 200});
+         t.e.CreateObject("Label", &b.object()).AddComponent<UIRect>().size = {400, 200};
+     },
+     "ui:PlayButton", {"click PlayButton"}, ""},
+    {"VehicleAlone", [](InputTapTest&) {}, "Lot/Car", {"car:world"}, ""},
+    {"VehicleUnderAButton", [](InputTapTest& t) { t.AddButton("Claim", t.CarOnScreen(), {300, 300}); }, "Lot/Car",
+     {"click Claim"}, "ui:Claim"},
+    {"VehicleOffTheScreen", [](InputTapTest& t) { t.car->SetPosition({-200, 0, 5}); }, "Lot/Car", {}, "none"},
+    {"VehicleWithItsColliderOff", [](InputTapTest& t) { t.car->GetComponent<BoxCollider>()->SetEnabled(false); },
+     "Lot/Car", {}, "none"},
+    {"VehicleBehindAWall",
+     [](InputTapTest& t) {
+         // Between the camera and the car, square across the line of sight.
+         auto& wall = t.e.CreateObject("Wall");
+         wall.SetPosition(t.camera->object().position() * 0.5f + t.car->position() * 0.5f);
+         wall.AddComponent<BoxCollider>().size = {6, 6, 6};
+         t.Probe(wall, "wall");
+     },
+     "Lot/Car", {"wall:world"}, "Wall"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Covers, ScriptedCoverTest, ::testing::ValuesIn(kCoverCases),
+                         [](const ::testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.what); });
 
 TEST_F(InputTapTest, TapsRunInOrderAndThoseQueuedDuringATapWaitAFrame) {
     auto& b = AddButton("PlayButton", {540, 1700}, {400, 200});

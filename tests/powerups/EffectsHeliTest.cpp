@@ -259,6 +259,31 @@ TEST_F(HeliTest, WholeFlightCarriesFillsAndReleasesTheVehicle) {
     EXPECT_FALSE(L.broken) << *L.broken << " at frame " << L.brokenFrame;
 }
 
+// However a tap reaches it (its collider is off, so no ray does), a vehicle
+// the helicopter has taken never drives off on its own: it stays on the
+// flight, and the lot's next taps still work.
+TEST_F(HeliTest, ALiftedVehicleRefusesEveryTap) {
+    L.RunFor(4);
+    L.SetStored(PowerUpType::VipSlot, 1);
+    L.Press("VipSpace");
+    Vehicle* van = L.Get<Vehicle>("Level/Lot/B");
+    L.TapNow("Level/Lot/B");
+    ASSERT_EQ(L.TapResults("Level/Lot/B"), std::vector<std::string>{"helicopter"});
+    for (double t : {0.4, 2.5, 4.0}) {  // on the way, gripping, carried
+        L.RunFor(t - (L.Now() - L.Events("heli_pickup")[0].t));
+        van->OnTapped();
+        L.Steps(1);
+    }
+    // (While carried it hangs under the helicopter, so its path changes: every vehicle's answers.)
+    EXPECT_EQ(L.TapResults(), (std::vector<std::string>{"helicopter", "ignored", "ignored", "ignored"}));
+    EXPECT_FALSE(van->isMovingForward);
+    EXPECT_FALSE(Vehicle::isMovingStraight);
+    ASSERT_TRUE(L.RunUntil([&] { return !L.Events("heli_release").empty(); }, 15));
+    EXPECT_EQ(van->slot.get(), L.Heli().vipSlot.get());
+    ASSERT_TRUE(L.RunUntil([&] { return !L.Events("vehicle_departed").empty(); }, 3));
+    EXPECT_FALSE(L.broken) << *L.broken << " at frame " << L.brokenFrame;
+}
+
 TEST(HeliGarageTest, CarryingTheBlockerLetsTheGarageRelease) {
     PowerLevel L;
     L.Load("garage.json");

@@ -160,8 +160,9 @@ TEST_F(PanelTest, EachPaymentButtonHoldsOneListenerAcrossFailedPaymentAndReopen)
     EXPECT_EQ(ads->ListenerCount(), 1u);
     L.Press("Panel/UseWithCoins");  // fails: currentPowerUp falls back to None
     ASSERT_EQ(L.Pu().currentPowerUp, PowerUp::None);
-    // A further request refills the open panel instead of stacking listeners.
-    L.Press("BtnShuffle");
+    // A further request refills the open panel instead of stacking listeners
+    // (the panel keeps a finger from the shuffle button; code can still ask).
+    L.ClickFromCode("BtnShuffle");
     EXPECT_EQ(L.Pu().currentPowerUp, PowerUp::ShuffleCar);
     EXPECT_EQ(L.Get<Text>(kUI + "/Panel/Title")->text, "Shuffle");
     EXPECT_EQ(coins->ListenerCount(), 1u);
@@ -205,7 +206,7 @@ TEST_F(PanelTest, PanelReopenedWhileTheLastOneShrinksStaysOpen) {
     L.RunFor(0.35);
     L.Press("Panel/Close");
     L.RunFor(0.1);
-    L.Press("BtnShuffle");
+    L.ClickFromCode("BtnShuffle");  // the shrinking panel still lies over it
     L.RunFor(0.6);
     EXPECT_TRUE(L.PanelShown());
     EXPECT_FLOAT_EQ(L.Obj(kUI + "/Panel")->localScale().x, 1);
@@ -215,7 +216,14 @@ TEST_F(PanelTest, PanelReopenedWhileTheLastOneShrinksStaysOpen) {
 TEST_F(PanelTest, VehicleTapsAreRefusedWhileThePanelIsShown) {
     L.SetCoins(1000);
     L.Press("BtnShuffle");
+    // A finger on the vehicle meets the panel, which takes the tap.
     L.TapNow("Level/Lot/A");
+    EXPECT_TRUE(L.TapResults("Level/Lot/A").empty());
+    EXPECT_EQ(L.Events("tap_blocked").size(), 1u);
+    EXPECT_FALSE(L.Get<Vehicle>("Level/Lot/A")->isMovingForward);
+    // And the vehicle itself refuses a tap that reaches it all the same.
+    L.Get<Vehicle>("Level/Lot/A")->OnTapped();
+    L.Steps(1);
     EXPECT_EQ(L.TapResults("Level/Lot/A"), std::vector<std::string>{"ignored"});
 }
 

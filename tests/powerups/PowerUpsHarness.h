@@ -49,6 +49,12 @@ public:
     // A tap on a screen button named by its path under the power-up screen.
     void Press(const std::string& under) { TapNow("ui:" + kUI + "/" + under); }
     Button* Btn(const std::string& under) const { return Get<Button>(kUI + "/" + under); }
+    // A click made by the game's own code, which reaches a button that an
+    // open panel keeps from a finger; then one frame.
+    void ClickFromCode(const std::string& under) {
+        Btn(under)->Click();
+        Steps(1);
+    }
     bool PanelShown() const {
         SceneObject* p = Obj(kUI + "/Panel");
         return p && p->activeInHierarchy();

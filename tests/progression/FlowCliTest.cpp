@@ -77,14 +77,16 @@ protected:
     fs::path dir;
 };
 
-// Each small level is won by three taps; its win panel is up about 6.8 s after it loads.
+// Each small level is won by three taps; its win panel is up about 4.2 s after the last.
+// Level 2 brings in a power-up 2 s after it loads: its panel lies over the
+// lot until it is claimed and has gone.
 const char* kTwoLevelsAndTheMap =
     "0.6 Level/Lot/A\n1.6 Level/Lot/B\n2.6 Level/Lot/C\n7.5 ui:NextButton\n"
-    "11.6 Level/Lot/A\n12.6 Level/Lot/B\n13.6 Level/Lot/C\n18.5 ui:NextButton\n"
-    "22.5 ui:PlayButton\n";
+    "11.6 Level/Lot/A\n12.6 Level/Lot/B\n13.3 ui:Claim\n15.2 Level/Lot/C\n20.5 ui:NextButton\n"
+    "25 ui:PlayButton\n";
 
 TEST_F(FlowCli, FreshInstallThenRelaunch) {
-    GameRun first = RunGame(Common(kTwoLevelsAndTheMap, 24));
+    GameRun first = RunGame(Common(kTwoLevelsAndTheMap, 26.5));
     ASSERT_EQ(first.status, 0);
     EXPECT_EQ(first.Scenes(), (std::vector<int>{0, 2, 3, 1, 4}));
     int coins = -1;

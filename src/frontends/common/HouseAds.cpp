@@ -150,8 +150,9 @@ struct HouseAdCore {
 
         SceneObject& overlay = Make("AdOverlay", r, mid, mid, {0, 0}, {1080, 1920}, true);
         // Drawn shapes have rounded corners; a backdrop well past the screen's edges hides them.
+        // Opaque: a full-screen ad hides the game and the banners whole.
         Picture(Make("AdBackdrop", overlay, mid, mid, {0, 0}, {1080 * 1.8f, 1920 * 1.8f}), "",
-                Rgba{0.06f, 0.09f, 0.13f, 0.96f});
+                Rgba{0.06f, 0.09f, 0.13f, 1});
         Label(Make("AdTag", overlay, {0, 1}, {0, 1}, {30, -30}, {140, 70}), "Ad", 40);
         Picture(Make("AdCard", overlay, mid, mid, {0, 300}, {420, 420}), "powerup_vip");
         Label(Make("AdTitle", overlay, mid, mid, {0, 0}, {960, 130}), "", 76);

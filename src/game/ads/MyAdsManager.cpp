@@ -1,5 +1,7 @@
 #include "game/ads/MyAdsManager.h"
 
+#include <algorithm>
+
 #include "game/ads/SecondaryBridge.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
@@ -7,6 +9,7 @@
 #include "engine/Services.h"
 #include "engine/UI.h"
 #include "game/powerups/PowerUps.h"
+#include "game/screens/PauseMenu.h"
 #include "game/screens/UIManager.h"
 
 namespace clearlot {
@@ -61,6 +64,11 @@ void MyAdsManager::Emit(std::string_view event, std::string_view format, std::st
 }
 
 void MyAdsManager::SetTimeScale(double value) {
+    // The player's pause holds game time; it resumes to what the ad left.
+    if (PauseMenu* pause = PauseMenu::instance.get(); pause && pause->IsOpen()) {
+        pause->SetResumeTimeScale(value);
+        return;
+    }
     if (engine().timeScale() == value) return;
     engine().SetTimeScale(value);
     engine().events().Emit("time_scale", {{"value", value}});
@@ -206,9 +214,15 @@ void MyAdsManager::ShowRewardedVideo(AdStates AdState) {
         Hint("No Internet!");
         return;
     }
+    if (rewardedOpen_) {
+        // Only the video on screen may have a reward pending.
+        Log("A rewarded video is already on screen; request refused.");
+        return;
+    }
     if (IsSecondaryRewardedAvailable() && IsPrimaryRewardedReady()) {
         Log("ShowRewardedVideo::");
-        timeGap = 5;
+        // At least 5 s before the next interstitial, never less than the gap that remains.
+        timeGap = std::max(timeGap, 5.0f);
         SetTimeScale(0);
         adState = AdState;
         rewardedOpen_ = true;
@@ -263,6 +277,7 @@ void MyAdsManager::RewardedEnded() {
 void MyAdsManager::RewardedFailed() {
     // The player pressed for a video and none came: say so, as a refused request does.
     if (rewardedOpen_) Hint("Not available!");
+    DropPendingReward();
     RewardedEnded();
 }
 

@@ -18,10 +18,20 @@
 //     network becomes reachable again; a load that brings an ad ends it.
 //   - Every way a rewarded video can end leaves game time running; one that
 //     fails to open tells the player "Not available!".
+//   - A rewarded video pays only once the viewer has earned its reward (the
+//     network's reward-earned notification, or a secondary show completed);
+//     one left before that pays nothing (ad_skipped).
+//   - A reward is pending only for the one video on screen: a request while
+//     one plays is refused, and a video that fails to open or is left
+//     unpaid leaves nothing pending.
+//   - A load never replaces a loaded ad that has not been shown, nor starts
+//     while another load of the same format is under way.
+//   - The player's pause holds game time: what an ad does to the time scale
+//     while the pause panel is open takes effect when it closes.
 //   - A pending reward outside the table pays nothing and is cleared.
 //
 // Events: ad_request, ad_loaded, ad_load_failed, ad_shown, ad_closed,
-// ad_show_failed (format, network), ad_paid (reward), time_scale (value).
+// ad_show_failed, ad_skipped (format, network), ad_paid (reward), time_scale (value).
 #include <array>
 #include <functional>
 #include <memory>
@@ -207,6 +217,8 @@ private:
     std::shared_ptr<IFullScreenAd>& HandleFor(FullScreenAdKind kind);
     void RegisterBannerHandlers(IBannerView& view, bool rect);
     void PayRewardedVideo();
+    // Leaves nothing pending: the video on screen ended without paying.
+    void DropPendingReward();
     void RewardedEnded();
     void RewardedFailed();
     void LoadFailed(bool interstitial);
@@ -220,6 +232,9 @@ private:
     std::shared_ptr<ISecondaryAdListener> Listener();
 
     bool rewardedOpen_ = false;
+    bool rewardEarned_ = false;  // the primary rewarded video on screen has earned its reward
+    std::array<bool, 4> loading_{};  // a primary full-screen load in flight, by FullScreenAdKind
+    std::array<bool, 4> shown_{};    // the held primary full-screen ad has been shown, by FullScreenAdKind
     bool wasReachable_ = false;
     float designerTimeGap_ = 0;
     Retry interstitialRetry_, rewardedRetry_;

@@ -114,6 +114,17 @@ void MyAdsManager::LoadFullScreen(FullScreenAdKind kind) {
         return;
     }
     std::shared_ptr<IFullScreenAd>& held = HandleFor(kind);
+    // A loaded ad not yet shown is kept: destroying it for a fresh one would
+    // leave nothing to show until that one arrives.
+    if (held && !shown_[static_cast<std::size_t>(kind)] && held->CanShowAd()) {
+        Log(std::string(Subject(kind)) + " is loaded and not shown yet; kept.");
+        return;
+    }
+    bool& inFlight = loading_[static_cast<std::size_t>(kind)];
+    if (inFlight) {
+        Log(std::string(Subject(kind)) + " load already under way.");
+        return;
+    }
     if (held) {
         Log(std::string("Destroying ") + LowerSubject(kind) + ".");
         held->Destroy();
@@ -125,6 +136,7 @@ void MyAdsManager::LoadFullScreen(FullScreenAdKind kind) {
                               : kind == FullScreenAdKind::AppOpen    ? primaryAppOpenId
                                                                      : primaryRewardedInterstitialId;
     Emit("ad_request", FormatName(kind), kPrimary);
+    inFlight = true;
     Handle<MyAdsManager> self(this);
     engine().services().primaryAds->Load(kind, unit, [self, kind](std::shared_ptr<IFullScreenAd> ad, const AdError* error) {
         if (MyAdsManager* m = self.get()) m->OnFullScreenLoaded(kind, std::move(ad), error);
@@ -133,6 +145,7 @@ void MyAdsManager::LoadFullScreen(FullScreenAdKind kind) {
 
 void MyAdsManager::OnFullScreenLoaded(FullScreenAdKind kind, std::shared_ptr<IFullScreenAd> ad, const AdError* error) {
     const bool paced = kind == FullScreenAdKind::Interstitial || kind == FullScreenAdKind::Rewarded;
+    loading_[static_cast<std::size_t>(kind)] = false;
     if (error || !ad) {
         if (error)
             LogError(std::string(Subject(kind)) + " failed to load an ad with error : " + error->ToString());
@@ -144,6 +157,7 @@ void MyAdsManager::OnFullScreenLoaded(FullScreenAdKind kind, std::shared_ptr<IFu
     }
     Log(std::string(Subject(kind)) + " loaded with response : " + ad->ResponseInfo());
     HandleFor(kind) = ad;
+    shown_[static_cast<std::size_t>(kind)] = false;
     RegisterHandlers(kind, *ad);
     if (kind == FullScreenAdKind::AppOpen)
         _expireTime = CivilFromSeconds(ToSeconds(engine().services().device->LocalNow()) + static_cast<long long>(TIMEOUT));
@@ -159,7 +173,7 @@ void MyAdsManager::RegisterHandlers(FullScreenAdKind kind, IFullScreenAd& ad) {
         if (!m) return;
         m->Log(subject + " paid " + std::to_string(v.value) + " " + v.currencyCode + ".");
         if (kind == FullScreenAdKind::Rewarded) {
-            m->PayRewardedVideo();
+            if (m->rewardEarned_) m->PayRewardedVideo();
             m->DelayPrimaryRewardedVideoLoad();
         }
     };
@@ -186,7 +200,14 @@ void MyAdsManager::RegisterHandlers(FullScreenAdKind kind, IFullScreenAd& ad) {
                 m->DelayPrimaryInterstitialLoad();
                 break;
             case FullScreenAdKind::Rewarded:
-                m->PayRewardedVideo();
+                if (m->rewardEarned_) {
+                    m->PayRewardedVideo();
+                } else if (onRewardedVideoCompleteEvent) {
+                    // Left before its countdown ran out: nothing is paid.
+                    m->Log(subject + " closed before its reward was earned; nothing paid.");
+                    m->Emit("ad_skipped", FormatName(kind), kPrimary);
+                    m->DropPendingReward();
+                }
                 m->RewardedEnded();
                 m->Log(subject + " full screen content closed.");
                 m->DelayPrimaryRewardedVideoLoad();
@@ -227,6 +248,7 @@ void MyAdsManager::LoadPrimaryInterstitialAd() { LoadFullScreen(FullScreenAdKind
 void MyAdsManager::ShowPrimaryInterstitialAd() {
     if (IsPrimaryInterstitialReady()) {
         Log("Showing interstitial ad.");
+        shown_[static_cast<std::size_t>(FullScreenAdKind::Interstitial)] = true;
         _interstitialAd->Show(nullptr);
         return;
     }
@@ -247,15 +269,23 @@ void MyAdsManager::ShowPrimaryRewardedAd() {
     if (IsPrimaryRewardedReady()) {
         Log("Showing rewarded ad.");
         Handle<MyAdsManager> self(this);
+        rewardEarned_ = false;
+        shown_[static_cast<std::size_t>(FullScreenAdKind::Rewarded)] = true;
         _rewardedAd->Show([self](const AdReward& r) {
-            if (MyAdsManager* m = self.get()) m->Log("Rewarded ad granted a reward: " + Number(r.amount) + " " + r.type);
+            MyAdsManager* m = self.get();
+            if (!m) return;
+            m->rewardEarned_ = true;
+            m->Log("Rewarded ad granted a reward: " + Number(r.amount) + " " + r.type);
         });
         return;
     }
     DelayPrimaryRewardedVideoLoad();
     LogError("Rewarded ad is not ready yet.");
-    // Nothing opens, so nothing else would start game time again.
-    if (rewardedOpen_) RewardedEnded();
+    // Nothing opens, so nothing else would start game time again, nor pay.
+    if (rewardedOpen_) {
+        DropPendingReward();
+        RewardedEnded();
+    }
 }
 
 void MyAdsManager::DestroyPrimaryRewardedAd() {
@@ -274,6 +304,7 @@ bool MyAdsManager::isRewardedInterstitialAdReady() const {
 void MyAdsManager::ShowRewardedInterstitialAd() {
     if (isRewardedInterstitialAdReady()) {
         Handle<MyAdsManager> self(this);
+        shown_[static_cast<std::size_t>(FullScreenAdKind::RewardedInterstitial)] = true;
         _rewardedInterstitialAd->Show([self](const AdReward& r) {
             if (MyAdsManager* m = self.get()) m->Log("Rewarded interstitial ad rewarded : " + Number(r.amount));
         });
@@ -336,10 +367,12 @@ void MyAdsManager::ShowAppOpenAd() {
         // An ad kept past its lifetime is no longer paid for: a fresh one replaces it.
         if (ToSeconds(engine().services().device->LocalNow()) >= ToSeconds(_expireTime)) {
             Log("App open ad expired; loading a fresh one.");
+            DestroyAppOpenAd();
             LoadAppOpenAd();
             return;
         }
         Log("Showing app open ad.");
+        shown_[static_cast<std::size_t>(FullScreenAdKind::AppOpen)] = true;
         _appOpenAd->Show(nullptr);
         return;
     }

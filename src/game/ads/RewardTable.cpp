@@ -65,4 +65,9 @@ void MyAdsManager::PayRewardedVideo() {
     pay();
 }
 
+void MyAdsManager::DropPendingReward() {
+    onRewardedVideoCompleteEvent = nullptr;
+    adState = AdStates::None;
+}
+
 }  // namespace clearlot

@@ -86,7 +86,10 @@ void MyAdsManager::ShowSecondaryRewardedVideo() {
         return;
     }
     LoadSecondaryRewarded();
-    if (rewardedOpen_) RewardedEnded();
+    if (rewardedOpen_) {
+        DropPendingReward();
+        RewardedEnded();
+    }
 }
 
 static const char* SecondaryFormat(const MyAdsManager& m, const std::string& id) {
@@ -120,12 +123,11 @@ void MyAdsManager::OnSecondaryAdShowComplete(const std::string& adUnitId, ShowCo
     if (adUnitId == secondaryRewardedId) {
         if (showCompletionState == ShowCompletionState::Completed) {
             Log("Secondary network: Rewarded Ad Completed");
-            if (onRewardedVideoCompleteEvent) {
-                auto pay = onRewardedVideoCompleteEvent;
-                pay();
-            }
+            PayRewardedVideo();
             LoadSecondaryRewarded();
         } else {
+            if (onRewardedVideoCompleteEvent) Emit("ad_skipped", "rewarded", kSecondary);
+            DropPendingReward();
             SetTimeScale(1);
         }
         RewardedEnded();

@@ -97,6 +97,7 @@ std::optional<std::string> FirstBrokenInvariant(const Engine& engine) {
     // way; the launch scene always brings one.
     // The player's own pause stops time too, and says so.
     const PauseMenu* pause = PauseMenu::instance.get();
+    if (pause && pause->IsOpen() && engine.timeScale() != 0) return std::string("pause_holds_game_time");
     if (const MyAdsManager* ads = MyAdsManager::instance.get())
         if (engine.timeScale() == 0 && !ads->RewardedAdOpen() && !(pause && pause->IsOpen()))
             return std::string("time_stopped_only_during_rewarded_ad");

@@ -24,6 +24,8 @@
 //   time_stopped_only_during_rewarded_ad  game time stands still (time
 //       scale 0) only while the ad orchestrator has a rewarded video open
 //       or the player has paused (checked once an orchestrator is registered).
+//   pause_holds_game_time        while the player's pause panel is open, game
+//       time stands still (time scale 0), whatever an ad does meanwhile.
 #include <optional>
 #include <string>
 

@@ -97,7 +97,7 @@ void Vehicle::OnTapped() {
     PowerUps* pu = PowerUps::Instance();
     bool panelShown = pu && pu->panel && pu->panel->activeInHierarchy();
     bool garageBusy = garage && !garage->canMoveNext;
-    if (isMovingForward || isMovingStraight || (gm && gm->gameOver) || engine().input().IsPointerOverUI() ||
+    if (isLifted || isMovingForward || isMovingStraight || (gm && gm->gameOver) || engine().input().IsPointerOverUI() ||
         panelShown || garageBusy) {
         EmitTap("ignored");
         return;
@@ -113,6 +113,7 @@ void Vehicle::OnTapped() {
 
     if (pu && pu->currentPowerUp == PowerUp::Helicopter) {
         EmitTap("helicopter");
+        isLifted = true;
         if (auto* c = object().GetComponent<BoxCollider>()) c->SetEnabled(false);
         HelicopterController* heli = HelicopterController::Instance();
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);

@@ -33,6 +33,9 @@ public:
     int playersInSeat = 0;
     Handle<ParkingSlots> slot;
     bool isMovingForward = false;
+    // Handed to the helicopter: from then on it is carried, never driven, so
+    // it refuses every tap however the tap reached it.
+    bool isLifted = false;
     Handle<Garage> garage;
     Handle<SceneObject> pickUPPoint;
 

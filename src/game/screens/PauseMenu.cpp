@@ -73,7 +73,8 @@ void PauseMenu::Close() {
     paused_ = false;
     if (panel) panel->SetActive(false);
     if (quitConfirm) quitConfirm->SetActive(false);
-    // An ad that stopped time meanwhile keeps it stopped; otherwise time runs as before.
+    // Time runs as before, or as an ad that ended meanwhile left it; an ad
+    // still playing keeps it stopped.
     if (engine().timeScale() == 0) engine().SetTimeScale(savedTimeScale_);
     feedback::ButtonSound(0.5f);
     engine().events().Emit("resumed");

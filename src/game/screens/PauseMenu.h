@@ -47,6 +47,10 @@ public:
     // A scene that changes while the panel is open must not take the pause with it.
     void OnDestroyed() override;
     bool IsOpen() const;
+    // The time scale game time resumes at when the panel closes. Whoever would
+    // change the time scale while the panel is open (an ad ending) sets it
+    // here instead, so game time stays held until the player resumes.
+    void SetResumeTimeScale(double value) { savedTimeScale_ = value; }
     bool IsAskingToQuit() const;
     // The back key: opens the panel, then asks whether to quit, then steps back.
     void Back();
