@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "frontends/common/OverlayAssets.h"
 #include "levels/LevelFile.h"
@@ -49,12 +50,19 @@ TEST(GeneratedLevels, TheGamePlaysTheSolversLineToAWin) {
         std::uint64_t seed = 5;
         while (seed < 45 && !SolveSeed(*models, seed).solution.won) ++seed;
         ASSERT_LT(seed, 45u) << e.file << ": no won seed among 5-44";
-        std::string args = "--headless --autoplay --check-invariants --scene ";
+        // A fresh preference file: the stored level decides which dialogs open,
+        // and a test must never write the player's own progress.
+        const std::string prefs = ::testing::TempDir() + "clearlot-generated-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".json";
+        std::remove(prefs.c_str());
+        std::remove((prefs + ".log").c_str());
+        std::string args = "--headless --autoplay --check-invariants --prefs " + prefs + " --scene ";
         args += std::to_string(number + 1);
         args += " --seed ";
         args += std::to_string(seed);
         const std::string out = RunGame(args);
         EXPECT_NE(out.find("autoplay: the game was won"), std::string::npos) << e.file << " seed " << seed << ":\n" << out;
+        std::remove(prefs.c_str());
+        std::remove((prefs + ".log").c_str());
     }
 }
 
