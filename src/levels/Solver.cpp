@@ -10,7 +10,7 @@
 #include "game/board/ColorOrder.h"
 #include "game/board/GameManager.h"
 #include "game/board/Garage.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/Vehicle.h"
 #include "game/board/VehicleController.h"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/MyAdsManager.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"

@@ -1,13 +1,12 @@
 #include "game/ads/MyAdsManager.h"
 
-#include "game/ads/SecondaryBridge.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
+#include "game/ads/SecondaryBridge.h"
 #include "game/powerups/PowerUps.h"
-#include "game/screens/UIManager.h"
 
 namespace clearlot {
 
@@ -67,11 +66,7 @@ void MyAdsManager::SetTimeScale(double value) {
 }
 
 void MyAdsManager::Hint(const std::string& text) {
-    UIManager* ui = UIManager::instance.get();
-    if (ui && ui->oneSpaceLeftHint) {
-        ui->PlayOneSpaceLeftHint(text, true);
-        return;
-    }
+    if (showHint(text)) return;
     // No hint popup in this scene (the level map): a toast of our own says it instead.
     engine().events().Emit("popup", {{"text", text}});
     Log(text);

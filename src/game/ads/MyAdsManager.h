@@ -28,8 +28,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/ads/AdStates.h"
+#include "game/rewards/AdStates.h"
 #include "core/Handle.h"
+#include "core/Hook.h"
 #include "core/StaticEvent.h"
 #include "engine/Component.h"
 #include "engine/Fields.h"
@@ -103,6 +104,8 @@ public:
     static inline std::function<void()> onRewardedVideoCompleteEvent;
     static inline std::function<void()> onRewardedInterstitialCompleteAction;
     static inline std::function<void()> onRewardedInterstitialSkipAction;
+    // The screens' hint popup, where the scene has one: shows the text and says so.
+    static inline Hook<bool(const std::string&)> showHint;
 
     void Describe(FieldVisitor& f) override;
     void OnCreate() override;

@@ -1,27 +1,22 @@
 #include "game/board/GameManager.h"
 
-#include "game/ads/MyAdsManager.h"
-#include "game/board/ParkingManager.h"
-#include "game/board/Vehicle.h"
-#include "game/board/VehicleController.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
-#include "game/passengers/Player.h"
-#include "game/passengers/PlayerManager.h"
-#include "game/powerups/PowerUps.h"
+#include "game/board/BoardHooks.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "game/feedback/FeelEffects.h"
 #include "game/feedback/SoundController.h"
-#include "game/screens/UIManager.h"
-#include "game/progression/LevelManager.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
 namespace {
-void Show(const Handle<SceneObject>& panel, bool on) {
-    if (panel) panel->SetActive(on);
-}
 void PlayClip(const std::string SoundController::*clip) {
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->*clip, 1.0f);
 }
@@ -56,14 +51,11 @@ void GameManager::CheckGameWin() {
     FeelEffects::Of(engine()).Win(engine().clock().gameTime, 1.5);
     SetBgm(false);
     CallAfter(2.0, [this] {
-        if (UIManager* ui = UIManager::instance.get()) Show(ui->winPanel, true);
+        BoardHooks::showPanel(LevelPanel::Win, true);
         engine().events().Emit("level_won");
     });
-    LevelManager::LevelProgressed();
-    CallAfter(0.5, [] {
-        if (LevelManager::GetCurrentLeveLNumber() > 2)
-            if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowInterstitialAds();
-    });
+    BoardHooks::levelWon();
+    CallAfter(0.5, [] { AdRequests::afterLevelWon(); });
 }
 
 bool GameManager::IfSameColorVehicleParked() const {
@@ -80,7 +72,7 @@ bool GameManager::IfSameColorVehicleParked() const {
 
 void GameManager::AskForHint(const std::string& text, bool playInstantly) {
     engine().events().Emit("hint", {{"text", text}});
-    if (UIManager* ui = UIManager::instance.get()) ui->PlayOneSpaceLeftHint(text, playInstantly);
+    BoardHooks::playHint(text, playInstantly);
 }
 
 bool GameManager::ChekIfSlotFull(bool canPlayOnceSpaceLeftAnim) {
@@ -108,29 +100,26 @@ Routine GameManager::CheckIfGameOver() {
     PlayClip(&SoundController::fail);
     SetBgm(false);
     ParkingManager* pm = ParkingManager::Instance();
-    UIManager* ui = UIManager::instance.get();
     if (pm && !pm->lockedSlots.empty()) {
-        if (ui) Show(ui->gameOverPanle, true);
+        BoardHooks::showPanel(LevelPanel::GameOver, true);
         engine().events().Emit("level_lost", {{"panel", "gameOverPanle"}});
     } else {
-        if (ui) {
-            Show(ui->outOfSlotFailPanel, true);
-            Show(ui->gameOverPanle, false);
-        }
+        BoardHooks::showPanel(LevelPanel::OutOfSlotFail, true);
+        BoardHooks::showPanel(LevelPanel::GameOver, false);
         engine().events().Emit("level_lost", {{"panel", "outOfSlotFailPanel"}});
     }
 }
 
 void GameManager::GameRevive_CallBack() {
-    if (UIManager* ui = UIManager::instance.get()) Show(ui->gameOverPanle, false);
+    BoardHooks::showPanel(LevelPanel::GameOver, false);
     if (ParkingManager* pm = ParkingManager::Instance()) pm->UnlockSlot();
-    if (PowerUps* pu = PowerUps::Instance()) pu->PlayerSort_CallBack();
+    BoardHooks::revived();
     gameOver = false;
     SetBgm(true);
 }
 
 void GameManager::GameReviveNoSlot() {
-    if (UIManager* ui = UIManager::instance.get()) Show(ui->outOfSlotPanel, false);
+    BoardHooks::showPanel(LevelPanel::OutOfSlot, false);
     if (ParkingManager* pm = ParkingManager::Instance()) pm->UnlockSlot();
     engine().log().Info("no slot  callback");
     gameOver = false;

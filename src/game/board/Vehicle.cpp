@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/EventLog.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Services.h"
+#include "game/board/BoardHooks.h"
 #include "game/board/BoardState.h"
 #include "game/board/EventManager.h"
 #include "game/board/ExitVolumes.h"
@@ -10,21 +17,13 @@
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "game/board/VehicleController.h"
-#include "engine/AudioSource.h"
-#include "engine/Engine.h"
-#include "engine/EventLog.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/Services.h"
-#include "game/passengers/Player.h"
-#include "game/passengers/PlayerManager.h"
-#include "game/powerups/HelicopterController.h"
-#include "game/powerups/PowerUps.h"
 #include "game/feedback/EffectsManager.h"
-#include "game/feedback/FeelEffects.h"
 #include "game/feedback/Feedback.h"
+#include "game/feedback/FeelEffects.h"
 #include "game/feedback/Helper.h"
 #include "game/feedback/SoundController.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 
 namespace clearlot {
 
@@ -94,8 +93,7 @@ void Vehicle::EmitTap(const char* result) {
 
 void Vehicle::OnTapped() {
     GameManager* gm = GameManager::instance.get();
-    PowerUps* pu = PowerUps::Instance();
-    bool panelShown = pu && pu->panel && pu->panel->activeInHierarchy();
+    bool panelShown = BoardHooks::powerUpPanelOpen();
     bool garageBusy = garage && !garage->canMoveNext;
     if (isMovingForward || isMovingStraight || (gm && gm->gameOver) || engine().input().IsPointerOverUI() ||
         panelShown || garageBusy) {
@@ -111,12 +109,11 @@ void Vehicle::OnTapped() {
         hand->MoveHand();
     }
 
-    if (pu && pu->currentPowerUp == PowerUp::Helicopter) {
+    if (BoardHooks::helicopterArmed()) {
         EmitTap("helicopter");
         if (auto* c = object().GetComponent<BoxCollider>()) c->SetEnabled(false);
-        HelicopterController* heli = HelicopterController::Instance();
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);
-        if (heli) heli->PickUP(this);
+        BoardHooks::helicopterPickUp(*this);
         return;
     }
 

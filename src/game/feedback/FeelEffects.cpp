@@ -5,7 +5,6 @@
 
 #include "engine/Engine.h"
 #include "game/feedback/Aids.h"
-#include "game/progression/CoinsManager.h"
 
 namespace clearlot {
 
@@ -191,9 +190,8 @@ Text* ShownCounterOf(Text* source) {
     return source;
 }
 
-void CoinsToCounter(Engine& engine, Vec2 from, int amount, double landBy) {
-    CoinsManager* coins = CoinsManager::Instance();
-    Text* counter = coins ? ShownCounterOf(coins->coinTxt.get()) : nullptr;
+void CoinsToCounter(Engine& engine, Text* coinCounter, Vec2 from, int amount, double landBy) {
+    Text* counter = ShownCounterOf(coinCounter);
     if (!counter) return;
     double now = engine.clock().gameTime;
     if (landBy > 0)

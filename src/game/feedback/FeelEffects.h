@@ -134,8 +134,8 @@ private:
 UIRect* CoinIconOf(Text* counter);
 // The label a player reads for a count kept in `source`: a sibling mirroring it, else `source` itself.
 Text* ShownCounterOf(Text* source);
-// Coins from `from` to the scene's coin counter (the one CoinsManager keeps), if there is one.
-void CoinsToCounter(Engine& engine, Vec2 from, int amount, double landBy = 0);
+// Coins from `from` to the coin counter `coinCounter` (as shown), if there is one.
+void CoinsToCounter(Engine& engine, Text* coinCounter, Vec2 from, int amount, double landBy = 0);
 Vec2 CenterOf(const UIRect& rect);
 
 }  // namespace clearlot

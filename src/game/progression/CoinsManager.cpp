@@ -48,4 +48,9 @@ void CoinsManager::UpdateCoinTxt() {
     if (coinTxt) coinTxt->text = std::to_string(totalCoins);
 }
 
+Text* CoinCounterText() {
+    CoinsManager* coins = CoinsManager::Instance();
+    return coins ? coins->coinTxt.get() : nullptr;
+}
+
 }  // namespace clearlot

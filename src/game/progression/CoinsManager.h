@@ -33,4 +33,7 @@ public:
     static int StoredTotal();
 };
 
+// The scene's coin counter (the one CoinsManager keeps), if there is one: where flying coins land.
+Text* CoinCounterText();
+
 }  // namespace clearlot

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <climits>
 
-#include "game/ads/MyAdsManager.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -11,6 +10,7 @@
 #include "engine/Random.h"
 #include "engine/Services.h"
 #include "game/progression/PrefsManager.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
@@ -119,7 +119,7 @@ void LevelManager::ReloadLevel() {
     e->log().Info("Reloading Level");
     LoadLevel(e->activeSceneIndex());
     EnableBgm();
-    if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowInterstitialAds();
+    AdRequests::interstitial();
 }
 
 void LevelManager::LevelProgressed() {

@@ -1,13 +1,13 @@
 #include "game/screens/UIManager.h"
 
-#include "game/ads/MyAdsManager.h"
-#include "game/analytics/AnalyticsReporter.h"
-#include "game/board/GameManager.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
-#include "game/feedback/FeelEffects.h"
+#include "game/ads/MyAdsManager.h"
+#include "game/analytics/AnalyticsReporter.h"
+#include "game/board/GameManager.h"
 #include "game/feedback/Feedback.h"
+#include "game/feedback/FeelEffects.h"
 #include "game/feedback/SoundController.h"
 #include "game/progression/CoinsManager.h"
 #include "game/progression/LevelManager.h"
@@ -185,7 +185,7 @@ Routine UIManager::NextLevelRoutine() {
     constexpr double kCreditAfter = 3;
     if (coinEffect) {
         coinEffect->SetActive(true);
-        if (UIRect* at = coinEffect->GetComponent<UIRect>()) CoinsToCounter(engine(), CenterOf(*at), 50, kCreditAfter);
+        if (UIRect* at = coinEffect->GetComponent<UIRect>()) CoinsToCounter(engine(), CoinCounterText(), CenterOf(*at), 50, kCreditAfter);
     }
     co_await WaitSeconds(kCreditAfter);
     if (CoinsManager* coins = CoinsManager::Instance())
