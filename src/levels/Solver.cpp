@@ -6,22 +6,23 @@
 #include <cmath>
 #include <sstream>
 
-#include "game/board/BoardState.h"
-#include "game/board/ColorOrder.h"
-#include "game/board/GameManager.h"
-#include "game/board/Garage.h"
-#include "game/Invariants.h"
-#include "game/board/ParkingManager.h"
-#include "game/board/Vehicle.h"
-#include "game/board/VehicleController.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
 #include "game/FixedStepRunner.h"
+#include "game/Invariants.h"
+#include "game/board/BoardState.h"
+#include "game/board/ColorOrder.h"
+#include "game/board/GameManager.h"
+#include "game/board/Garage.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/TurnRules.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
+#include "game/feedback/Helper.h"
 #include "game/passengers/Player.h"
 #include "game/passengers/PlayerManager.h"
 #include "game/passengers/QueueOrder.h"
-#include "game/feedback/Helper.h"
 
 namespace clearlot::levels {
 
@@ -282,7 +283,7 @@ public:
         return true;
     }
     bool CanTap(const State& s, int v) const {
-        if (s.parkedCount >= m_.capacity || !Free(s, v)) return false;
+        if (FreeSlot(s) < 0 || !Free(s, v)) return false;
         auto done = static_cast<std::size_t>(std::popcount(s.gone));
         return done >= m_.tutorial.size() || m_.tutorial[done] == v;
     }
@@ -298,8 +299,7 @@ public:
         const int total = static_cast<int>(m_.queue.size());
         while (s.q < total) {
             auto c = static_cast<std::uint8_t>(m_.queue[s.q]);
-            int i = 0;
-            while (i < s.parkedCount && s.color[i] != c) ++i;
+            const int i = turn_rules::FirstToBoard(c, s.color.data(), s.left.data(), s.parkedCount);
             if (i == s.parkedCount) break;
             ++s.q;
             if (--s.left[i] == 0) {
@@ -312,8 +312,12 @@ public:
         }
     }
     bool Won(const State& s) const { return s.gone == all_ && s.parkedCount == 0; }
-    // After the board rests, a full row of slots means nobody matches the head.
-    bool Lost(const State& s) const { return s.parkedCount >= m_.capacity && !Won(s); }
+    bool Lost(const State& s) const {
+        const bool headMatches = s.q < static_cast<int>(m_.queue.size()) &&
+                                 turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(m_.queue[s.q]),
+                                                               s.color.data(), s.parkedCount);
+        return turn_rules::LevelLost(s.parkedCount, m_.capacity, headMatches) && !Won(s);
+    }
 
     Key KeyOf(const State& s) const {
         // Only the order among vehicles of one colour matters to boarding.
@@ -330,6 +334,15 @@ public:
     const Model& model() const { return m_; }
 
 private:
+    // The model keeps its parked vehicles packed at the front of the row, so
+    // the first parkedCount slots are the occupied ones: a window on kRow.
+    int FreeSlot(const State& s) const {
+        static constexpr std::array<std::uint8_t, 2 * kMaxParked> kRow{1, 1, 1, 1, 1, 1, 1, 1};
+        static_assert(kMaxParked == 8, "kRow holds kMaxParked ones");
+        const int slots = std::min(m_.capacity, kMaxParked);
+        return turn_rules::FirstFreeSlot(kRow.data() + (kMaxParked - std::min(s.parkedCount, kMaxParked)), slots);
+    }
+
     const Model& m_;
     std::uint64_t all_ = 0;
     std::vector<std::uint64_t> ahead_;

@@ -1,11 +1,15 @@
 #include "game/board/GameManager.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "game/board/BoardHooks.h"
 #include "game/board/ParkingManager.h"
+#include "game/board/TurnRules.h"
 #include "game/board/Vehicle.h"
 #include "game/board/VehicleController.h"
 #include "game/feedback/FeelEffects.h"
@@ -65,9 +69,11 @@ bool GameManager::IfSameColorVehicleParked() const {
     if (!players || players->activePlayerList.empty()) return true;
     Player* head = players->activePlayerList.front().get();
     if (!head) return true;
+    std::vector<std::uint8_t> colors;
     for (auto& v : pm->parkedVehicles)
-        if (v && v->vehicleColor == head->color) return true;
-    return false;
+        if (v) colors.push_back(static_cast<std::uint8_t>(v->vehicleColor));
+    return turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(head->color), colors.data(),
+                                         static_cast<int>(colors.size()));
 }
 
 void GameManager::AskForHint(const std::string& text, bool playInstantly) {
@@ -95,11 +101,17 @@ bool GameManager::ChekIfSlotFull(bool canPlayOnceSpaceLeftAnim) {
 Routine GameManager::CheckIfGameOver() {
     if (gameOver) co_return;
     co_await WaitSeconds(3);
-    if (!ChekIfSlotFull(false) || IfSameColorVehicleParked() || gameOver) co_return;
+    ParkingManager* pm = ParkingManager::Instance();
+    // A lot that is not full settles nothing, so the head is only looked at once it is.
+    const bool full = ChekIfSlotFull(false);
+    if (!full || !pm ||
+        !turn_rules::LevelLost(static_cast<int>(pm->parkedVehicles.size()), static_cast<int>(pm->slots.size()),
+                               IfSameColorVehicleParked()) ||
+        gameOver)
+        co_return;
     gameOver = true;
     PlayClip(&SoundController::fail);
     SetBgm(false);
-    ParkingManager* pm = ParkingManager::Instance();
     if (pm && !pm->lockedSlots.empty()) {
         BoardHooks::showPanel(LevelPanel::GameOver, true);
         engine().events().Emit("level_lost", {{"panel", "gameOverPanle"}});
