@@ -454,7 +454,7 @@ TEST(AdsBanners, OfflineBannerAndRectangleBannerRules) {
         EXPECT_EQ(off.primary.banners.size(), 1u);
         EXPECT_EQ(off.primary.banners[0]->shows, 1);
         EXPECT_EQ(off.primary.banners[0]->position(), AdPosition::BottomLeft);
-        AdsManager::RemoveAdvertisements();
+        AdsManager::RemoveAdvertisements(off.engine);
         EXPECT_TRUE(off.primary.banners[0]->destroyed);
         EXPECT_FALSE(off.ads->_rectBannerView);
     }

@@ -15,8 +15,8 @@ void InstallAdsAnswers() {
     AdRequests::interstitial.Set([] {
         if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowInterstitialAds();
     });
-    AdRequests::afterLevelWon.Set([] {
-        if (LevelManager::GetCurrentLeveLNumber() > 2)
+    AdRequests::afterLevelWon.Set([](Engine& engine) {
+        if (LevelManager::GetCurrentLeveLNumber(engine) > 2)
             if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowInterstitialAds();
     });
 }

@@ -41,13 +41,12 @@ void MyAdsManager::OnDestroyed() {
     appStateSubscribed_ = false;
 }
 
-MyAdsManager* MyAdsManager::Instance() {
+MyAdsManager* MyAdsManager::Instance(Engine& engine) {
     if (!instance)
-        if (Engine* e = Engine::Current())
-            if (MyAdsManager* found = e->FindObjectOfType<MyAdsManager>()) {
+        if (MyAdsManager* found = engine.FindObjectOfType<MyAdsManager>()) {
                 instance = Handle<MyAdsManager>(found);
-                found->object().MarkSurvivesSceneLoad();
-            }
+            found->object().MarkSurvivesSceneLoad();
+        }
     return instance.get();
 }
 
@@ -297,39 +296,39 @@ Routine MyAdsManager::LoadAllAdsRoutine() {
     }
 }
 
-void AdsManager::ShowInterstitial() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowInterstitialAds();
+void AdsManager::ShowInterstitial(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowInterstitialAds();
 }
 
-void AdsManager::ShowRewardedVideo(const std::function<void()>& rewarded) {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowRewardedVideo(rewarded);
+void AdsManager::ShowRewardedVideo(Engine& engine, const std::function<void()>& rewarded) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowRewardedVideo(rewarded);
 }
 
-void AdsManager::ShowBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowBanner();
+void AdsManager::ShowBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowBanner();
 }
 
-void AdsManager::ShowRectangularBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowRectBanner(AdPosition::BottomLeft);
+void AdsManager::ShowRectangularBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowRectBanner(AdPosition::BottomLeft);
 }
 
-void AdsManager::HideBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) {
+void AdsManager::HideBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) {
         m->HideBanner();
         m->DestroyBanner();
     }
 }
 
-void AdsManager::HideRectBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) {
+void AdsManager::HideRectBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) {
         m->HideRectBanner();
         m->DestroyRectBanner();
     }
 }
 
-void AdsManager::RemoveAdvertisements() {
-    HideRectBanner();
-    HideBanner();
+void AdsManager::RemoveAdvertisements(Engine& engine) {
+    HideRectBanner(engine);
+    HideBanner(engine);
 }
 
 }  // namespace clearlot

@@ -114,7 +114,9 @@ public:
     void OnDestroyed() override;
 
     // --- orchestration -------------------------------------------------------
-    static MyAdsManager* Instance();
+    // The shared orchestrator; the first asked for while none is registered
+    // is looked for in `engine`'s scene and kept.
+    static MyAdsManager* Instance(Engine& engine);
     void ShowInterstitialAds();
     void ShowRewardedVideo(AdStates AdState);
     void ShowRewardedVideo(const std::function<void()>& rewardedFuction);
@@ -237,13 +239,13 @@ private:
 // A static facade over the shared orchestrator, for controls bound in scenes.
 class AdsManager {
 public:
-    static void ShowInterstitial();
-    static void ShowRewardedVideo(const std::function<void()>& rewarded);
-    static void ShowBanner();
-    static void ShowRectangularBanner();
-    static void HideBanner();
-    static void HideRectBanner();
-    static void RemoveAdvertisements();
+    static void ShowInterstitial(Engine& engine);
+    static void ShowRewardedVideo(Engine& engine, const std::function<void()>& rewarded);
+    static void ShowBanner(Engine& engine);
+    static void ShowRectangularBanner(Engine& engine);
+    static void HideBanner(Engine& engine);
+    static void HideRectBanner(Engine& engine);
+    static void RemoveAdvertisements(Engine& engine);
 };
 
 }  // namespace clearlot

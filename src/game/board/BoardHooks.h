@@ -10,6 +10,7 @@
 
 namespace clearlot {
 
+class Engine;
 class Vehicle;
 
 // The level's outcome panels of the in-level screens.
@@ -19,7 +20,7 @@ struct BoardHooks {
     static inline Hook<void(LevelPanel, bool)> showPanel;
     // The "Only one space left!" / "Out of Space!" popup.
     static inline Hook<void(const std::string&, bool)> playHint;
-    static inline Hook<void()> levelWon;
+    static inline Hook<void(Engine&)> levelWon;
     // The power-up panel is open: the lot takes no tap.
     static inline Hook<bool()> powerUpPanelOpen;
     // The helicopter power-up is armed: the next tapped vehicle is lifted instead of driving.

@@ -58,8 +58,8 @@ void GameManager::CheckGameWin() {
         BoardHooks::showPanel(LevelPanel::Win, true);
         engine().events().Emit("level_won");
     });
-    BoardHooks::levelWon();
-    CallAfter(0.5, [] { AdRequests::afterLevelWon(); });
+    BoardHooks::levelWon(engine());
+    CallAfter(0.5, [this] { AdRequests::afterLevelWon(engine()); });
 }
 
 bool GameManager::IfSameColorVehicleParked() const {

@@ -60,7 +60,7 @@ void Vehicle::ChangeColor(ColorEnum colorEnum) {
         engine().log().Info("Material Not Found With the color " + std::string(ColorName(colorEnum)));
         return;
     }
-    const std::string* material = vc->VehiclesMaterialHolder->FindMaterialByName(colorEnum);
+    const std::string* material = vc->VehiclesMaterialHolder->FindMaterialByName(colorEnum, &engine());
     if (!material) return;
     for (auto& r : vehMesh)
         if (r) r->material = *material;

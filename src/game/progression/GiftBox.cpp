@@ -52,14 +52,14 @@ void GiftBox::Claim(int amount) {
     engine().events().Emit("gift_claimed", {{"amount", amount}});
     if (UIRect* at = coinText ? coinText->object().GetComponent<UIRect>() : nullptr)
         CoinsToCounter(engine(), CoinCounterText(), CenterOf(*at), amount);
-    CallAfter(0.2, [amount] {
+    CallAfter(0.2, [&engine = engine(), amount] {
         int total = 0;
         if (CoinsManager* cm = CoinsManager::Instance()) {
             cm->AddCoins(amount);
             total = cm->GetTotalCoins();
         } else {
-            CoinsManager::StoreTotal(CoinsManager::StoredTotal() + amount);
-            total = CoinsManager::StoredTotal();
+            CoinsManager::StoreTotal(engine, CoinsManager::StoredTotal(engine) + amount);
+            total = CoinsManager::StoredTotal(engine);
         }
         if (LevelMapInstantiator* map = LevelMapInstantiator::Instance())
             if (map->coins) map->coins->text = std::to_string(total);

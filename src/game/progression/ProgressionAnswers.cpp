@@ -9,7 +9,7 @@
 namespace clearlot {
 
 void InstallProgressionAnswers() {
-    BoardHooks::levelWon.Set([] { LevelManager::LevelProgressed(); });
+    BoardHooks::levelWon.Set([](Engine& engine) { LevelManager::LevelProgressed(engine); });
     RewardTable::Register(AdStates::claim3XCoins, [](Engine&) {
         if (GiftBox* gift = GiftBox::instance.get()) gift->ClaimWithAds();
     });

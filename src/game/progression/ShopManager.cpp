@@ -86,7 +86,7 @@ void ShopManager::GrantCoins(int amount) {
         CoinsToCounter(engine(), CoinCounterText(), from, amount);
     }
     if (CoinsManager* coins = CoinsManager::Instance()) coins->AddCoins(amount);
-    else CoinsManager::StoreTotal(CoinsManager::StoredTotal() + amount);
+    else CoinsManager::StoreTotal(engine(), CoinsManager::StoredTotal(engine()) + amount);
     ProgressionHooks::closeShop();
     if (GameManager* gm = GameManager::instance.get())
         if (AudioSource* bgm = gm->GetBgm()) bgm->SetEnabled(true);

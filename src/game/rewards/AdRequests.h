@@ -7,13 +7,15 @@
 
 namespace clearlot {
 
+class Engine;
+
 struct AdRequests {
     // A rewarded video paying `reward`; false when no orchestrator is there to ask.
     static inline Hook<bool(AdStates)> rewardedVideo;
     // An interstitial, if the pacing lets one through.
     static inline Hook<void()> interstitial;
     // The interstitial that follows a won level (from the third level on).
-    static inline Hook<void()> afterLevelWon;
+    static inline Hook<void(Engine&)> afterLevelWon;
 };
 
 }  // namespace clearlot
