@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
+#include "engine/Services.h"
 #include "engine/Tween.h"
 #include "game/board/BoardHooks.h"
 #include "game/board/ParkingManager.h"
@@ -52,7 +53,7 @@ void GameManager::CheckGameWin() {
     alreaduCalled = true;
     gameOver = true;
     CallAfter(1.5, [] { PlayClip(&SoundController::win); });
-    FeelEffects::Of(engine()).Win(engine().clock().gameTime, 1.5);
+    engine().services().stores.Get<FeelEffects>().Win(engine().clock().gameTime, 1.5);
     SetBgm(false);
     CallAfter(2.0, [this] {
         BoardHooks::showPanel(LevelPanel::Win, true);

@@ -253,7 +253,7 @@ void Vehicle::ShakeVehicle() {
     SceneObject& o = object();
     tween::ShakeRotation(o, 0.2, o.forward() * 2.0f, 10, 90, true).SetEase(Ease::InBounce);
     // The turn above is a couple of degrees; the drawn shake and flash are what a player sees.
-    FeelEffects::Of(engine()).Shaken(engine().clock().gameTime, o, true);
+    engine().services().stores.Get<FeelEffects>().Shaken(engine().clock().gameTime, o, true);
 }
 
 // --- leaving the lot -----------------------------------------------------------------
@@ -379,7 +379,7 @@ void Vehicle::FillUpVehicle() {
 void Vehicle::VehicleGoing() {
     SceneObject& o = object();
     engine().events().Emit("vehicle_departed", {{"vehicle", o.Path()}});
-    FeelEffects::Of(engine()).VehicleFilled(engine().clock().gameTime, o.position(), vehicleColor);
+    engine().services().stores.Get<FeelEffects>().VehicleFilled(engine().clock().gameTime, o.position(), vehicleColor);
     ParkingManager* pm = ParkingManager::Instance();
     SceneObject* exit = pm ? pm->exitPoint.get() : nullptr;
     if (exit) tween::RotateTo(o, exit->rotation(), 0.2);

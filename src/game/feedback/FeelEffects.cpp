@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Services.h"
 #include "game/feedback/Aids.h"
 
 namespace clearlot {
@@ -27,19 +28,6 @@ double CoinFlight::Arrived(double now) const {
     double landed = 0;
     for (int i = 0; i < coins; ++i) landed += std::clamp((now - Arrival(i)) / kLanding, 0.0, 1.0);
     return amount * landed / coins;
-}
-
-FeelEffects& FeelEffects::Of(Engine& engine) {
-    static FeelEffects store;
-    store.Touch(engine);
-    return store;
-}
-
-void FeelEffects::Touch(const Engine& engine) {
-    double now = engine.clock().gameTime;
-    if (owner_ != engine.instanceId() || now + 1e-9 < lastSeen_) *this = FeelEffects{};
-    owner_ = engine.instanceId();
-    lastSeen_ = now;
 }
 
 void FeelEffects::CoinsFly(double now, Vec2 from, UIRect* to, Text* counter, int amount) {
@@ -195,9 +183,9 @@ void CoinsToCounter(Engine& engine, Text* coinCounter, Vec2 from, int amount, do
     if (!counter) return;
     double now = engine.clock().gameTime;
     if (landBy > 0)
-        FeelEffects::Of(engine).RewardCoinsFly(now, from, CoinIconOf(counter), counter, amount, landBy);
+        engine.services().stores.Get<FeelEffects>().RewardCoinsFly(now, from, CoinIconOf(counter), counter, amount, landBy);
     else
-        FeelEffects::Of(engine).CoinsFly(now, from, CoinIconOf(counter), counter, amount);
+        engine.services().stores.Get<FeelEffects>().CoinsFly(now, from, CoinIconOf(counter), counter, amount);
 }
 
 Vec2 CenterOf(const UIRect& rect) {

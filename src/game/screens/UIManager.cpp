@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
+#include "engine/Services.h"
 #include "game/ads/MyAdsManager.h"
 #include "game/analytics/AnalyticsReporter.h"
 #include "game/board/GameManager.h"
@@ -69,7 +70,7 @@ void UIManager::WireRestart(Button* button) {
         leaving_ = true;
         feedback::Haptic(engine());
         feedback::ButtonSound();
-        FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.3);
+        engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.3);
         CallAfter(0.3, [this] { LevelManager::ReloadLevel(engine()); });
     });
 }
@@ -90,7 +91,7 @@ void UIManager::OnFirstFrame() {
             if (skipButton) skipButton->interactable = false;
             LevelManager::LevelProgressed(engine());
             feedback::ButtonSound();
-            FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.3);
+            engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.3);
             CallAfter(0.3, [this] { LevelManager::LoadScene(engine()); });
         });
     }
@@ -192,7 +193,7 @@ Routine UIManager::NextLevelRoutine() {
         coins->AddCoins(50);
     else
         CoinsManager::StoreTotal(engine(), CoinsManager::StoredTotal(engine()) + 50);
-    FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.5);
+    engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.5);
     co_await WaitSeconds(0.5);
     LevelManager::LoadScene(engine());
 }
