@@ -54,6 +54,122 @@ OrientedBox DoorBox(const Garage& g, const std::vector<Vehicle*>& queued) {
 
 }  // namespace
 
+namespace {
+
+// The vehicle set in the controller's order: a vehicle's index in the model.
+struct VehicleSet {
+    std::vector<Vehicle*> list;
+    int IndexOf(const Vehicle* v) const {
+        auto it = std::find(list.begin(), list.end(), v);
+        return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    }
+};
+
+// Each garage's queue and obstacles, and the box its released vehicle stands
+// in at the door. A failure names the garage.
+std::optional<std::string> ReadGarages(Engine& engine, const VehicleSet& set, Model& m, std::vector<Garage*>& garages,
+                                       std::vector<OrientedBox>& doors) {
+    garages = engine.FindObjectsOfType<Garage>(true);
+    for (Garage* g : garages) {
+        ModelGarage mg;
+        mg.path = g->object().Path();
+        // The garage's own children in hierarchy order: its queue as made on creation.
+        std::vector<Vehicle*> queued = g->object().GetComponentsInChildren<Vehicle>(true);
+        for (Vehicle* v : queued) {
+            int i = set.IndexOf(v);
+            if (i < 0) return mg.path + ": a queued vehicle is not in the vehicle set";
+            m.vehicles[i].garage = static_cast<int>(m.garages.size());
+            m.vehicles[i].garageIndex = static_cast<int>(mg.queue.size());
+            mg.queue.push_back(i);
+        }
+        for (auto& h : g->obstacle) {
+            int i = set.IndexOf(h.get());
+            if (i >= 0 && std::find(mg.queue.begin(), mg.queue.end(), i) == mg.queue.end()) mg.obstacles.push_back(i);
+        }
+        doors.push_back(DoorBox(*g, queued));
+        m.garages.push_back(mg);
+    }
+    return std::nullopt;
+}
+
+// What stands in a vehicle's lane, from ray tests against every live collider
+// and the garage doors.
+class LaneReader {
+public:
+    LaneReader(Engine& engine, const VehicleSet& set, const std::vector<OrientedBox>& doors)
+        : set_(set), doors_(doors) {
+        engine.ForEachObject([&](SceneObject& o) {
+            for (Collider* c : o.GetComponents<Collider>())
+                if (c->IsLive()) colliders_.push_back(c);
+        });
+    }
+
+    void Lane(Vec3 origin, Vec3 dir, const Collider* own, int ownDoor, ModelVehicle& out) const {
+        std::vector<Hit> hits;
+        for (Collider* c : colliders_) {
+            if (c == own) continue;
+            float t;
+            if (!RayEntersBox(c->WorldBox(), origin, dir, t)) continue;
+            Vehicle* hv = c->object().GetComponent<Vehicle>();
+            hits.push_back({t, hv ? set_.IndexOf(hv) : -1, -1});
+        }
+        for (std::size_t d = 0; d < doors_.size(); ++d) {
+            float t;
+            if (static_cast<int>(d) != ownDoor && RayEntersBox(doors_[d], origin, dir, t))
+                hits.push_back({t, -1, static_cast<int>(d)});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+        // Only vehicles before the first other collider can ever be the ray's first hit.
+        for (const Hit& h : hits) {
+            if (h.door >= 0) {
+                out.doorBlockers.push_back(h.door);
+            } else if (h.vehicle >= 0) {
+                out.blockers.push_back(h.vehicle);
+            } else {
+                break;
+            }
+        }
+    }
+
+private:
+    const VehicleSet& set_;
+    const std::vector<OrientedBox>& doors_;
+    std::vector<Collider*> colliders_;
+};
+
+// A vehicle in the lot looks along its own lane; one queued in a garage along
+// the garage's, from the door.
+void ReadLanes(Engine& engine, const VehicleSet& set, const std::vector<Garage*>& garages,
+               const std::vector<OrientedBox>& doors, Model& m) {
+    const LaneReader reader(engine, set, doors);
+    for (std::size_t i = 0; i < set.list.size(); ++i) {
+        Vehicle* v = set.list[i];
+        ModelVehicle& mv = m.vehicles[i];
+        if (mv.garage < 0) {
+            const SceneObject& o = v->object();
+            Vec3 p = o.position();
+            reader.Lane({p.x, 1, p.z}, o.forward(), o.GetComponent<BoxCollider>(), -1, mv);
+        } else {
+            const OrientedBox& door = doors[mv.garage];
+            reader.Lane(door.center, garages[mv.garage]->object().forward(), nullptr, mv.garage, mv);
+        }
+    }
+}
+
+// The tutorial hand's vehicles in its order, when the hand is shown.
+std::optional<std::string> ReadTutorial(const VehicleSet& set, Model& m) {
+    if (Helper* hand = Helper::instance.get(); hand && hand->object().activeInHierarchy())
+        for (auto& c : hand->vehicleColliders) {
+            Vehicle* v = c ? c->object().GetComponent<Vehicle>() : nullptr;
+            int i = v ? set.IndexOf(v) : -1;
+            if (i < 0) return std::string("the tutorial hand points at an object outside the vehicle set");
+            m.tutorial.push_back(i);
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Model> ReadModel(Engine& engine, std::string* error) {
     auto fail = [&](const std::string& what) -> std::optional<Model> {
         if (error) *error = what;
@@ -68,14 +184,10 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error) {
 
     Model m;
     m.capacity = static_cast<int>(lot->slots.size());
-    std::vector<Vehicle*> set;
+    VehicleSet set;
     for (auto& h : vc->vehicles)
-        if (Vehicle* v = h.get()) set.push_back(v);
-    auto indexOf = [&](const Vehicle* v) {
-        auto it = std::find(set.begin(), set.end(), v);
-        return it == set.end() ? -1 : static_cast<int>(it - set.begin());
-    };
-    for (Vehicle* v : set) {
+        if (Vehicle* v = h.get()) set.list.push_back(v);
+    for (Vehicle* v : set.list) {
         ModelVehicle mv;
         mv.path = v->object().Path();
         mv.color = v->vehicleColor;
@@ -83,80 +195,11 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error) {
         m.vehicles.push_back(mv);
     }
 
-    std::vector<Garage*> garages = engine.FindObjectsOfType<Garage>(true);
+    std::vector<Garage*> garages;
     std::vector<OrientedBox> doors;
-    for (Garage* g : garages) {
-        ModelGarage mg;
-        mg.path = g->object().Path();
-        // The garage's own children in hierarchy order: its queue as made on creation.
-        std::vector<Vehicle*> queued = g->object().GetComponentsInChildren<Vehicle>(true);
-        for (Vehicle* v : queued) {
-            int i = indexOf(v);
-            if (i < 0) return fail(mg.path + ": a queued vehicle is not in the vehicle set");
-            m.vehicles[i].garage = static_cast<int>(m.garages.size());
-            m.vehicles[i].garageIndex = static_cast<int>(mg.queue.size());
-            mg.queue.push_back(i);
-        }
-        for (auto& h : g->obstacle) {
-            int i = indexOf(h.get());
-            if (i >= 0 && std::find(mg.queue.begin(), mg.queue.end(), i) == mg.queue.end()) mg.obstacles.push_back(i);
-        }
-        doors.push_back(DoorBox(*g, queued));
-        m.garages.push_back(mg);
-    }
-
-    // Every live collider, for the lane test below.
-    std::vector<Collider*> colliders;
-    engine.ForEachObject([&](SceneObject& o) {
-        for (Collider* c : o.GetComponents<Collider>())
-            if (c->IsLive()) colliders.push_back(c);
-    });
-    auto lane = [&](Vec3 origin, Vec3 dir, const Collider* own, int ownDoor, ModelVehicle& out) {
-        std::vector<Hit> hits;
-        for (Collider* c : colliders) {
-            if (c == own) continue;
-            float t;
-            if (!RayEntersBox(c->WorldBox(), origin, dir, t)) continue;
-            Vehicle* hv = c->object().GetComponent<Vehicle>();
-            hits.push_back({t, hv ? indexOf(hv) : -1, -1});
-        }
-        for (std::size_t d = 0; d < doors.size(); ++d) {
-            float t;
-            if (static_cast<int>(d) != ownDoor && RayEntersBox(doors[d], origin, dir, t))
-                hits.push_back({t, -1, static_cast<int>(d)});
-        }
-        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
-        // Only vehicles before the first other collider can ever be the ray's first hit.
-        for (const Hit& h : hits) {
-            if (h.door >= 0) {
-                out.doorBlockers.push_back(h.door);
-            } else if (h.vehicle >= 0) {
-                out.blockers.push_back(h.vehicle);
-            } else {
-                break;
-            }
-        }
-    };
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        Vehicle* v = set[i];
-        ModelVehicle& mv = m.vehicles[i];
-        if (mv.garage < 0) {
-            const SceneObject& o = v->object();
-            Vec3 p = o.position();
-            lane({p.x, 1, p.z}, o.forward(), o.GetComponent<BoxCollider>(), -1, mv);
-        } else {
-            const OrientedBox& door = doors[mv.garage];
-            lane(door.center, garages[mv.garage]->object().forward(), nullptr, mv.garage, mv);
-        }
-    }
-
-    if (Helper* hand = Helper::instance.get(); hand && hand->object().activeInHierarchy())
-        for (auto& c : hand->vehicleColliders) {
-            Vehicle* v = c ? c->object().GetComponent<Vehicle>() : nullptr;
-            int i = v ? indexOf(v) : -1;
-            if (i < 0) return fail("the tutorial hand points at an object outside the vehicle set");
-            m.tutorial.push_back(i);
-        }
+    if (auto failure = ReadGarages(engine, set, m, garages, doors)) return fail(*failure);
+    ReadLanes(engine, set, garages, doors, m);
+    if (auto failure = ReadTutorial(set, m)) return fail(*failure);
 
     for (auto& h : pm->playersInScene)
         if (Player* p = h.get()) m.queue.push_back(p->color);
