@@ -325,8 +325,10 @@ public:
             if (DoorOccupied(s, d)) return false;
         return true;
     }
-    bool CanTap(const State& s, int v) const {
-        if (FreeSlot(s) < 0 || !Free(s, v)) return false;
+    bool CanTap(const State& s, int v) const { return CanTap(s, v, FreeSlot(s) >= 0); }
+    // The same, with whether a slot is free already known: the search asks it once a node.
+    bool CanTap(const State& s, int v, bool slotFree) const {
+        if (!slotFree || !Free(s, v)) return false;
         auto done = static_cast<std::size_t>(std::popcount(s.gone));
         return done >= m_.tutorial.size() || m_.tutorial[done] == v;
     }
@@ -356,10 +358,12 @@ public:
     }
     bool Won(const State& s) const { return s.gone == all_ && s.parkedCount == 0; }
     bool Lost(const State& s) const {
+        // While a slot is free nothing is settled, so the head is only looked at once none is.
+        if (Won(s) || FreeSlot(s) >= 0) return false;
         const bool headMatches = s.q < static_cast<int>(m_.queue.size()) &&
                                  turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(m_.queue[s.q]),
                                                                s.color.data(), s.parkedCount);
-        return turn_rules::LevelLost(s.parkedCount, m_.capacity, headMatches) && !Won(s);
+        return turn_rules::LevelLost(s.parkedCount, m_.capacity, headMatches);
     }
 
     Key KeyOf(const State& s) const {
@@ -376,7 +380,6 @@ public:
 
     const Model& model() const { return m_; }
 
-private:
     // The model keeps its parked vehicles packed at the front of the row, so
     // the first parkedCount slots are the occupied ones: a window on kRow.
     int FreeSlot(const State& s) const {
@@ -386,6 +389,7 @@ private:
         return turn_rules::FirstFreeSlot(kRow.data() + (kMaxParked - std::min(s.parkedCount, kMaxParked)), slots);
     }
 
+private:
     const Model& m_;
     std::uint64_t all_ = 0;
     std::vector<std::uint64_t> ahead_;
@@ -450,8 +454,9 @@ private:
         };
         Move moves[64];
         int count = 0;
+        const bool slotFree = board_.FreeSlot(s) >= 0;
         for (int v = 0; v < n; ++v) {
-            if (!board_.CanTap(s, v)) continue;
+            if (!board_.CanTap(s, v, slotFree)) continue;
             const int wait = nextOf_[Cell(s.q, static_cast<int>(m.vehicles[static_cast<std::size_t>(v)].color))] - s.q;
             moves[count++] = {wait, v};
         }
