@@ -1,6 +1,8 @@
 #include "game/board/ParkingManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
