@@ -13,7 +13,9 @@ trap 'rm -f "$symbols"' EXIT
 failed=0
 # rule  the game's caller
 while read -r rule caller; do
-  defs=$(grep -E ":[0-9a-f]+ T clearlot::turn_rules::${rule}\(" "$symbols" | sed -E 's/^[^:]*:([^:]*):.*/\1/' | sort -u)
+  # GNU nm writes "archive:member:ADDRESS T name", llvm-nm "archive:member: ADDRESS T name".
+  defs=$(grep -E ":[[:space:]]*[0-9a-f]+ T clearlot::turn_rules::${rule}\(" "$symbols" |
+    sed -E 's/^[^:]*:([^:]*):.*/\1/' | sort -u)
   if [[ "$defs" != "TurnRules.cpp.o" ]]; then
     echo "turn_rules::$rule is defined in [${defs//$'\n'/, }], not once in TurnRules.cpp"
     failed=1
