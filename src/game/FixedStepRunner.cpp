@@ -19,7 +19,7 @@ FixedStepRunner::FixedStepRunner(std::uint64_t seed) : engine_(seed) {
     RegisterGameComponents(engine_.registry());
     engine_.onSceneLoaded = [this](int) {
         ReportMissingManagers(engine_);
-        FeelEffects::Of(engine_).SceneChanged(engine_.clock().gameTime);
+        engine_.services().stores.Get<FeelEffects>().SceneChanged(engine_.clock().gameTime);
     };
 }
 

@@ -7,7 +7,7 @@
 
 #include "game/board/BoardState.h"
 #include "game/board/GameManager.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "engine/Log.h"
 #include "levels/Solver.h"
 #include "game/passengers/PlayerManager.h"

@@ -6,22 +6,23 @@
 #include <cmath>
 #include <sstream>
 
-#include "game/board/BoardState.h"
-#include "game/board/ColorOrder.h"
-#include "game/board/GameManager.h"
-#include "game/board/Garage.h"
-#include "game/board/Invariants.h"
-#include "game/board/ParkingManager.h"
-#include "game/board/Vehicle.h"
-#include "game/board/VehicleController.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Physics.h"
 #include "game/FixedStepRunner.h"
+#include "game/Invariants.h"
+#include "game/board/BoardState.h"
+#include "game/board/ColorOrder.h"
+#include "game/board/GameManager.h"
+#include "game/board/Garage.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/TurnRules.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
+#include "game/feedback/Helper.h"
 #include "game/passengers/Player.h"
 #include "game/passengers/PlayerManager.h"
 #include "game/passengers/QueueOrder.h"
-#include "game/feedback/Helper.h"
 
 namespace clearlot::levels {
 
@@ -53,6 +54,122 @@ OrientedBox DoorBox(const Garage& g, const std::vector<Vehicle*>& queued) {
 
 }  // namespace
 
+namespace {
+
+// The vehicle set in the controller's order: a vehicle's index in the model.
+struct VehicleSet {
+    std::vector<Vehicle*> list;
+    int IndexOf(const Vehicle* v) const {
+        auto it = std::find(list.begin(), list.end(), v);
+        return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    }
+};
+
+// Each garage's queue and obstacles, and the box its released vehicle stands
+// in at the door. A failure names the garage.
+std::optional<std::string> ReadGarages(Engine& engine, const VehicleSet& set, Model& m, std::vector<Garage*>& garages,
+                                       std::vector<OrientedBox>& doors) {
+    garages = engine.FindObjectsOfType<Garage>(true);
+    for (Garage* g : garages) {
+        ModelGarage mg;
+        mg.path = g->object().Path();
+        // The garage's own children in hierarchy order: its queue as made on creation.
+        std::vector<Vehicle*> queued = g->object().GetComponentsInChildren<Vehicle>(true);
+        for (Vehicle* v : queued) {
+            int i = set.IndexOf(v);
+            if (i < 0) return mg.path + ": a queued vehicle is not in the vehicle set";
+            m.vehicles[i].garage = static_cast<int>(m.garages.size());
+            m.vehicles[i].garageIndex = static_cast<int>(mg.queue.size());
+            mg.queue.push_back(i);
+        }
+        for (auto& h : g->obstacle) {
+            int i = set.IndexOf(h.get());
+            if (i >= 0 && std::find(mg.queue.begin(), mg.queue.end(), i) == mg.queue.end()) mg.obstacles.push_back(i);
+        }
+        doors.push_back(DoorBox(*g, queued));
+        m.garages.push_back(mg);
+    }
+    return std::nullopt;
+}
+
+// What stands in a vehicle's lane, from ray tests against every live collider
+// and the garage doors.
+class LaneReader {
+public:
+    LaneReader(Engine& engine, const VehicleSet& set, const std::vector<OrientedBox>& doors)
+        : set_(set), doors_(doors) {
+        engine.ForEachObject([&](SceneObject& o) {
+            for (Collider* c : o.GetComponents<Collider>())
+                if (c->IsLive()) colliders_.push_back(c);
+        });
+    }
+
+    void Lane(Vec3 origin, Vec3 dir, const Collider* own, int ownDoor, ModelVehicle& out) const {
+        std::vector<Hit> hits;
+        for (Collider* c : colliders_) {
+            if (c == own) continue;
+            float t;
+            if (!RayEntersBox(c->WorldBox(), origin, dir, t)) continue;
+            Vehicle* hv = c->object().GetComponent<Vehicle>();
+            hits.push_back({t, hv ? set_.IndexOf(hv) : -1, -1});
+        }
+        for (std::size_t d = 0; d < doors_.size(); ++d) {
+            float t;
+            if (static_cast<int>(d) != ownDoor && RayEntersBox(doors_[d], origin, dir, t))
+                hits.push_back({t, -1, static_cast<int>(d)});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+        // Only vehicles before the first other collider can ever be the ray's first hit.
+        for (const Hit& h : hits) {
+            if (h.door >= 0) {
+                out.doorBlockers.push_back(h.door);
+            } else if (h.vehicle >= 0) {
+                out.blockers.push_back(h.vehicle);
+            } else {
+                break;
+            }
+        }
+    }
+
+private:
+    const VehicleSet& set_;
+    const std::vector<OrientedBox>& doors_;
+    std::vector<Collider*> colliders_;
+};
+
+// A vehicle in the lot looks along its own lane; one queued in a garage along
+// the garage's, from the door.
+void ReadLanes(Engine& engine, const VehicleSet& set, const std::vector<Garage*>& garages,
+               const std::vector<OrientedBox>& doors, Model& m) {
+    const LaneReader reader(engine, set, doors);
+    for (std::size_t i = 0; i < set.list.size(); ++i) {
+        Vehicle* v = set.list[i];
+        ModelVehicle& mv = m.vehicles[i];
+        if (mv.garage < 0) {
+            const SceneObject& o = v->object();
+            Vec3 p = o.position();
+            reader.Lane({p.x, 1, p.z}, o.forward(), o.GetComponent<BoxCollider>(), -1, mv);
+        } else {
+            const OrientedBox& door = doors[mv.garage];
+            reader.Lane(door.center, garages[mv.garage]->object().forward(), nullptr, mv.garage, mv);
+        }
+    }
+}
+
+// The tutorial hand's vehicles in its order, when the hand is shown.
+std::optional<std::string> ReadTutorial(const VehicleSet& set, Model& m) {
+    if (Helper* hand = Helper::instance.get(); hand && hand->object().activeInHierarchy())
+        for (auto& c : hand->vehicleColliders) {
+            Vehicle* v = c ? c->object().GetComponent<Vehicle>() : nullptr;
+            int i = v ? set.IndexOf(v) : -1;
+            if (i < 0) return std::string("the tutorial hand points at an object outside the vehicle set");
+            m.tutorial.push_back(i);
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Model> ReadModel(Engine& engine, std::string* error) {
     auto fail = [&](const std::string& what) -> std::optional<Model> {
         if (error) *error = what;
@@ -67,14 +184,10 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error) {
 
     Model m;
     m.capacity = static_cast<int>(lot->slots.size());
-    std::vector<Vehicle*> set;
+    VehicleSet set;
     for (auto& h : vc->vehicles)
-        if (Vehicle* v = h.get()) set.push_back(v);
-    auto indexOf = [&](const Vehicle* v) {
-        auto it = std::find(set.begin(), set.end(), v);
-        return it == set.end() ? -1 : static_cast<int>(it - set.begin());
-    };
-    for (Vehicle* v : set) {
+        if (Vehicle* v = h.get()) set.list.push_back(v);
+    for (Vehicle* v : set.list) {
         ModelVehicle mv;
         mv.path = v->object().Path();
         mv.color = v->vehicleColor;
@@ -82,80 +195,11 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error) {
         m.vehicles.push_back(mv);
     }
 
-    std::vector<Garage*> garages = engine.FindObjectsOfType<Garage>(true);
+    std::vector<Garage*> garages;
     std::vector<OrientedBox> doors;
-    for (Garage* g : garages) {
-        ModelGarage mg;
-        mg.path = g->object().Path();
-        // The garage's own children in hierarchy order: its queue as made on creation.
-        std::vector<Vehicle*> queued = g->object().GetComponentsInChildren<Vehicle>(true);
-        for (Vehicle* v : queued) {
-            int i = indexOf(v);
-            if (i < 0) return fail(mg.path + ": a queued vehicle is not in the vehicle set");
-            m.vehicles[i].garage = static_cast<int>(m.garages.size());
-            m.vehicles[i].garageIndex = static_cast<int>(mg.queue.size());
-            mg.queue.push_back(i);
-        }
-        for (auto& h : g->obstacle) {
-            int i = indexOf(h.get());
-            if (i >= 0 && std::find(mg.queue.begin(), mg.queue.end(), i) == mg.queue.end()) mg.obstacles.push_back(i);
-        }
-        doors.push_back(DoorBox(*g, queued));
-        m.garages.push_back(mg);
-    }
-
-    // Every live collider, for the lane test below.
-    std::vector<Collider*> colliders;
-    engine.ForEachObject([&](SceneObject& o) {
-        for (Collider* c : o.GetComponents<Collider>())
-            if (c->IsLive()) colliders.push_back(c);
-    });
-    auto lane = [&](Vec3 origin, Vec3 dir, const Collider* own, int ownDoor, ModelVehicle& out) {
-        std::vector<Hit> hits;
-        for (Collider* c : colliders) {
-            if (c == own) continue;
-            float t;
-            if (!RayEntersBox(c->WorldBox(), origin, dir, t)) continue;
-            Vehicle* hv = c->object().GetComponent<Vehicle>();
-            hits.push_back({t, hv ? indexOf(hv) : -1, -1});
-        }
-        for (std::size_t d = 0; d < doors.size(); ++d) {
-            float t;
-            if (static_cast<int>(d) != ownDoor && RayEntersBox(doors[d], origin, dir, t))
-                hits.push_back({t, -1, static_cast<int>(d)});
-        }
-        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
-        // Only vehicles before the first other collider can ever be the ray's first hit.
-        for (const Hit& h : hits) {
-            if (h.door >= 0) {
-                out.doorBlockers.push_back(h.door);
-            } else if (h.vehicle >= 0) {
-                out.blockers.push_back(h.vehicle);
-            } else {
-                break;
-            }
-        }
-    };
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        Vehicle* v = set[i];
-        ModelVehicle& mv = m.vehicles[i];
-        if (mv.garage < 0) {
-            const SceneObject& o = v->object();
-            Vec3 p = o.position();
-            lane({p.x, 1, p.z}, o.forward(), o.GetComponent<BoxCollider>(), -1, mv);
-        } else {
-            const OrientedBox& door = doors[mv.garage];
-            lane(door.center, garages[mv.garage]->object().forward(), nullptr, mv.garage, mv);
-        }
-    }
-
-    if (Helper* hand = Helper::instance.get(); hand && hand->object().activeInHierarchy())
-        for (auto& c : hand->vehicleColliders) {
-            Vehicle* v = c ? c->object().GetComponent<Vehicle>() : nullptr;
-            int i = v ? indexOf(v) : -1;
-            if (i < 0) return fail("the tutorial hand points at an object outside the vehicle set");
-            m.tutorial.push_back(i);
-        }
+    if (auto failure = ReadGarages(engine, set, m, garages, doors)) return fail(*failure);
+    ReadLanes(engine, set, garages, doors, m);
+    if (auto failure = ReadTutorial(set, m)) return fail(*failure);
 
     for (auto& h : pm->playersInScene)
         if (Player* p = h.get()) m.queue.push_back(p->color);
@@ -281,8 +325,10 @@ public:
             if (DoorOccupied(s, d)) return false;
         return true;
     }
-    bool CanTap(const State& s, int v) const {
-        if (s.parkedCount >= m_.capacity || !Free(s, v)) return false;
+    bool CanTap(const State& s, int v) const { return CanTap(s, v, FreeSlot(s) >= 0); }
+    // The same, with whether a slot is free already known: the search asks it once a node.
+    bool CanTap(const State& s, int v, bool slotFree) const {
+        if (!slotFree || !Free(s, v)) return false;
         auto done = static_cast<std::size_t>(std::popcount(s.gone));
         return done >= m_.tutorial.size() || m_.tutorial[done] == v;
     }
@@ -298,8 +344,7 @@ public:
         const int total = static_cast<int>(m_.queue.size());
         while (s.q < total) {
             auto c = static_cast<std::uint8_t>(m_.queue[s.q]);
-            int i = 0;
-            while (i < s.parkedCount && s.color[i] != c) ++i;
+            const int i = turn_rules::FirstToBoard(c, s.color.data(), s.left.data(), s.parkedCount);
             if (i == s.parkedCount) break;
             ++s.q;
             if (--s.left[i] == 0) {
@@ -312,8 +357,14 @@ public:
         }
     }
     bool Won(const State& s) const { return s.gone == all_ && s.parkedCount == 0; }
-    // After the board rests, a full row of slots means nobody matches the head.
-    bool Lost(const State& s) const { return s.parkedCount >= m_.capacity && !Won(s); }
+    bool Lost(const State& s) const {
+        // While a slot is free nothing is settled, so the head is only looked at once none is.
+        if (Won(s) || FreeSlot(s) >= 0) return false;
+        const bool headMatches = s.q < static_cast<int>(m_.queue.size()) &&
+                                 turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(m_.queue[s.q]),
+                                                               s.color.data(), s.parkedCount);
+        return turn_rules::LevelLost(s.parkedCount, m_.capacity, headMatches);
+    }
 
     Key KeyOf(const State& s) const {
         // Only the order among vehicles of one colour matters to boarding.
@@ -328,6 +379,15 @@ public:
     }
 
     const Model& model() const { return m_; }
+
+    // The model keeps its parked vehicles packed at the front of the row, so
+    // the first parkedCount slots are the occupied ones: a window on kRow.
+    int FreeSlot(const State& s) const {
+        static constexpr std::array<std::uint8_t, 2 * kMaxParked> kRow{1, 1, 1, 1, 1, 1, 1, 1};
+        static_assert(kMaxParked == 8, "kRow holds kMaxParked ones");
+        const int slots = std::min(m_.capacity, kMaxParked);
+        return turn_rules::FirstFreeSlot(kRow.data() + (kMaxParked - std::min(s.parkedCount, kMaxParked)), slots);
+    }
 
 private:
     const Model& m_;
@@ -394,8 +454,9 @@ private:
         };
         Move moves[64];
         int count = 0;
+        const bool slotFree = board_.FreeSlot(s) >= 0;
         for (int v = 0; v < n; ++v) {
-            if (!board_.CanTap(s, v)) continue;
+            if (!board_.CanTap(s, v, slotFree)) continue;
             const int wait = nextOf_[Cell(s.q, static_cast<int>(m.vehicles[static_cast<std::size_t>(v)].color))] - s.q;
             moves[count++] = {wait, v};
         }

@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Services.h"
 #include "game/feedback/FeelEffects.h"
 #include "render/GlUtil.h"
 
@@ -378,7 +379,7 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
         if (UIRect* top = FindTopmostUIRect(engine, {pointer.x, pointer.y})) pressed = ButtonAtOrAbove(&top->object());
 
     Camera* camera = Camera::Main(engine);
-    const FeelEffects& feel = FeelEffects::Of(engine);
+    const FeelEffects& feel = engine.services().stores.Get<FeelEffects>();
     const double now = engine.clock().gameTime;
     float worldTextScale = static_cast<float>(engine.screenHeight()) / 1920.0f;
 

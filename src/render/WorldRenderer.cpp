@@ -8,18 +8,19 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "game/board/ExitVolumes.h"
-#include "game/board/Garage.h"
-#include "game/board/Vehicle.h"
-#include "game/board/VehicleController.h"
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
-#include "game/passengers/Player.h"
-#include "game/passengers/PlayerManager.h"
+#include "engine/Services.h"
+#include "game/board/ExitVolumes.h"
+#include "game/board/Garage.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "game/feedback/EffectsManager.h"
 #include "game/feedback/FeelEffects.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 #include "render/GlUtil.h"
 #include "render/Projection.h"
 
@@ -400,7 +401,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     layout_ = Layout{};
     gameTime_ = engine.clock().gameTime;
     realTime_ = engine.clock().realTime;
-    feel_ = &FeelEffects::Of(engine);
+    feel_ = &engine.services().stores.Get<FeelEffects>();
 
     float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.0f;
     View view = ViewFor(engine, aspect);

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/MyAdsManager.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/board/Vehicle.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"

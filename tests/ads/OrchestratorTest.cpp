@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/MyAdsManager.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/screens/PauseMenu.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
@@ -467,7 +467,7 @@ TEST(AdsBanners, OfflineBannerAndRectangleBannerRules) {
         EXPECT_EQ(off.primary.banners.size(), 1u);
         EXPECT_EQ(off.primary.banners[0]->shows, 1);
         EXPECT_EQ(off.primary.banners[0]->position(), AdPosition::BottomLeft);
-        AdsManager::RemoveAdvertisements();
+        AdsManager::RemoveAdvertisements(off.engine);
         EXPECT_TRUE(off.primary.banners[0]->destroyed);
         EXPECT_FALSE(off.ads->_rectBannerView);
     }

@@ -32,7 +32,7 @@ protected:
 TEST_F(AnalyticsReporterTest, TheFirstLevelReportsBeforeThePreparationWhichFollowsTwoSecondsLater) {
     auto w = Launch();
     w->Steps(4);  // launch, then level 1 and its first frame
-    ASSERT_EQ(LevelManager::GetCurrentSceneBuildIndex(), 2);
+    ASSERT_EQ(LevelManager::GetCurrentSceneBuildIndex(w->engine), 2);
     ASSERT_EQ(analytics.events.size(), 1u);
     EXPECT_EQ(analytics.events[0].name, "level_1started");
     EXPECT_EQ(analytics.checks, 0) << "the event went out before the preparation began";
@@ -89,7 +89,7 @@ TEST_F(AnalyticsReporterTest, EventsGoOutWhileTheCheckIsStillRunning) {
     ASSERT_EQ(analytics.checks, 1);
     EXPECT_FALSE(analytics.collection);
     // A restart while the check has not answered still reports.
-    LevelManager::ReloadLevel();
+    LevelManager::ReloadLevel(w->engine);
     w->Steps(3);
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"level_3started", "level_3started"}));
     analytics.heldCompletion(AnalyticsDependencyStatus::Available);
@@ -101,7 +101,7 @@ TEST_F(AnalyticsReporterTest, RestartsRepeatTheNameAndEveryLevelHasItsOwn) {
     w->Steps(4);  // launch, then the map at level 3
     w->Load(4);
     w->Steps(2);
-    LevelManager::ReloadLevel();
+    LevelManager::ReloadLevel(w->engine);
     w->Steps(3);
     w->engine.prefs().SetInt("LVLPRGRS", 4);
     w->Load(5);
@@ -138,13 +138,13 @@ TEST_F(AnalyticsReporterTest, ThePlayersSwitchStopsReportsAndIsFollowedAtOnce) {
     w->engine.prefs().SetInt(AnalyticsReporter::kEnabledKey, 1);
     w->Steps(1);
     EXPECT_EQ(analytics.consent, std::optional<bool>(true));
-    LevelManager::ReloadLevel();
+    LevelManager::ReloadLevel(w->engine);
     w->Steps(3);
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"level_1started"}));
-    AnalyticsReporter::SetAnalyticsEnabled(false);
+    AnalyticsReporter::SetAnalyticsEnabled(w->engine, false);
     EXPECT_EQ(analytics.consent, std::optional<bool>(false));
     EXPECT_EQ(w->engine.prefs().GetInt(AnalyticsReporter::kEnabledKey, 1), 0);
-    LevelManager::ReloadLevel();
+    LevelManager::ReloadLevel(w->engine);
     w->Steps(3);
     EXPECT_EQ(analytics.events.size(), 1u);
 }

@@ -1,7 +1,7 @@
 // Each invariant is named when a state breaks it, and only then.
 #include <functional>
 
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "board/PuzzleHarness.h"

@@ -19,7 +19,7 @@ TEST_P(MaterialHolderNames, NameDecidesTheColour) {
     MaterialHolder h;
     h.materialsList = GetParam().materials;
     h.InitializeMaterialDictionary();
-    const std::string* m = h.FindMaterialByName(GetParam().color);
+    const std::string* m = h.FindMaterialByName(GetParam().color, &level.engine);
     if (GetParam().expected) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(*m, GetParam().expected);
@@ -42,30 +42,30 @@ TEST(MaterialHolder, LookupsBeforeTheFirstBuildFindNothing) {
     Level level;
     MaterialHolder h;
     h.materialsList = {"Red_Car"};
-    EXPECT_EQ(h.FindMaterialByName(ColorEnum::Red), nullptr);
+    EXPECT_EQ(h.FindMaterialByName(ColorEnum::Red, &level.engine), nullptr);
     h.InitializeMaterialDictionary();
-    EXPECT_NE(h.FindMaterialByName(ColorEnum::Red), nullptr);
+    EXPECT_NE(h.FindMaterialByName(ColorEnum::Red, &level.engine), nullptr);
     // A rebuild starts from scratch: a name removed from the list is gone.
     h.materialsList = {"Blue_Car"};
     h.InitializeMaterialDictionary();
-    EXPECT_EQ(h.FindMaterialByName(ColorEnum::Red), nullptr);
+    EXPECT_EQ(h.FindMaterialByName(ColorEnum::Red, &level.engine), nullptr);
 }
 
 TEST(MaterialHolder, RandomMaterials) {
     Level level;
     MaterialHolder h;
     h.materialsList = {"A", "B", "C"};
-    auto all = h.GetRandomMaterials(10);
+    auto all = h.GetRandomMaterials(10, &level.engine);
     ASSERT_TRUE(all);
     std::vector<std::string> sorted = *all;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(h.GetRandomMaterials(2)->size(), 2u);
-    EXPECT_TRUE(h.GetRandomMaterials(0)->empty());
-    EXPECT_TRUE(h.GetRandomMaterials(-3)->empty());
+    EXPECT_EQ(h.GetRandomMaterials(2, &level.engine)->size(), 2u);
+    EXPECT_TRUE(h.GetRandomMaterials(0, &level.engine)->empty());
+    EXPECT_TRUE(h.GetRandomMaterials(-3, &level.engine)->empty());
 
     MaterialHolder empty;
-    EXPECT_FALSE(empty.GetRandomMaterials(3));
+    EXPECT_FALSE(empty.GetRandomMaterials(3, &level.engine));
     EXPECT_TRUE(level.log.Contains("Material list is empty!"));
 }
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/board/MaterialHolder.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"

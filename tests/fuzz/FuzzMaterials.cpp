@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MaterialHolder::ClearCache();
         return 0;
     }
-    for (int c = 0; c <= 8; ++c) (void)holder->FindMaterialByName(static_cast<ColorEnum>(c));
+    for (int c = 0; c <= 8; ++c) (void)holder->FindMaterialByName(static_cast<ColorEnum>(c), nullptr);
     Engine engine(1);
     RegisterGameComponents(engine.registry());
     fuzz_support::QuietLog quiet;

@@ -5,7 +5,7 @@
 
 #include "PowerUpsHarness.h"
 #include "game/board/EventManager.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/board/ParkingSlots.h"
 
 namespace powerups_test {

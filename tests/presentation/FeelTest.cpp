@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/board/Vehicle.h"
+#include "board/PuzzleHarness.h"
 #include "engine/Camera.h"
 #include "engine/Input.h"
+#include "engine/Services.h"
+#include "game/board/Vehicle.h"
 #include "game/feedback/FeelEffects.h"
 #include "game/feedback/Helper.h"
-#include "board/PuzzleHarness.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void ExpectDeniedAnswer(Level& level, const std::string& tapped, int pulsesBefor
     EXPECT_EQ(OneShots(level, "nocoin", 0.5f), soundsBefore + 1) << name;
     SceneObject* o = level.Obj(tapped);
     ASSERT_NE(o, nullptr) << name;
-    FeelEffects& feel = FeelEffects::Of(level.engine);
+    FeelEffects& feel = level.engine.services().stores.Get<FeelEffects>();
     // Some frames into the shake the drawing stands off to one side...
     auto early = feel.ShakeOf(o, level.Now() + 0.03);
     ASSERT_TRUE(early.has_value()) << name;
@@ -87,7 +88,7 @@ TEST(DeniedTap, TheTutorialRefusesAVehicleBeforeItsTurnAndTheHandBeats) {
     level.Steps(1);
     EXPECT_EQ(level.TapResults("Level/Lot/B"), std::vector<std::string>{"not_yet"});
     ExpectDeniedAnswer(level, "Level/Lot/B", pulses, sounds, "screen tap on B");
-    EXPECT_GT(FeelEffects::Of(level.engine).HandPulse(level.Now() + 0.1), 0.1f);
+    EXPECT_GT(level.engine.services().stores.Get<FeelEffects>().HandPulse(level.Now() + 0.1), 0.1f);
     EXPECT_EQ(Helper::instance->count, 0) << "a refused tap moved the tutorial on";
 
     // A scripted tap (a replay of that recording) is refused the same way.
@@ -112,7 +113,7 @@ TEST(FeelEffectsClock, EffectsStandStillWithGameTime) {
     level.TapNow("Level/Lot/B");  // no slot: B shakes
     SceneObject* b = level.Obj("Level/Lot/B");
     level.Steps(3);
-    FeelEffects& feel = FeelEffects::Of(level.engine);
+    FeelEffects& feel = level.engine.services().stores.Get<FeelEffects>();
     auto shaking = feel.ShakeOf(b, level.Now());
     ASSERT_TRUE(shaking.has_value());
     level.engine.SetTimeScale(0);

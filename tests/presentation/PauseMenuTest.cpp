@@ -115,12 +115,12 @@ TEST(PauseMenuTest, SwitchesReachSoundMusicHapticsAndSymbolsAtOnce) {
     ASSERT_TRUE(p.analytics.consent.has_value());
     EXPECT_FALSE(*p.analytics.consent);
     std::size_t reported = p.analytics.events.size();
-    AnalyticsReporter::Event("level_3", "level_3started", "started");
+    AnalyticsReporter::Event(level.engine, "level_3", "level_3started", "started");
     EXPECT_EQ(p.analytics.events.size(), reported);
     level.TapNow("ui:AnalyticsSwitch");
     EXPECT_TRUE(*p.analytics.consent);
     EXPECT_EQ(p.SwitchLabel("AnalyticsSwitch"), "On");
-    AnalyticsReporter::Event("level_3", "level_3started", "started");
+    AnalyticsReporter::Event(level.engine, "level_3", "level_3started", "started");
     EXPECT_EQ(p.analytics.events.size(), reported + 1);
 }
 

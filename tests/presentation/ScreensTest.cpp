@@ -1,13 +1,14 @@
 // The level screen on a fixture level: hints, the next-level reward, skip,
 // the slot bought with coins and the coin info popup; and the sound guards.
+#include "engine/Services.h"
 #include "game/board/ParkingManager.h"
 #include "game/feedback/Aids.h"
 #include "game/feedback/FeelEffects.h"
-#include "game/progression/CoinsManager.h"
 #include "game/feedback/SoundController.h"
-#include "game/screens/UIManager.h"
+#include "game/progression/CoinsManager.h"
 #include "game/progression/LevelManager.h"
 #include "game/progression/ShopManager.h"
+#include "game/screens/UIManager.h"
 #include "progression/ProgressionHarness.h"
 
 namespace progression_test {
@@ -97,7 +98,7 @@ TEST_F(Screens, NextsCoinsFlyToTheCounterAndCountItUpAsTheyLand) {
     ASSERT_NE(shown, kept) << "the HUD shows its coins through a mirror";
     w->Tap("ui:NextButton");
     w->Steps(1);
-    const FeelEffects& feel = FeelEffects::Of(w->engine);
+    const FeelEffects& feel = w->engine.services().stores.Get<FeelEffects>();
     ASSERT_EQ(feel.flights().size(), 1u);
     const CoinFlight& flight = feel.flights().front();
     EXPECT_EQ(flight.amount, 50);

@@ -1,12 +1,13 @@
 // The level map scene: markers, the slide on a new level, the gift box and its claims, the play button.
 #include <set>
 
+#include "ProgressionHarness.h"
+#include "engine/Services.h"
 #include "engine/UI.h"
 #include "game/feedback/FeelEffects.h"
 #include "game/progression/GiftBox.h"
 #include "game/progression/LevelManager.h"
 #include "game/progression/LevelMapInstantiator.h"
-#include "ProgressionHarness.h"
 
 namespace progression_test {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(LevelMap, AClaimedGiftsCoinsFlyToTheCounterWhichCountsUpAsTheyLand) {
     long long before = std::stoll(counter->text);
     w->Tap("ui:ClaimButton");
     w->Steps(1);
-    const FeelEffects& feel = FeelEffects::Of(w->engine);
+    const FeelEffects& feel = w->engine.services().stores.Get<FeelEffects>();
     ASSERT_EQ(feel.flights().size(), 1u);
     EXPECT_EQ(feel.flights().front().amount, box->coins);
     EXPECT_EQ(feel.flights().front().counter.get(), counter);

@@ -35,7 +35,7 @@ TEST(PrefsKeys, EveryKeyAndItsDefault) {
     World w(store);
     w.engine.LoadSceneFromText(
         R"({"objects":[{"name":"M","components":[{"type":"CoinsManager"},{"type":"ShopManager"}]}]})", "managers");
-    EXPECT_EQ(LevelManager::GetCurrentLeveLNumber(), 1);
+    EXPECT_EQ(LevelManager::GetCurrentLeveLNumber(w.engine), 1);
     ASSERT_TRUE(CoinsManager::Instance());
     EXPECT_EQ(CoinsManager::Instance()->GetTotalCoins(), 0);
     for (auto t : {ShopManager::PowerUpType::Sort, ShopManager::PowerUpType::Shuffle, ShopManager::PowerUpType::VipSlot})
@@ -53,7 +53,7 @@ TEST_F(LevelSelection, SceneAfterLaunchOrALevel) {
         w.Build(10);
         w.Load(0);
         w.engine.prefs().SetInt("LVLPRGRS", r.counter);
-        LevelManager::LoadScene();
+        LevelManager::LoadScene(w.engine);
         w.Steps(1);
         EXPECT_EQ(w.engine.activeSceneIndex(), r.scene) << "counter " << r.counter;
     }
@@ -76,7 +76,7 @@ TEST_F(LevelSelection, NextLevelFromTheMap) {
         w.Build(r.scenes);
         w.Load(1);
         w.engine.prefs().SetInt("LVLPRGRS", r.counter);
-        LevelManager::LoadLevel();
+        LevelManager::LoadLevel(w.engine);
         w.Steps(1);
         int scene = w.engine.activeSceneIndex();
         EXPECT_GE(scene, r.lo) << "counter " << r.counter;
@@ -93,7 +93,7 @@ TEST_F(LevelSelection, PoolCycleDrawsEachSceneOnceThenResets) {
     w.engine.prefs().SetInt("LVLPRGRS", 30);
     std::vector<int> picks;
     for (int i = 0; i < 3; ++i) {
-        LevelManager::LoadLevel();
+        LevelManager::LoadLevel(w.engine);
         w.Steps(1);
         picks.push_back(w.engine.activeSceneIndex());
     }
@@ -104,7 +104,7 @@ TEST_F(LevelSelection, PoolCycleDrawsEachSceneOnceThenResets) {
     EXPECT_EQ(w.engine.prefs().GetString("LoadedLevels").find(' '), std::string::npos);
 
     // The fourth draw starts a new cycle: the stored list holds only the new pick.
-    LevelManager::LoadLevel();
+    LevelManager::LoadLevel(w.engine);
     w.Steps(1);
     EXPECT_EQ(w.engine.prefs().GetString("LoadedLevels"), std::to_string(w.engine.activeSceneIndex()));
 }
@@ -131,7 +131,7 @@ TEST_F(LevelSelection, StoredListDecidesTheCandidates) {
         w.Load(1);
         w.engine.prefs().SetInt("LVLPRGRS", 30);
         if (!r.stored.empty()) w.engine.prefs().SetString("LoadedLevels", r.stored);
-        LevelManager::LoadLevel();
+        LevelManager::LoadLevel(w.engine);
         w.Steps(1);
         int scene = w.engine.activeSceneIndex();
         EXPECT_TRUE(r.allowed.count(scene)) << r.name << ": drew " << scene;
@@ -156,7 +156,7 @@ TEST_F(LevelSelection, AnEmptyPoolReplaysAnOrderedLevel) {
     w.engine.prefs().SetInt("LVLPRGRS", 12);
     std::set<int> seen;
     for (int i = 0; i < 20; ++i) {
-        LevelManager::LoadLevel();
+        LevelManager::LoadLevel(w.engine);
         w.Steps(1);
         seen.insert(w.engine.activeSceneIndex());
     }
@@ -176,7 +176,7 @@ TEST_F(LevelSelection, SameSeedSameDraw) {
         w.Build(52);
         w.Load(1);
         w.engine.prefs().SetInt("LVLPRGRS", 60);
-        LevelManager::LoadLevel();
+        LevelManager::LoadLevel(w.engine);
         w.Steps(1);
         return w.engine.activeSceneIndex();
     };
@@ -188,7 +188,7 @@ TEST_F(LevelSelection, RestartKeepsTheReplaySceneAndTheStoredList) {
     w.Build(23);
     w.Load(21);
     w.engine.prefs().SetString("LoadedLevels", "21");
-    LevelManager::ReloadLevel();
+    LevelManager::ReloadLevel(w.engine);
     w.Steps(1);
     EXPECT_EQ(w.engine.activeSceneIndex(), 21);
     EXPECT_EQ(w.engine.prefs().GetString("LoadedLevels"), "21");
@@ -198,7 +198,7 @@ TEST_F(LevelSelection, RestartKeepsTheReplaySceneAndTheStoredList) {
 TEST_F(LevelSelection, ProgressRaisesTheCounterAndClearsTheGiftFlag) {
     World w(store);
     w.engine.prefs().SetInt("claim", 1);
-    LevelManager::LevelProgressed();
+    LevelManager::LevelProgressed(w.engine);
     EXPECT_EQ(w.engine.prefs().GetInt("LVLPRGRS"), 2);
     EXPECT_EQ(w.engine.prefs().GetInt("claim", 9), 0);
 }

@@ -18,7 +18,7 @@
 
 #include "game/board/GameManager.h"
 #include "game/board/Garage.h"
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "game/board/Vehicle.h"
 #include "game/board/VehicleController.h"
 #include "engine/Engine.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 #include "engine/Engine.h"
 #include "engine/Services.h"
 #include "game/FixedStepRunner.h"

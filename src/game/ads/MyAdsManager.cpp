@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "game/ads/SecondaryBridge.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "engine/UI.h"
+#include "game/ads/SecondaryBridge.h"
 #include "game/powerups/PowerUps.h"
-#include "game/screens/PauseMenu.h"
-#include "game/screens/UIManager.h"
 
 namespace clearlot {
 
@@ -45,13 +43,12 @@ void MyAdsManager::OnDestroyed() {
     appStateSubscribed_ = false;
 }
 
-MyAdsManager* MyAdsManager::Instance() {
+MyAdsManager* MyAdsManager::Instance(Engine& engine) {
     if (!instance)
-        if (Engine* e = Engine::Current())
-            if (MyAdsManager* found = e->FindObjectOfType<MyAdsManager>()) {
+        if (MyAdsManager* found = engine.FindObjectOfType<MyAdsManager>()) {
                 instance = Handle<MyAdsManager>(found);
-                found->object().MarkSurvivesSceneLoad();
-            }
+            found->object().MarkSurvivesSceneLoad();
+        }
     return instance.get();
 }
 
@@ -65,21 +62,14 @@ void MyAdsManager::Emit(std::string_view event, std::string_view format, std::st
 
 void MyAdsManager::SetTimeScale(double value) {
     // The player's pause holds game time; it resumes to what the ad left.
-    if (PauseMenu* pause = PauseMenu::instance.get(); pause && pause->IsOpen()) {
-        pause->SetResumeTimeScale(value);
-        return;
-    }
+    if (holdForPause(value)) return;
     if (engine().timeScale() == value) return;
     engine().SetTimeScale(value);
     engine().events().Emit("time_scale", {{"value", value}});
 }
 
 void MyAdsManager::Hint(const std::string& text) {
-    UIManager* ui = UIManager::instance.get();
-    if (ui && ui->oneSpaceLeftHint) {
-        ui->PlayOneSpaceLeftHint(text, true);
-        return;
-    }
+    if (showHint(text)) return;
     // No hint popup in this scene (the level map): a toast of our own says it instead.
     engine().events().Emit("popup", {{"text", text}});
     Log(text);
@@ -317,39 +307,39 @@ Routine MyAdsManager::LoadAllAdsRoutine() {
     }
 }
 
-void AdsManager::ShowInterstitial() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowInterstitialAds();
+void AdsManager::ShowInterstitial(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowInterstitialAds();
 }
 
-void AdsManager::ShowRewardedVideo(const std::function<void()>& rewarded) {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowRewardedVideo(rewarded);
+void AdsManager::ShowRewardedVideo(Engine& engine, const std::function<void()>& rewarded) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowRewardedVideo(rewarded);
 }
 
-void AdsManager::ShowBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowBanner();
+void AdsManager::ShowBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowBanner();
 }
 
-void AdsManager::ShowRectangularBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) m->ShowRectBanner(AdPosition::BottomLeft);
+void AdsManager::ShowRectangularBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) m->ShowRectBanner(AdPosition::BottomLeft);
 }
 
-void AdsManager::HideBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) {
+void AdsManager::HideBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) {
         m->HideBanner();
         m->DestroyBanner();
     }
 }
 
-void AdsManager::HideRectBanner() {
-    if (MyAdsManager* m = MyAdsManager::Instance()) {
+void AdsManager::HideRectBanner(Engine& engine) {
+    if (MyAdsManager* m = MyAdsManager::Instance(engine)) {
         m->HideRectBanner();
         m->DestroyRectBanner();
     }
 }
 
-void AdsManager::RemoveAdvertisements() {
-    HideRectBanner();
-    HideBanner();
+void AdsManager::RemoveAdvertisements(Engine& engine) {
+    HideRectBanner(engine);
+    HideBanner(engine);
 }
 
 }  // namespace clearlot

@@ -38,8 +38,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/ads/AdStates.h"
+#include "game/rewards/AdStates.h"
 #include "core/Handle.h"
+#include "core/Hook.h"
 #include "core/StaticEvent.h"
 #include "engine/Component.h"
 #include "engine/Fields.h"
@@ -113,6 +114,11 @@ public:
     static inline std::function<void()> onRewardedVideoCompleteEvent;
     static inline std::function<void()> onRewardedInterstitialCompleteAction;
     static inline std::function<void()> onRewardedInterstitialSkipAction;
+    // The screens' hint popup, where the scene has one: shows the text and says so.
+    static inline Hook<bool(const std::string&)> showHint;
+    // The player's pause panel, while open: keeps the time scale an ad asks
+    // for until Resume and says so.
+    static inline Hook<bool(double)> holdForPause;
 
     void Describe(FieldVisitor& f) override;
     void OnCreate() override;
@@ -121,7 +127,9 @@ public:
     void OnDestroyed() override;
 
     // --- orchestration -------------------------------------------------------
-    static MyAdsManager* Instance();
+    // The shared orchestrator; the first asked for while none is registered
+    // is looked for in `engine`'s scene and kept.
+    static MyAdsManager* Instance(Engine& engine);
     void ShowInterstitialAds();
     void ShowRewardedVideo(AdStates AdState);
     void ShowRewardedVideo(const std::function<void()>& rewardedFuction);
@@ -249,13 +257,13 @@ private:
 // A static facade over the shared orchestrator, for controls bound in scenes.
 class AdsManager {
 public:
-    static void ShowInterstitial();
-    static void ShowRewardedVideo(const std::function<void()>& rewarded);
-    static void ShowBanner();
-    static void ShowRectangularBanner();
-    static void HideBanner();
-    static void HideRectBanner();
-    static void RemoveAdvertisements();
+    static void ShowInterstitial(Engine& engine);
+    static void ShowRewardedVideo(Engine& engine, const std::function<void()>& rewarded);
+    static void ShowBanner(Engine& engine);
+    static void ShowRectangularBanner(Engine& engine);
+    static void HideBanner(Engine& engine);
+    static void HideRectBanner(Engine& engine);
+    static void RemoveAdvertisements(Engine& engine);
 };
 
 }  // namespace clearlot

@@ -32,7 +32,7 @@ void AnalyticsReporter::OnFirstFrame() {
 
 void AnalyticsReporter::OnFrame() {
     if (instance_.get() != this) return;
-    int now = AnalyticsEnabled() ? 1 : 0;
+    int now = AnalyticsEnabled(engine()) ? 1 : 0;
     if (now == appliedSwitch_) return;
     appliedSwitch_ = ApplySwitch(engine()) ? 1 : 0;
     engine().log().Info(appliedSwitch_ ? "analytics switched on by the player"
@@ -54,16 +54,11 @@ Routine AnalyticsReporter::Prepare() {
     });
 }
 
-bool AnalyticsReporter::AnalyticsEnabled() {
-    Engine* e = Engine::Current();
-    return !e || e->prefs().GetInt(EnabledKey(), 1) != 0;
-}
+bool AnalyticsReporter::AnalyticsEnabled(Engine& engine) { return engine.prefs().GetInt(EnabledKey(), 1) != 0; }
 
-void AnalyticsReporter::SetAnalyticsEnabled(bool on) {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    e->prefs().SetInt(EnabledKey(), on ? 1 : 0);
-    bool applied = ApplySwitch(*e);
+void AnalyticsReporter::SetAnalyticsEnabled(Engine& engine, bool on) {
+    engine.prefs().SetInt(EnabledKey(), on ? 1 : 0);
+    bool applied = ApplySwitch(engine);
     if (AnalyticsReporter* r = instance_.get()) r->appliedSwitch_ = applied ? 1 : 0;
 }
 
@@ -73,16 +68,15 @@ bool AnalyticsReporter::ApplySwitch(Engine& engine) {
     return on;
 }
 
-void AnalyticsReporter::Event(const std::string& SceneName, const std::string& Identifier, const std::string& value) {
-    Engine* e = Engine::Current();
-    if (!e) return;
+void AnalyticsReporter::Event(Engine& engine, const std::string& SceneName, const std::string& Identifier,
+                              const std::string& value) {
     // The switch is read at every report, so a reporter-less scene (a run
     // started in a level) still honours it.
-    if (!ApplySwitch(*e)) return;
-    IAnalytics* service = e->services().analytics;
+    if (!ApplySwitch(engine)) return;
+    IAnalytics* service = engine.services().analytics;
     service->SetUserProperty(Identifier, value);
     service->LogEvent(SceneName, Identifier, value);
-    e->events().Emit("analytics_event", {{"name", SceneName}});
+    engine.events().Emit("analytics_event", {{"name", SceneName}});
 }
 
 }  // namespace clearlot

@@ -1,27 +1,27 @@
 #include "game/board/GameManager.h"
 
-#include "game/ads/MyAdsManager.h"
-#include "game/board/ParkingManager.h"
-#include "game/board/Vehicle.h"
-#include "game/board/VehicleController.h"
+#include <cstdint>
+#include <vector>
+
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
+#include "engine/Services.h"
 #include "engine/Tween.h"
-#include "game/passengers/Player.h"
-#include "game/passengers/PlayerManager.h"
-#include "game/powerups/PowerUps.h"
+#include "game/board/BoardHooks.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/TurnRules.h"
+#include "game/board/Vehicle.h"
+#include "game/board/VehicleController.h"
 #include "game/feedback/FeelEffects.h"
 #include "game/feedback/SoundController.h"
-#include "game/screens/UIManager.h"
-#include "game/progression/LevelManager.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
 namespace {
-void Show(const Handle<SceneObject>& panel, bool on) {
-    if (panel) panel->SetActive(on);
-}
 void PlayClip(const std::string SoundController::*clip) {
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->*clip, 1.0f);
 }
@@ -53,17 +53,14 @@ void GameManager::CheckGameWin() {
     alreaduCalled = true;
     gameOver = true;
     CallAfter(1.5, [] { PlayClip(&SoundController::win); });
-    FeelEffects::Of(engine()).Win(engine().clock().gameTime, 1.5);
+    engine().services().stores.Get<FeelEffects>().Win(engine().clock().gameTime, 1.5);
     SetBgm(false);
     CallAfter(2.0, [this] {
-        if (UIManager* ui = UIManager::instance.get()) Show(ui->winPanel, true);
+        BoardHooks::showPanel(LevelPanel::Win, true);
         engine().events().Emit("level_won");
     });
-    LevelManager::LevelProgressed();
-    CallAfter(0.5, [] {
-        if (LevelManager::GetCurrentLeveLNumber() > 2)
-            if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowInterstitialAds();
-    });
+    BoardHooks::levelWon(engine());
+    CallAfter(0.5, [this] { AdRequests::afterLevelWon(engine()); });
 }
 
 bool GameManager::IfSameColorVehicleParked() const {
@@ -73,14 +70,16 @@ bool GameManager::IfSameColorVehicleParked() const {
     if (!players || players->activePlayerList.empty()) return true;
     Player* head = players->activePlayerList.front().get();
     if (!head) return true;
+    std::vector<std::uint8_t> colors;
     for (auto& v : pm->parkedVehicles)
-        if (v && v->vehicleColor == head->color) return true;
-    return false;
+        if (v) colors.push_back(static_cast<std::uint8_t>(v->vehicleColor));
+    return turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(head->color), colors.data(),
+                                         static_cast<int>(colors.size()));
 }
 
 void GameManager::AskForHint(const std::string& text, bool playInstantly) {
     engine().events().Emit("hint", {{"text", text}});
-    if (UIManager* ui = UIManager::instance.get()) ui->PlayOneSpaceLeftHint(text, playInstantly);
+    BoardHooks::playHint(text, playInstantly);
 }
 
 bool GameManager::ChekIfSlotFull(bool canPlayOnceSpaceLeftAnim) {
@@ -103,34 +102,37 @@ bool GameManager::ChekIfSlotFull(bool canPlayOnceSpaceLeftAnim) {
 Routine GameManager::CheckIfGameOver() {
     if (gameOver) co_return;
     co_await WaitSeconds(3);
-    if (!ChekIfSlotFull(false) || IfSameColorVehicleParked() || gameOver) co_return;
+    ParkingManager* pm = ParkingManager::Instance();
+    // A lot that is not full settles nothing, so the head is only looked at once it is.
+    const bool full = ChekIfSlotFull(false);
+    if (!full || !pm ||
+        !turn_rules::LevelLost(static_cast<int>(pm->parkedVehicles.size()), static_cast<int>(pm->slots.size()),
+                               IfSameColorVehicleParked()) ||
+        gameOver)
+        co_return;
     gameOver = true;
     PlayClip(&SoundController::fail);
     SetBgm(false);
-    ParkingManager* pm = ParkingManager::Instance();
-    UIManager* ui = UIManager::instance.get();
     if (pm && !pm->lockedSlots.empty()) {
-        if (ui) Show(ui->gameOverPanle, true);
+        BoardHooks::showPanel(LevelPanel::GameOver, true);
         engine().events().Emit("level_lost", {{"panel", "gameOverPanle"}});
     } else {
-        if (ui) {
-            Show(ui->outOfSlotFailPanel, true);
-            Show(ui->gameOverPanle, false);
-        }
+        BoardHooks::showPanel(LevelPanel::OutOfSlotFail, true);
+        BoardHooks::showPanel(LevelPanel::GameOver, false);
         engine().events().Emit("level_lost", {{"panel", "outOfSlotFailPanel"}});
     }
 }
 
 void GameManager::GameRevive_CallBack() {
-    if (UIManager* ui = UIManager::instance.get()) Show(ui->gameOverPanle, false);
+    BoardHooks::showPanel(LevelPanel::GameOver, false);
     if (ParkingManager* pm = ParkingManager::Instance()) pm->UnlockSlot();
-    if (PowerUps* pu = PowerUps::Instance()) pu->PlayerSort_CallBack();
+    BoardHooks::revived();
     gameOver = false;
     SetBgm(true);
 }
 
 void GameManager::GameReviveNoSlot() {
-    if (UIManager* ui = UIManager::instance.get()) Show(ui->outOfSlotPanel, false);
+    BoardHooks::showPanel(LevelPanel::OutOfSlot, false);
     if (ParkingManager* pm = ParkingManager::Instance()) pm->UnlockSlot();
     engine().log().Info("no slot  callback");
     gameOver = false;

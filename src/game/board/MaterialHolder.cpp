@@ -14,8 +14,8 @@ std::map<std::string, std::unique_ptr<MaterialHolder>>& Cache() {
     static std::map<std::string, std::unique_ptr<MaterialHolder>> cache;
     return cache;
 }
-void WriteLog(std::string_view line) {
-    if (Engine* e = Engine::Current()) e->log().Info(line);
+void WriteLog(Engine* engine, std::string_view line) {
+    if (engine) engine->log().Info(line);
 }
 }  // namespace
 
@@ -32,23 +32,22 @@ void MaterialHolder::InitializeMaterialDictionary() {
     }
 }
 
-const std::string* MaterialHolder::FindMaterialByName(ColorEnum type) const {
+const std::string* MaterialHolder::FindMaterialByName(ColorEnum type, Engine* engine) const {
     if (materialDictionary) {
         auto it = materialDictionary->find(type);
         if (it != materialDictionary->end()) return &it->second;
     }
-    WriteLog("Material Not Found With the color " + std::string(ColorName(type)));
+    WriteLog(engine, "Material Not Found With the color " + std::string(ColorName(type)));
     return nullptr;
 }
 
-std::optional<std::vector<std::string>> MaterialHolder::GetRandomMaterials(int count) const {
+std::optional<std::vector<std::string>> MaterialHolder::GetRandomMaterials(int count, Engine* engine) const {
     if (materialsList.empty()) {
-        WriteLog("Material list is empty!");
+        WriteLog(engine, "Material list is empty!");
         return std::nullopt;
     }
     std::vector<std::string> copy = materialsList;
-    Engine* e = Engine::Current();
-    Rng rng = e ? e->random().Stream("MaterialHolder.GetRandomMaterials") : Rng(1);
+    Rng rng = engine ? engine->random().Stream("MaterialHolder.GetRandomMaterials") : Rng(1);
     for (int i = static_cast<int>(copy.size()); i >= 2; --i) {
         int j = rng.Range(0, i);
         std::swap(copy[j], copy[i - 1]);

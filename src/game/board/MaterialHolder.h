@@ -13,6 +13,7 @@
 
 namespace clearlot {
 
+class Engine;
 class IAssetSource;
 
 class MaterialHolder {
@@ -21,10 +22,12 @@ public:
     std::vector<std::string> materialsList;
 
     void InitializeMaterialDictionary();
-    // Null (and one log line naming the colour) when no material has that colour.
-    const std::string* FindMaterialByName(ColorEnum type) const;
-    // Nothing (and a log line) for an empty list.
-    std::optional<std::vector<std::string>> GetRandomMaterials(int count) const;
+    // Null (and one line naming the colour in the log of `engine`, if given)
+    // when no material has that colour.
+    const std::string* FindMaterialByName(ColorEnum type, Engine* engine) const;
+    // Nothing (and a log line) for an empty list. The draw is the engine's
+    // own stream; without an engine, a fixed one.
+    std::optional<std::vector<std::string>> GetRandomMaterials(int count, Engine* engine) const;
 
     bool hasDictionary() const { return materialDictionary.has_value(); }
 

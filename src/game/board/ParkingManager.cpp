@@ -1,11 +1,14 @@
 #include "game/board/ParkingManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
-#include "game/board/ParkingSlots.h"
-#include "game/board/Vehicle.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "game/board/ParkingSlots.h"
+#include "game/board/TurnRules.h"
+#include "game/board/Vehicle.h"
 
 namespace clearlot {
 
@@ -16,9 +19,10 @@ void ParkingManager::Describe(FieldVisitor& f) {
 }
 
 ParkingSlots* ParkingManager::CheckForFreeSlot() const {
-    for (const auto& s : slots)
-        if (s && !s->isOccupied) return s.get();
-    return nullptr;
+    std::vector<std::uint8_t> occupied(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) occupied[i] = !slots[i] || slots[i]->isOccupied;
+    const int free = turn_rules::FirstFreeSlot(occupied.data(), static_cast<int>(occupied.size()));
+    return free < 0 ? nullptr : slots[static_cast<std::size_t>(free)].get();
 }
 
 void ParkingManager::UnlockSlot() {

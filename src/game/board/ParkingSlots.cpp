@@ -1,13 +1,13 @@
 #include "game/board/ParkingSlots.h"
 
-#include "game/ads/MyAdsManager.h"
-#include "game/board/GameManager.h"
-#include "game/board/ParkingManager.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "game/powerups/PowerUps.h"
+#include "game/board/BoardHooks.h"
+#include "game/board/GameManager.h"
+#include "game/board/ParkingManager.h"
 #include "game/feedback/Feedback.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
@@ -26,8 +26,7 @@ void ParkingSlots::OnTapped() {
     GameManager* gm = GameManager::instance.get();
     if (gm && gm->gameOver) return;
     if (engine().input().IsPointerOverUI()) return;
-    PowerUps* pu = PowerUps::Instance();
-    if (pu && pu->panel && pu->panel->activeInHierarchy()) return;
+    if (BoardHooks::powerUpPanelOpen()) return;
     if (IsLockedLookShown()) {
         // The slot does not open on a tap: it says so at once, whatever the ad then does.
         feedback::Denied(engine(), object());
@@ -39,7 +38,7 @@ void ParkingSlots::OnTapped() {
 
 void ParkingSlots::CheckLockStatus() {
     if (ParkingManager* pm = ParkingManager::Instance()) pm->parkingSlot_Rv = Handle<ParkingSlots>(this);
-    if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowRewardedVideo(AdStates::ParkingSlot2);
+    AdRequests::rewardedVideo(AdStates::ParkingSlot2);
 }
 
 void ParkingSlots::ShowUnlockedLook() {

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/EventLog.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Services.h"
+#include "game/board/BoardHooks.h"
 #include "game/board/BoardState.h"
 #include "game/board/EventManager.h"
 #include "game/board/ExitVolumes.h"
@@ -10,21 +17,13 @@
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "game/board/VehicleController.h"
-#include "engine/AudioSource.h"
-#include "engine/Engine.h"
-#include "engine/EventLog.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/Services.h"
-#include "game/passengers/Player.h"
-#include "game/passengers/PlayerManager.h"
-#include "game/powerups/HelicopterController.h"
-#include "game/powerups/PowerUps.h"
 #include "game/feedback/EffectsManager.h"
-#include "game/feedback/FeelEffects.h"
 #include "game/feedback/Feedback.h"
+#include "game/feedback/FeelEffects.h"
 #include "game/feedback/Helper.h"
 #include "game/feedback/SoundController.h"
+#include "game/passengers/Player.h"
+#include "game/passengers/PlayerManager.h"
 
 namespace clearlot {
 
@@ -61,7 +60,7 @@ void Vehicle::ChangeColor(ColorEnum colorEnum) {
         engine().log().Info("Material Not Found With the color " + std::string(ColorName(colorEnum)));
         return;
     }
-    const std::string* material = vc->VehiclesMaterialHolder->FindMaterialByName(colorEnum);
+    const std::string* material = vc->VehiclesMaterialHolder->FindMaterialByName(colorEnum, &engine());
     if (!material) return;
     for (auto& r : vehMesh)
         if (r) r->material = *material;
@@ -94,8 +93,7 @@ void Vehicle::EmitTap(const char* result) {
 
 void Vehicle::OnTapped() {
     GameManager* gm = GameManager::instance.get();
-    PowerUps* pu = PowerUps::Instance();
-    bool panelShown = pu && pu->panel && pu->panel->activeInHierarchy();
+    bool panelShown = BoardHooks::powerUpPanelOpen();
     bool garageBusy = garage && !garage->canMoveNext;
     if (isLifted || isMovingForward || isMovingStraight || (gm && gm->gameOver) || engine().input().IsPointerOverUI() ||
         panelShown || garageBusy) {
@@ -111,13 +109,12 @@ void Vehicle::OnTapped() {
         hand->MoveHand();
     }
 
-    if (pu && pu->currentPowerUp == PowerUp::Helicopter) {
+    if (BoardHooks::helicopterArmed()) {
         EmitTap("helicopter");
         isLifted = true;
         if (auto* c = object().GetComponent<BoxCollider>()) c->SetEnabled(false);
-        HelicopterController* heli = HelicopterController::Instance();
         if (VehicleController* vc = VehicleController::instance.get()) vc->RemoveVehicle(this);
-        if (heli) heli->PickUP(this);
+        BoardHooks::helicopterPickUp(*this);
         return;
     }
 
@@ -257,7 +254,7 @@ void Vehicle::ShakeVehicle() {
     SceneObject& o = object();
     tween::ShakeRotation(o, 0.2, o.forward() * 2.0f, 10, 90, true).SetEase(Ease::InBounce);
     // The turn above is a couple of degrees; the drawn shake and flash are what a player sees.
-    FeelEffects::Of(engine()).Shaken(engine().clock().gameTime, o, true);
+    engine().services().stores.Get<FeelEffects>().Shaken(engine().clock().gameTime, o, true);
 }
 
 // --- leaving the lot -----------------------------------------------------------------
@@ -383,7 +380,7 @@ void Vehicle::FillUpVehicle() {
 void Vehicle::VehicleGoing() {
     SceneObject& o = object();
     engine().events().Emit("vehicle_departed", {{"vehicle", o.Path()}});
-    FeelEffects::Of(engine()).VehicleFilled(engine().clock().gameTime, o.position(), vehicleColor);
+    engine().services().stores.Get<FeelEffects>().VehicleFilled(engine().clock().gameTime, o.position(), vehicleColor);
     ParkingManager* pm = ParkingManager::Instance();
     SceneObject* exit = pm ? pm->exitPoint.get() : nullptr;
     if (exit) tween::RotateTo(o, exit->rotation(), 0.2);

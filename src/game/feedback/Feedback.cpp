@@ -21,7 +21,7 @@ void Denied(Engine& engine, SceneObject& tapped) {
     // The popups' own "no" sound, softer: the same clip says "not now" everywhere.
     if (SoundController* s = SoundController::Instance.get()) s->PlayOneShot(s->nocoinPOP, 0.5f);
     Haptic(engine);
-    FeelEffects::Of(engine).Shaken(engine.clock().gameTime, tapped, false);
+    engine.services().stores.Get<FeelEffects>().Shaken(engine.clock().gameTime, tapped, false);
 }
 
 }  // namespace clearlot::feedback

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Services.h"
 #include "game/feedback/Aids.h"
-#include "game/progression/CoinsManager.h"
 
 namespace clearlot {
 
@@ -28,19 +28,6 @@ double CoinFlight::Arrived(double now) const {
     double landed = 0;
     for (int i = 0; i < coins; ++i) landed += std::clamp((now - Arrival(i)) / kLanding, 0.0, 1.0);
     return amount * landed / coins;
-}
-
-FeelEffects& FeelEffects::Of(Engine& engine) {
-    static FeelEffects store;
-    store.Touch(engine);
-    return store;
-}
-
-void FeelEffects::Touch(const Engine& engine) {
-    double now = engine.clock().gameTime;
-    if (owner_ != engine.instanceId() || now + 1e-9 < lastSeen_) *this = FeelEffects{};
-    owner_ = engine.instanceId();
-    lastSeen_ = now;
 }
 
 void FeelEffects::CoinsFly(double now, Vec2 from, UIRect* to, Text* counter, int amount) {
@@ -191,15 +178,14 @@ Text* ShownCounterOf(Text* source) {
     return source;
 }
 
-void CoinsToCounter(Engine& engine, Vec2 from, int amount, double landBy) {
-    CoinsManager* coins = CoinsManager::Instance();
-    Text* counter = coins ? ShownCounterOf(coins->coinTxt.get()) : nullptr;
+void CoinsToCounter(Engine& engine, Text* coinCounter, Vec2 from, int amount, double landBy) {
+    Text* counter = ShownCounterOf(coinCounter);
     if (!counter) return;
     double now = engine.clock().gameTime;
     if (landBy > 0)
-        FeelEffects::Of(engine).RewardCoinsFly(now, from, CoinIconOf(counter), counter, amount, landBy);
+        engine.services().stores.Get<FeelEffects>().RewardCoinsFly(now, from, CoinIconOf(counter), counter, amount, landBy);
     else
-        FeelEffects::Of(engine).CoinsFly(now, from, CoinIconOf(counter), counter, amount);
+        engine.services().stores.Get<FeelEffects>().CoinsFly(now, from, CoinIconOf(counter), counter, amount);
 }
 
 Vec2 CenterOf(const UIRect& rect) {

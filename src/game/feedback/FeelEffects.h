@@ -74,10 +74,10 @@ struct Fade {
     double inStart = -1, inSeconds = 0;    // uncovering the new one
 };
 
+// Kept in the engine's services, one per engine (engine.services().stores):
+// it starts empty for a new engine and ends with it.
 class FeelEffects {
 public:
-    // The store of the engine that plays; it starts empty for a new engine.
-    static FeelEffects& Of(Engine& engine);
 
     // Coins rising from `from` and flying to `to`; `counter` counts up as they land.
     void CoinsFly(double now, Vec2 from, UIRect* to, Text* counter, int amount);
@@ -117,10 +117,6 @@ public:
     static constexpr double kFadeInSeconds = 0.35;
 
 private:
-    void Touch(const Engine& engine);
-
-    std::uint64_t owner_ = 0;
-    double lastSeen_ = 0;
     std::uint32_t next_ = 0x9E3779B9u;
     std::vector<CoinFlight> flights_;
     std::vector<FillBurst> bursts_;
@@ -134,8 +130,8 @@ private:
 UIRect* CoinIconOf(Text* counter);
 // The label a player reads for a count kept in `source`: a sibling mirroring it, else `source` itself.
 Text* ShownCounterOf(Text* source);
-// Coins from `from` to the scene's coin counter (the one CoinsManager keeps), if there is one.
-void CoinsToCounter(Engine& engine, Vec2 from, int amount, double landBy = 0);
+// Coins from `from` to the coin counter `coinCounter` (as shown), if there is one.
+void CoinsToCounter(Engine& engine, Text* coinCounter, Vec2 from, int amount, double landBy = 0);
 Vec2 CenterOf(const UIRect& rect);
 
 }  // namespace clearlot

@@ -1,11 +1,12 @@
 #include "game/feedback/Helper.h"
 
 #include "engine/Engine.h"
-#include "engine/Input.h"
-#include "game/feedback/FeelEffects.h"
-#include "game/feedback/Feedback.h"
 #include "engine/EventLog.h"
+#include "engine/Input.h"
+#include "engine/Services.h"
 #include "engine/Tween.h"
+#include "game/feedback/Feedback.h"
+#include "game/feedback/FeelEffects.h"
 
 namespace clearlot {
 
@@ -39,7 +40,7 @@ bool Helper::Wants(const SceneObject& vehicle) const {
 
 void Helper::Refuse(SceneObject& vehicle) {
     feedback::Denied(engine(), vehicle);
-    FeelEffects::Of(engine()).HandNudged(engine().clock().gameTime);
+    engine().services().stores.Get<FeelEffects>().HandNudged(engine().clock().gameTime);
 }
 
 void Helper::OnFirstFrame() {

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
-#include "game/board/EventManager.h"
-#include "game/board/GameManager.h"
-#include "game/board/ParkingManager.h"
-#include "game/board/Vehicle.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
+#include "game/board/EventManager.h"
+#include "game/board/GameManager.h"
+#include "game/board/ParkingManager.h"
+#include "game/board/TurnRules.h"
+#include "game/board/Vehicle.h"
 #include "game/passengers/Player.h"
 #include "game/passengers/QueueOrder.h"
 
@@ -146,13 +148,21 @@ void PlayerManager::AnyCarColorMatched() {
     // A copy: boarding may not change the lot, but a vehicle that cannot seat
     // the head after all must not end the search.
     std::vector<Handle<Vehicle>> parked = pm->parkedVehicles;
-    for (auto& vh : parked) {
-        Vehicle* v = vh.get();
-        if (!v || activePlayerList.empty()) continue;
-        Player* head = activePlayerList.front().get();
-        if (head && head->color == v->vehicleColor && !v->isFull) {
+    // A gone vehicle seats nobody; a full one counts as having no seat left.
+    const int count = static_cast<int>(parked.size());
+    std::vector<std::uint8_t> colors(parked.size()), seatsLeft(parked.size());
+    for (std::size_t i = 0; i < parked.size(); ++i)
+        if (Vehicle* v = parked[i].get()) {
+            colors[i] = static_cast<std::uint8_t>(v->vehicleColor);
+            seatsLeft[i] = v->isFull ? 0 : 1;
+        }
+    Player* head = activePlayerList.empty() ? nullptr : activePlayerList.front().get();
+    if (head) {
+        const auto wanted = static_cast<std::uint8_t>(head->color);
+        for (int i = turn_rules::FirstToBoard(wanted, colors.data(), seatsLeft.data(), count); i < count;
+             i = turn_rules::FirstToBoard(wanted, colors.data(), seatsLeft.data(), count, i + 1)) {
             isColormatched = true;
-            if (head->MoveToTruck(v, true)) return;
+            if (head->MoveToTruck(parked[static_cast<std::size_t>(i)].get(), true)) return;
         }
     }
     isColormatched = false;

@@ -2,21 +2,21 @@
 
 #include <vector>
 
-#include "game/ads/MyAdsManager.h"
+#include "engine/Engine.h"
+#include "engine/EventLog.h"
+#include "engine/Log.h"
 #include "game/board/EventManager.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/Vehicle.h"
 #include "game/board/VehicleController.h"
-#include "engine/Engine.h"
-#include "engine/EventLog.h"
-#include "engine/Log.h"
+#include "game/feedback/Feedback.h"
+#include "game/feedback/SoundController.h"
 #include "game/passengers/Player.h"
 #include "game/passengers/PlayerManager.h"
 #include "game/powerups/HelicopterController.h"
-#include "game/feedback/Feedback.h"
-#include "game/feedback/SoundController.h"
 #include "game/progression/CoinsManager.h"
 #include "game/progression/ShopManager.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
@@ -160,7 +160,7 @@ void PowerUps::ShowPanelFor(PowerUp p) {
         });
     if (useWithAdsButton)
         useWithAdsButton->AddListener([ad] {
-            if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowRewardedVideo(ad);
+            AdRequests::rewardedVideo(ad);
         });
 }
 

@@ -10,7 +10,7 @@ namespace clearlot {
 
 void PowerUpsIntro::OnFirstFrame() {
     if (panel) panel->SetLocalScale(Vec3::zero());
-    if (LevelManager::GetCurrentLeveLNumber() != desiredLevel) return;
+    if (LevelManager::GetCurrentLeveLNumber(engine()) != desiredLevel) return;
     CallAfter(2.0, [this] {
         if (!panel) return;
         if (SceneObject* parent = panel->parent()) parent->SetLocalScale(Vec3::one());

@@ -11,16 +11,11 @@ namespace clearlot {
 
 int CoinsManager::GetTotalCoins() const { return engine().prefs().GetInt(PrefsManager::TotalCoins, defaultcoins); }
 
-int CoinsManager::StoredTotal() {
-    Engine* e = Engine::Current();
-    return e ? e->prefs().GetInt(PrefsManager::TotalCoins, 0) : 0;
-}
+int CoinsManager::StoredTotal(Engine& engine) { return engine.prefs().GetInt(PrefsManager::TotalCoins, 0); }
 
-void CoinsManager::StoreTotal(int total) {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    e->prefs().SetInt(PrefsManager::TotalCoins, total);
-    e->events().Emit("coins", {{"total", total}});
+void CoinsManager::StoreTotal(Engine& engine, int total) {
+    engine.prefs().SetInt(PrefsManager::TotalCoins, total);
+    engine.events().Emit("coins", {{"total", total}});
 }
 
 namespace {
@@ -34,18 +29,23 @@ int SaturatingAdd(int a, long long b) {
 }  // namespace
 
 void CoinsManager::AddCoins(int amount) {
-    StoreTotal(SaturatingAdd(GetTotalCoins(), amount));
+    StoreTotal(engine(), SaturatingAdd(GetTotalCoins(), amount));
     UpdateCoinTxt();
 }
 
 void CoinsManager::DeductCoins(int amount) {
-    StoreTotal(SaturatingAdd(GetTotalCoins(), -static_cast<long long>(amount)));
+    StoreTotal(engine(), SaturatingAdd(GetTotalCoins(), -static_cast<long long>(amount)));
     UpdateCoinTxt();
 }
 
 void CoinsManager::UpdateCoinTxt() {
     totalCoins = GetTotalCoins();
     if (coinTxt) coinTxt->text = std::to_string(totalCoins);
+}
+
+Text* CoinCounterText() {
+    CoinsManager* coins = CoinsManager::Instance();
+    return coins ? coins->coinTxt.get() : nullptr;
 }
 
 }  // namespace clearlot

@@ -28,9 +28,12 @@ public:
     void UpdateCoinTxt();
 
     // Writes the balance and reports it as a "coins" event; the one place coins change.
-    static void StoreTotal(int total);
+    static void StoreTotal(Engine& engine, int total);
     // The stored balance without a manager in the scene (0 when never stored).
-    static int StoredTotal();
+    static int StoredTotal(Engine& engine);
 };
+
+// The scene's coin counter (the one CoinsManager keeps), if there is one: where flying coins land.
+Text* CoinCounterText();
 
 }  // namespace clearlot

@@ -1,14 +1,14 @@
 #include "game/progression/GiftBox.h"
 
-#include "game/ads/MyAdsManager.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "game/feedback/FeelEffects.h"
 #include "game/feedback/Feedback.h"
+#include "game/feedback/FeelEffects.h"
 #include "game/progression/CoinsManager.h"
 #include "game/progression/LevelMapInstantiator.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
@@ -25,9 +25,7 @@ void GiftBox::OnFirstFrame() {
     if (claim3XCoinsbtn) {
         claim3XCoinsbtn->RemoveAllListeners();
         claim3XCoinsbtn->AddListener([this] {
-            if (MyAdsManager* ads = MyAdsManager::instance.get())
-                ads->ShowRewardedVideo(AdStates::claim3XCoins);
-            else
+            if (!AdRequests::rewardedVideo(AdStates::claim3XCoins))
                 engine().log().Warning("no ad manager: the tripled gift is not available");
         });
     }
@@ -53,15 +51,15 @@ void GiftBox::Claim(int amount) {
     if (LevelMapInstantiator* map = LevelMapInstantiator::Instance()) map->SetContentHeight();
     engine().events().Emit("gift_claimed", {{"amount", amount}});
     if (UIRect* at = coinText ? coinText->object().GetComponent<UIRect>() : nullptr)
-        CoinsToCounter(engine(), CenterOf(*at), amount);
-    CallAfter(0.2, [amount] {
+        CoinsToCounter(engine(), CoinCounterText(), CenterOf(*at), amount);
+    CallAfter(0.2, [&engine = engine(), amount] {
         int total = 0;
         if (CoinsManager* cm = CoinsManager::Instance()) {
             cm->AddCoins(amount);
             total = cm->GetTotalCoins();
         } else {
-            CoinsManager::StoreTotal(CoinsManager::StoredTotal() + amount);
-            total = CoinsManager::StoredTotal();
+            CoinsManager::StoreTotal(engine, CoinsManager::StoredTotal(engine) + amount);
+            total = CoinsManager::StoredTotal(engine);
         }
         if (LevelMapInstantiator* map = LevelMapInstantiator::Instance())
             if (map->coins) map->coins->text = std::to_string(total);

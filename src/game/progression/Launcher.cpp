@@ -16,6 +16,6 @@ void Launcher::OnInitialized() {
     LoadLevel();
 }
 
-void Launcher::LoadLevel() { LevelManager::LoadScene(); }
+void Launcher::LoadLevel() { LevelManager::LoadScene(engine()); }
 
 }  // namespace clearlot

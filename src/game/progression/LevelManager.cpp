@@ -3,7 +3,6 @@
 #include <cctype>
 #include <climits>
 
-#include "game/ads/MyAdsManager.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -11,6 +10,7 @@
 #include "engine/Random.h"
 #include "engine/Services.h"
 #include "game/progression/PrefsManager.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
@@ -44,90 +44,75 @@ void LevelManager::OnCreate() { InstallSceneLevelField(engine()); }
 
 void LevelManager::OnFirstFrame() {
     engine().services().haptics->Initialize();
-    LoadScene();
+    LoadScene(engine());
 }
 
 void LevelManager::InstallSceneLevelField(Engine& engine) {
-    engine.sceneLoadedFields = [](int, std::vector<std::pair<std::string, nlohmann::json>>& fields) {
-        fields.emplace_back("level", GetCurrentLeveLNumber());
+    engine.sceneLoadedFields = [&engine](int, std::vector<std::pair<std::string, nlohmann::json>>& fields) {
+        fields.emplace_back("level", GetCurrentLeveLNumber(engine));
     };
 }
 
-int LevelManager::GetCurrentLeveLNumber() {
-    Engine* e = Engine::Current();
-    if (!e) return 1;
-    int stored = e->prefs().GetInt(PrefsManager::LevelProgress, 1);
+int LevelManager::GetCurrentLeveLNumber(Engine& engine) {
+    int stored = engine.prefs().GetInt(PrefsManager::LevelProgress, 1);
     int level = ClampLevelNumber(stored);
     if (level != stored) {
         // A hand-edited or foreign file: below 1 no scene fits, at the top the
         // counter would overflow. Keep the nearest level the game can play.
-        e->log().Warning("Stored level number " + std::to_string(stored) + " is out of range; playing level " +
+        engine.log().Warning("Stored level number " + std::to_string(stored) + " is out of range; playing level " +
                          std::to_string(level));
-        e->prefs().SetInt(PrefsManager::LevelProgress, level);
+        engine.prefs().SetInt(PrefsManager::LevelProgress, level);
     }
     return level;
 }
 
-int LevelManager::GetCurrentSceneBuildIndex() {
-    Engine* e = Engine::Current();
-    return e ? e->activeSceneIndex() : -1;
+int LevelManager::GetCurrentSceneBuildIndex(Engine& engine) {
+    return engine.activeSceneIndex();
 }
 
-void LevelManager::LoadLevel(int levelIDX) {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    if (levelIDX < 0 || levelIDX >= e->sceneCount()) {
-        e->log().Error("LoadLevel: no scene at build index " + std::to_string(levelIDX) + "; the build lists " +
-                       std::to_string(e->sceneCount()));
+void LevelManager::LoadLevel(Engine& engine, int levelIDX) {
+    if (levelIDX < 0 || levelIDX >= engine.sceneCount()) {
+        engine.log().Error("LoadLevel: no scene at build index " + std::to_string(levelIDX) + "; the build lists " +
+                       std::to_string(engine.sceneCount()));
         return;
     }
-    e->RequestSceneLoad(levelIDX);
+    engine.RequestSceneLoad(levelIDX);
 }
 
-void LevelManager::EnableBgm() {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    SceneObject* bgm = e->FindObject("BGM");
+void LevelManager::EnableBgm(Engine& engine) {
+    SceneObject* bgm = engine.FindObject("BGM");
     if (!bgm) return;
     if (AudioSource* src = bgm->GetComponent<AudioSource>()) src->SetEnabled(true);
 }
 
-void LevelManager::LoadScene() {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    int level = GetCurrentLeveLNumber();
+void LevelManager::LoadScene(Engine& engine) {
+    int level = GetCurrentLeveLNumber(engine);
     int index = level <= 2 ? level + 1 : 1;
     // A build too short to hold that level still has to go somewhere playable.
-    if (index >= e->sceneCount() && e->sceneCount() > 1) index = 1;
-    LoadLevel(index);
-    EnableBgm();
+    if (index >= engine.sceneCount() && engine.sceneCount() > 1) index = 1;
+    LoadLevel(engine, index);
+    EnableBgm(engine);
 }
 
-void LevelManager::LoadLevel() {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    int next = GetCurrentLeveLNumber() + 1;
-    if (next < e->sceneCount() - 1)
-        LoadLevel(next);
+void LevelManager::LoadLevel(Engine& engine) {
+    int next = GetCurrentLeveLNumber(engine) + 1;
+    if (next < engine.sceneCount() - 1)
+        LoadLevel(engine, next);
     else
-        LoadLevel(GetUniqueRandomLevel());
+        LoadLevel(engine, GetUniqueRandomLevel(engine));
 }
 
-void LevelManager::ReloadLevel() {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    e->log().Info("Reloading Level");
-    LoadLevel(e->activeSceneIndex());
-    EnableBgm();
-    if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowInterstitialAds();
+void LevelManager::ReloadLevel(Engine& engine) {
+    engine.log().Info("Reloading Level");
+    LoadLevel(engine, engine.activeSceneIndex());
+    EnableBgm(engine);
+    AdRequests::interstitial();
 }
 
-void LevelManager::LevelProgressed() {
-    Engine* e = Engine::Current();
-    if (!e) return;
+void LevelManager::LevelProgressed(Engine& engine) {
     // The counter stops at the top of its range rather than wrap round.
-    e->prefs().SetInt(PrefsManager::LevelProgress, ClampLevelNumber(GetCurrentLeveLNumber() + 1));
-    e->prefs().SetInt(PrefsManager::giftClaimed, 0);
+    engine.prefs().SetInt(PrefsManager::LevelProgress, ClampLevelNumber(GetCurrentLeveLNumber(engine) + 1));
+    engine.prefs().SetInt(PrefsManager::giftClaimed, 0);
 }
 
 std::vector<int> LevelManager::ParseLoadedLevels(const std::string& stored, int* skipped) {
@@ -158,26 +143,24 @@ std::string LevelManager::JoinLoadedLevels(const std::vector<int>& levels) {
     return s;
 }
 
-int LevelManager::GetUniqueRandomLevel() {
-    Engine* e = Engine::Current();
-    if (!e) return 1;
-    int sceneCount = e->sceneCount();
+int LevelManager::GetUniqueRandomLevel(Engine& engine) {
+    int sceneCount = engine.sceneCount();
     if (sceneCount <= randomLevelStartIDX) {
         // No replay pool in this build: replay one of the ordered levels instead.
         int first = 2, last = sceneCount - 1;
         if (last < first) return 1;
-        Rng rng = e->random().Stream("replay_level");
+        Rng rng = engine.random().Stream("replay_level");
         int pick = rng.Range(first, last + 1);
-        e->log().Warning("no replay pool (the build has " + std::to_string(sceneCount) +
+        engine.log().Warning("no replay pool (the build has " + std::to_string(sceneCount) +
                          " scenes): replaying level scene " + std::to_string(pick));
         return pick;
     }
-    std::string stored = e->prefs().GetString(PrefsManager::LoadedLevels, "");
+    std::string stored = engine.prefs().GetString(PrefsManager::LoadedLevels, "");
     if (!stored.empty()) {
         int skipped = 0;
         loadedLevels = ParseLoadedLevels(stored, &skipped);
         if (skipped > 0)
-            e->log().Warning("\"LoadedLevels\" holds " + std::to_string(skipped) +
+            engine.log().Warning("\"LoadedLevels\" holds " + std::to_string(skipped) +
                              " piece(s) that are not whole numbers; they are ignored");
     }
     auto drawn = [](int i) {
@@ -192,10 +175,10 @@ int LevelManager::GetUniqueRandomLevel() {
         loadedLevels.clear();
         for (int i = randomLevelStartIDX; i < sceneCount; ++i) candidates.push_back(i);
     }
-    Rng rng = e->random().Stream("replay_level");
+    Rng rng = engine.random().Stream("replay_level");
     int pick = candidates[static_cast<std::size_t>(rng.Range(0, static_cast<int>(candidates.size())))];
     loadedLevels.push_back(pick);
-    e->prefs().SetString(PrefsManager::LoadedLevels, JoinLoadedLevels(loadedLevels));
+    engine.prefs().SetString(PrefsManager::LoadedLevels, JoinLoadedLevels(loadedLevels));
     return pick;
 }
 

@@ -28,20 +28,20 @@ public:
     // The stored level number ("LVLPRGRS", 1 when never stored), kept within
     // 1 ... kMaxLevelNumber: a stored value outside it is put back in range,
     // stored so, and logged once.
-    static int GetCurrentLeveLNumber();
+    static int GetCurrentLeveLNumber(Engine& engine);
     // Far beyond any player's reach, and far enough below INT_MAX that the
     // counter, the next level and the map's markers ahead never overflow.
     static constexpr int kMaxLevelNumber = 1000000000;
     static int ClampLevelNumber(int stored) { return stored < 1 ? 1 : stored > kMaxLevelNumber ? kMaxLevelNumber : stored; }
-    static int GetCurrentSceneBuildIndex();
-    static void LoadLevel(int levelIDX);
+    static int GetCurrentSceneBuildIndex(Engine& engine);
+    static void LoadLevel(Engine& engine, int levelIDX);
     // After launch or a finished level: levels 1 and 2 directly, the map otherwise.
-    static void LoadScene();
+    static void LoadScene(Engine& engine);
     // From the map: the next ordered level, or a replay draw once they run out.
-    static void LoadLevel();
-    static void ReloadLevel();
+    static void LoadLevel(Engine& engine);
+    static void ReloadLevel(Engine& engine);
     // One level up, and the gift box of the map may be offered again.
-    static void LevelProgressed();
+    static void LevelProgressed(Engine& engine);
 
     // Adds the level number to every "scene_loaded" event of this engine.
     static void InstallSceneLevelField(Engine& engine);
@@ -52,8 +52,8 @@ public:
     static std::string JoinLoadedLevels(const std::vector<int>& levels);
 
 private:
-    static int GetUniqueRandomLevel();
-    static void EnableBgm();
+    static int GetUniqueRandomLevel(Engine& engine);
+    static void EnableBgm(Engine& engine);
 };
 
 }  // namespace clearlot

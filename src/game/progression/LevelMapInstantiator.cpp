@@ -49,12 +49,12 @@ void LevelMapInstantiator::OnFirstFrame() {
             if (_playButton) _playButton->interactable = false;
             feedback::Haptic(engine());
             feedback::ButtonSound(1.0f);
-            CallAfter(0.2, [] { LevelManager::LoadLevel(); });
+            CallAfter(0.2, [this] { LevelManager::LoadLevel(engine()); });
         });
     }
     Prefs& prefs = engine().prefs();
     isNewLevel = false;
-    level = LevelManager::GetCurrentLeveLNumber();
+    level = LevelManager::GetCurrentLeveLNumber(engine());
     if (!prefs.HasKey(kRoadLevel)) prefs.SetInt(kRoadLevel, 1);
     if (level != prefs.GetInt(kRoadLevel, 0)) {
         isNewLevel = true;

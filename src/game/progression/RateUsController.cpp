@@ -47,7 +47,7 @@ void RateUsController::OnFirstFrame() {
     CallAfter(20, [this] {
         if (engine().prefs().GetInt(RATING_KEY, 0) >= 4) {
             if (rateUsPanel) rateUsPanel->SetActive(false);
-        } else if (LevelManager::GetCurrentLeveLNumber() >= 3) {
+        } else if (LevelManager::GetCurrentLeveLNumber(engine()) >= 3) {
             ShowRateUsPanel();
         }
     });
@@ -62,7 +62,7 @@ void RateUsController::ShowRateUsPanel() {
 }
 
 void RateUsController::OnLevelCompleted() {
-    int level = LevelManager::GetCurrentLeveLNumber();
+    int level = LevelManager::GetCurrentLeveLNumber(engine());
     if (level % 3 == 0 && engine().prefs().GetInt(RATING_KEY, 0) < 4) ShowRateUsPanel();
 }
 

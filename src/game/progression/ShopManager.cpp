@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <climits>
 
-#include "game/ads/MyAdsManager.h"
-#include "game/board/GameManager.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "game/board/GameManager.h"
 #include "game/feedback/FeelEffects.h"
-#include "game/screens/UIManager.h"
 #include "game/progression/CoinsManager.h"
 #include "game/progression/PrefsManager.h"
+#include "game/progression/ProgressionHooks.h"
+#include "game/rewards/AdRequests.h"
 
 namespace clearlot {
 
@@ -65,15 +65,13 @@ void ShopManager::UpdatePowerUpUI() {
 }
 
 void ShopManager::WatchVideoToGetCoins() {
-    if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowRewardedVideo(AdStates::coins);
-    else engine().log().Warning("no ad manager: the coin video cannot be shown");
+    if (!AdRequests::rewardedVideo(AdStates::coins)) engine().log().Warning("no ad manager: the coin video cannot be shown");
 }
 
 void ShopManager::AwardReward() {
     GrantCoins(150);
     // Closing twice is harmless; the reward path keeps the shop shut whatever GrantCoins did.
-    if (UIManager* ui = UIManager::instance.get())
-        if (ui->shopPanel && ui->shopPanel->activeSelf()) ui->TogglePanel(ui->shopPanel.get(), false);
+    ProgressionHooks::closeShop();
     if (GameManager* gm = GameManager::instance.get())
         if (AudioSource* bgm = gm->GetBgm()) bgm->SetEnabled(true);
 }
@@ -81,16 +79,15 @@ void ShopManager::AwardReward() {
 void ShopManager::GrantCoins(int amount) {
     {
         // The coins rise from the shop card (or the middle of the screen) and fly to the counter.
-        UIManager* ui = UIManager::instance.get();
-        UIRect* card = ui && ui->shopPanel ? ui->shopPanel->GetComponent<UIRect>() : nullptr;
+        SceneObject* shop = ProgressionHooks::shopPanel();
+        UIRect* card = shop ? shop->GetComponent<UIRect>() : nullptr;
         Vec2 from = card ? CenterOf(*card)
                          : Vec2{static_cast<float>(engine().screenWidth()) * 0.5f, static_cast<float>(engine().screenHeight()) * 0.5f};
-        CoinsToCounter(engine(), from, amount);
+        CoinsToCounter(engine(), CoinCounterText(), from, amount);
     }
     if (CoinsManager* coins = CoinsManager::Instance()) coins->AddCoins(amount);
-    else CoinsManager::StoreTotal(CoinsManager::StoredTotal() + amount);
-    if (UIManager* ui = UIManager::instance.get())
-        if (ui->shopPanel && ui->shopPanel->activeSelf()) ui->TogglePanel(ui->shopPanel.get(), false);
+    else CoinsManager::StoreTotal(engine(), CoinsManager::StoredTotal(engine()) + amount);
+    ProgressionHooks::closeShop();
     if (GameManager* gm = GameManager::instance.get())
         if (AudioSource* bgm = gm->GetBgm()) bgm->SetEnabled(true);
     engine().log().Info("Coins granted: " + std::to_string(amount));

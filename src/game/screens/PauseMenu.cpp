@@ -34,7 +34,7 @@ void PauseMenu::OnFirstFrame() {
             feedback::Haptic(engine());
             feedback::ButtonSound();
             Close();
-            engine().CallAfter(&object(), 0.3, [] { LevelManager::ReloadLevel(); });
+            engine().CallAfter(&object(), 0.3, [this] { LevelManager::ReloadLevel(engine()); });
         });
     if (soundSwitch) soundSwitch->AddListener([this] { Toggle(settings::kSound); });
     if (musicSwitch) musicSwitch->AddListener([this] { Toggle(settings::kMusic); });
@@ -114,7 +114,7 @@ void PauseMenu::Toggle(const char* key) {
 
 void PauseMenu::ToggleAnalytics() {
     // Through the reporter, so the service hears it now and not at the next frame.
-    AnalyticsReporter::SetAnalyticsEnabled(!AnalyticsReporter::AnalyticsEnabled());
+    AnalyticsReporter::SetAnalyticsEnabled(engine(), !AnalyticsReporter::AnalyticsEnabled(engine()));
     ShowSwitches();
     feedback::Haptic(engine());
     feedback::ButtonSound(0.5f);
@@ -126,7 +126,7 @@ void PauseMenu::ShowSwitches() {
     ShowSwitch(musicSwitch.get(), settings::IsOn(prefs, settings::kMusic));
     ShowSwitch(hapticsSwitch.get(), settings::IsOn(prefs, settings::kHaptics));
     ShowSwitch(symbolsSwitch.get(), settings::IsOn(prefs, settings::kColorAid));
-    ShowSwitch(analyticsSwitch.get(), AnalyticsReporter::AnalyticsEnabled());
+    ShowSwitch(analyticsSwitch.get(), AnalyticsReporter::AnalyticsEnabled(engine()));
 }
 
 }  // namespace clearlot

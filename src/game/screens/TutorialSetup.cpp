@@ -10,7 +10,7 @@
 namespace clearlot {
 
 void TutorialSetup::OnCreate() {
-    if (LevelManager::GetCurrentLeveLNumber() != level || !tutorial) return;
+    if (LevelManager::GetCurrentLeveLNumber(engine()) != level || !tutorial) return;
     Helper* helper = tutorial->GetComponentInChildren<Helper>(true);
     if (!helper) {
         engine().log().Error("tutorial \"" + tutorial->Path() + "\": has no Helper");

@@ -1,13 +1,14 @@
 #include "game/screens/UIManager.h"
 
-#include "game/ads/MyAdsManager.h"
-#include "game/analytics/AnalyticsReporter.h"
-#include "game/board/GameManager.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
 #include "engine/Log.h"
-#include "game/feedback/FeelEffects.h"
+#include "engine/Services.h"
+#include "game/ads/MyAdsManager.h"
+#include "game/analytics/AnalyticsReporter.h"
+#include "game/board/GameManager.h"
 #include "game/feedback/Feedback.h"
+#include "game/feedback/FeelEffects.h"
 #include "game/feedback/SoundController.h"
 #include "game/progression/CoinsManager.h"
 #include "game/progression/LevelManager.h"
@@ -69,8 +70,8 @@ void UIManager::WireRestart(Button* button) {
         leaving_ = true;
         feedback::Haptic(engine());
         feedback::ButtonSound();
-        FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.3);
-        CallAfter(0.3, [] { LevelManager::ReloadLevel(); });
+        engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.3);
+        CallAfter(0.3, [this] { LevelManager::ReloadLevel(engine()); });
     });
 }
 
@@ -88,10 +89,10 @@ void UIManager::OnFirstFrame() {
             if (leaving_) return;
             leaving_ = true;
             if (skipButton) skipButton->interactable = false;
-            LevelManager::LevelProgressed();
+            LevelManager::LevelProgressed(engine());
             feedback::ButtonSound();
-            FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.3);
-            CallAfter(0.3, [] { LevelManager::LoadScene(); });
+            engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.3);
+            CallAfter(0.3, [this] { LevelManager::LoadScene(engine()); });
         });
     }
     if (reviveButton) {
@@ -102,7 +103,7 @@ void UIManager::OnFirstFrame() {
             AskForRewarded(engine(), AdStates::Revive);
         });
     }
-    std::string label = "Level " + std::to_string(LevelManager::GetCurrentLeveLNumber());
+    std::string label = "Level " + std::to_string(LevelManager::GetCurrentLeveLNumber(engine()));
     for (auto* t : {&levelText, &levelText2, &levelText3})
         if (*t) (*t)->text = label;
     NoSlotLeftPowrUP();
@@ -115,8 +116,8 @@ void UIManager::OnFirstFrame() {
         });
     }
     if (ShopManager* shop = ShopManager::Instance()) shop->UpdatePowerUpUI();
-    std::string started = "level_" + std::to_string(LevelManager::GetCurrentLeveLNumber()) + "started";
-    AnalyticsReporter::Event(started, started, "started");
+    std::string started = "level_" + std::to_string(LevelManager::GetCurrentLeveLNumber(engine())) + "started";
+    AnalyticsReporter::Event(engine(), started, started, "started");
     engine().log().Info(started);
     ReportPanels();
 }
@@ -185,16 +186,16 @@ Routine UIManager::NextLevelRoutine() {
     constexpr double kCreditAfter = 3;
     if (coinEffect) {
         coinEffect->SetActive(true);
-        if (UIRect* at = coinEffect->GetComponent<UIRect>()) CoinsToCounter(engine(), CenterOf(*at), 50, kCreditAfter);
+        if (UIRect* at = coinEffect->GetComponent<UIRect>()) CoinsToCounter(engine(), CoinCounterText(), CenterOf(*at), 50, kCreditAfter);
     }
     co_await WaitSeconds(kCreditAfter);
     if (CoinsManager* coins = CoinsManager::Instance())
         coins->AddCoins(50);
     else
-        CoinsManager::StoreTotal(CoinsManager::StoredTotal() + 50);
-    FeelEffects::Of(engine()).FadeOut(engine().clock().gameTime, 0.5);
+        CoinsManager::StoreTotal(engine(), CoinsManager::StoredTotal(engine()) + 50);
+    engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.5);
     co_await WaitSeconds(0.5);
-    LevelManager::LoadScene();
+    LevelManager::LoadScene(engine());
 }
 
 void UIManager::Popup(const std::string& text) { engine().events().Emit("popup", {{"text", text}}); }
@@ -247,7 +248,7 @@ void UIManager::PlayInfoPopup(const std::string& message) {
 
 void UIManager::UnlockSlotWithCoins(int cost, std::function<void()> powerUpAction) {
     CoinsManager* coins = CoinsManager::Instance();
-    int balance = coins ? coins->GetTotalCoins() : CoinsManager::StoredTotal();
+    int balance = coins ? coins->GetTotalCoins() : CoinsManager::StoredTotal(engine());
     if (balance < cost) {
         PlayInfoPopup("Not Enough Coins!");
         engine().log().Info("not enough coins");
@@ -256,7 +257,7 @@ void UIManager::UnlockSlotWithCoins(int cost, std::function<void()> powerUpActio
     if (coins)
         coins->DeductCoins(cost);
     else
-        CoinsManager::StoreTotal(balance - cost);
+        CoinsManager::StoreTotal(engine(), balance - cost);
     if (powerUpAction) powerUpAction();
     feedback::ButtonSound(0.5f);
     feedback::Haptic(engine());

@@ -1,4 +1,4 @@
-#include "game/board/Invariants.h"
+#include "game/Invariants.h"
 
 #include <algorithm>
 #include <map>

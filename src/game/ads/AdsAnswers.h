@@ -1,0 +1,5 @@
+#pragma once
+namespace clearlot {
+// The ad orchestrator answering the requests of the subsystems below it.
+void InstallAdsAnswers();
+}  // namespace clearlot
