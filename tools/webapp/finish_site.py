@@ -69,6 +69,9 @@ def main():
         # mtime 0: the same build gives the same bytes.
         write(path + '.gz', gzip.compress(data, compresslevel=9, mtime=0))
         subprocess.run([brotli, '-q', '11', '-f', '-o', path + '.br.tmp', path], check=True)
+        # brotli gives its output the input's time, to the second: the server
+        # would take the copy for one older than its file.
+        os.utime(path + '.br.tmp', None)
         os.replace(path + '.br.tmp', path + '.br')
     # Compressed copies whose file is gone would be served for a file that is not there.
     for folder, _, files in os.walk(site):

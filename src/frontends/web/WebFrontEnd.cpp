@@ -287,7 +287,6 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     for (const auto& [name, ttf] : {Face{"DejaVuSans.ttf", &regular}, Face{"DejaVuSans-Bold.ttf", &bold}})
         if (std::string missing = MissingGlyphs(*ttf); !missing.empty())
             JsConsoleError(("clearlot: fonts/" + std::string(name) + " lacks" + missing).c_str());
-    s->audio.Synthesize();
     return std::unique_ptr<WebFrontEnd>(new WebFrontEnd(std::move(s)));
 }
 

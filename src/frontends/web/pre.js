@@ -356,6 +356,11 @@
       var channel = buffer.getChannelData(0);
       for (var i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
       audio.buffers[name] = buffer;
+      // A loop that was asked for before its clip was made starts now.
+      if (audio.ctx)
+        audio.voices.forEach(function (entry) {
+          if (entry.name === name && entry.loop && !entry.source) entry.source = audio.start(name, entry.volume, true);
+        });
     };
     audio.start = function (name, volume, loop) {
       var buffer = audio.buffers[name];
@@ -401,6 +406,8 @@
           if (entry.loop) entry.source = audio.start(entry.name, entry.volume, true);
           else audio.voices.delete(voice);
         });
+        // The clips not made yet (the game makes them one at a time).
+        if (runtimeInitialized) Module._clearlot_audio_unlocked();
       }
       if (audio.visible && audio.ctx.state !== 'running') audio.ctx.resume().catch(function () {});
     };
