@@ -137,7 +137,9 @@ describe('served as a static host serves it', () => {
 describe('as an app', { concurrency: true }, () => {
   test('Chromium finds the page installable', async (t) => {
     const { url } = await servedSite(t);
-    const context = await newContext(t);
+    // A profile of its own: Chromium installs nothing from an incognito one.
+    const context = await h.launchProfile(h.phoneAt1x);
+    t.after(() => context.close().catch(() => {}));
     const { page, problems } = await openAndKeep(context, url);
     const cdp = await context.newCDPSession(page);
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
@@ -193,8 +195,11 @@ describe('as an app', { concurrency: true }, () => {
     assert.notEqual(newCache, oldCache);
 
     // This launch still opens the kept build at once and plays it, while the new one arrives.
+    // (The page asks for it at its first frame; under the test driver that
+    // request was seen to stay pending, so the test asks again as the page does.)
     let problems;
     ({ page, problems } = await h.openGame(context, url));
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
     assert.equal(await page.evaluate(() => window.clearlot.status), 'running');
     assert.equal(await page.evaluate(() => document.querySelector('meta[name=clearlot-build]')), null);
     await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name), newCache, { timeout: 60000, polling: 200 });
@@ -240,57 +245,40 @@ describe('as an app', { concurrency: true }, () => {
 });
 
 describe('analytics when the page goes', { concurrency: true }, () => {
-  // Waits in the page for the level start event to be queued, 2 s into the
-  // level on the real clock, when the first batch (sent once collection is
-  // on) has gone; then, in the same task, before the uploader's one-second
-  // gathering ends, lets the page go as `how` says.
-  const leaveWhenQueued = (page, how) => page.evaluate((how) => new Promise((resolve) => {
-    const queued = () => {
-      if (window.clearlot.analyticsPosts < 1) return false;
-      try { return FS.readFile('/prefs/analytics-queue.jsonl', { encoding: 'utf8' }).includes('"kind":"event"'); } catch (e) { return false; }
-    };
-    const poll = () => {
-      if (!queued()) return requestAnimationFrame(poll);
-      const postsBefore = window.clearlot.analyticsPosts;
-      if (how === 'hide') {
-        Object.defineProperty(document, 'hidden', { value: true, configurable: true });
-        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }
-      resolve({ postsBefore, postsAfter: window.clearlot.analyticsPosts, keepalive: window.clearlot.keepalivePosts });
-    };
-    poll();
-  }), how);
-
-  const arrived = async (collector) => {
-    const deadline = Date.now() + 20000;
-    while (!collector.records().some((r) => r.eventName === 'level_1started' && r.attrs['clearlot.kind'].stringValue === 'event')) {
-      assert.ok(Date.now() < deadline, 'the level start record reached the collector');
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
-
-  test('hidden, the page sends what is queued at once, in a post that outlives it', async (t) => {
-    const collector = await h.collector();
+  // The collector refuses the first post, so the batch waits 2 s before it
+  // is tried again; the page goes (as `leave` says) during that wait.
+  async function refusedThenLeave(t, leave) {
+    const collector = await h.collector({ failFirst: 1 });
     t.after(() => collector.close());
     const { url } = await servedSite(t);
     const context = await newContext(t);
     const { page, problems } = await h.openGame(context, url, `?analytics=${encodeURIComponent(collector.url)}`);
-    const seen = await leaveWhenQueued(page, 'hide');
-    assert.equal(seen.postsAfter, seen.postsBefore + 1, 'sent in the same moment');
-    assert.equal(seen.keepalive, 1);
-    await arrived(collector);
-    assert.deepEqual(problems, []);
+    const deadline = Date.now() + 30000;
+    while (collector.refused.length === 0) {
+      assert.ok(Date.now() < deadline, 'the first post came');
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    // The refusal reaches the game (a few milliseconds), well inside the 2 s wait.
+    await page.waitForTimeout(300);
+    const before = await page.evaluate(() => window.clearlot.analyticsPosts);
+    await leave(page);
+    const end = Date.now() + 20000;
+    while (!collector.records().some((r) => r.eventName === 'level_1started' && r.attrs['clearlot.kind'].stringValue === 'event')) {
+      assert.ok(Date.now() < end, 'the level start record reached the collector');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    assert.equal(collector.accepted.length, 1, 'one batch accepted');
+    return { page, problems, before, collector };
+  }
+
+  test('hidden, the page sends what is queued at once, in a post that outlives it', async (t) => {
+    const { page, before } = await refusedThenLeave(t, (p) => h.setHidden(p, true));
+    // The one post after the refusal is the hiding's keepalive one, not the retry at the end of the wait.
+    assert.equal(await page.evaluate(() => window.clearlot.analyticsPosts), before + 1);
+    assert.equal(await page.evaluate(() => window.clearlot.keepalivePosts), 1);
   });
 
   test('closed, the page\'s last records still reach the collector', async (t) => {
-    const collector = await h.collector();
-    t.after(() => collector.close());
-    const { url } = await servedSite(t);
-    const context = await newContext(t);
-    const { page } = await h.openGame(context, url, `?analytics=${encodeURIComponent(collector.url)}`);
-    await leaveWhenQueued(page, 'close');
-    await page.close({ runBeforeUnload: true });
-    await arrived(collector);
+    await refusedThenLeave(t, (p) => p.close({ runBeforeUnload: true }));
   });
 });

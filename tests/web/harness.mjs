@@ -45,7 +45,7 @@ export async function serve(dir) {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let problems = '';
-  server.stderr.on('data', (chunk) => (problems += chunk));
+  server.stderr.on('data', (chunk) => { problems += chunk; if (process.env.CLEARLOT_SERVE_LOG) process.stderr.write(chunk); });
   const url = await new Promise((resolve, reject) => {
     let seen = '';
     const timer = setTimeout(() => reject(new Error('serve-web.py did not start: ' + seen + problems)), 10000);
@@ -65,7 +65,18 @@ export async function serve(dir) {
 // playwright adds --no-sandbox itself when running as root; these keep the
 // browser from reaching out on its own.
 export function launch() {
-  return chromium.launch({
+  return chromium.launch(launchOptions());
+}
+
+// A browser with a profile of its own in a fresh folder (not incognito, as
+// launch()'s contexts are), as one context opened for `device`.
+export function launchProfile(device) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'clearlot-profile-'));
+  return chromium.launchPersistentContext(dir, { ...launchOptions(), ...device });
+}
+
+function launchOptions() {
+  return {
     executablePath: process.env.CLEARLOT_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: [
@@ -79,7 +90,7 @@ export function launch() {
       '--disable-features=Translate,OptimizationHints,MediaRouter,InterestFeedContentSuggestions',
       '--autoplay-policy=user-gesture-required',
     ],
-  });
+  };
 }
 
 // Opens the page at `query` and waits for its first drawn frame (or its

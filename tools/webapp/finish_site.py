@@ -54,9 +54,11 @@ def main():
         with open(os.path.join(site, name), 'rb') as f:
             data = f.read()
         digest.update(name.encode() + b'\0' + str(len(data)).encode() + b'\0' + data)
-    version = digest.hexdigest()[:16]
     with open(template_path, encoding='utf-8') as f:
         template = f.read()
+    # The worker's own code is part of the build too.
+    digest.update(template.encode('utf-8'))
+    version = digest.hexdigest()[:16]
     if '@VERSION@' not in template or '@FILES@' not in template:
         sys.exit('finish_site.py: %s lacks @VERSION@ or @FILES@' % template_path)
     worker = template.replace('@VERSION@', version).replace('@FILES@', json.dumps(names))

@@ -38,11 +38,12 @@ void FetchUploader::Woken() {
 }
 
 void FetchUploader::SendSoon() {
-    if (inFlight_ || backingOff_) return;
+    if (inFlight_) return;
+    // Now, not on a timer, and without waiting out a back-off: a closing page
+    // runs no more timers. The post outlives the page; if its answer never
+    // comes, the batch is still queued and goes again on the next visit.
     CancelTimer();
-    // Now, not on a timer: a closing page runs no more timers. The post
-    // outlives the page; if its answer never comes, the batch is still
-    // queued and goes again on the next visit.
+    backingOff_ = false;
     Send(true);
 }
 
