@@ -7,8 +7,8 @@
 // first visit and for a repeat visit from the service worker's cache;
 // the steps per second the page holds in real time (phone at 3× and at 1×
 // density); the wasm heap on the largest level; and the headless game under
-// node against the native program on the same run (needs
-// `ninja -C build-web clearlot_node`). Software drawing (SwiftShader) and a
+// node against the native program over level 50 played out, whole and with
+// the start-up told apart (needs `ninja -C build-web clearlot_node`). Software drawing (SwiftShader) and a
 // shared machine make the browser figures a floor, not a phone's.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -122,26 +122,34 @@ try {
 
 const nodeBuild = path.join(h.root, 'build-web/clearlot-node.js');
 if (fs.existsSync(nodeBuild)) {
-  const level = largestLevel();
-  const args = ['--headless', '--autoplay', '--events', '--scene', String(level.index), '--until', '120',
-    '--prefs', h.tempFile('prefs.json')];
+  // Level 50 (scene 51) played out by the solver, and the same start alone
+  // (--until 0), so that the start-up and the play can be told apart.
+  const level = 51;
+  const runs = { native: { whole: [], start: [] }, node: { whole: [], start: [] } };
+  let same = true;
   const time = (cmd, argv) => {
     const start = process.hrtime.bigint();
-    const out = execFileSync(cmd, argv, { encoding: 'utf8', maxBuffer: 64 << 20,
+    const out = execFileSync(cmd, [...argv, '--prefs', h.tempFile('prefs.json')], { encoding: 'utf8', maxBuffer: 64 << 20,
       env: { ...process.env, CLEARLOT_SOUNDS: path.join(h.root, 'build/sounds') } });
     return { seconds: Number(process.hrtime.bigint() - start) / 1e9, out };
   };
-  const runs = { native: [], node: [] };
-  let same = true;
-  for (let i = 0; i < 5; ++i) {
-    const n = time(h.native, args);
-    const w = time('node', ['--no-experimental-fetch', nodeBuild, ...args]);
+  const whole = ['--headless', '--autoplay', '--events', '--scene', String(level)];
+  const start = ['--headless', '--events', '--scene', String(level), '--until', '0'];
+  const underNode = (argv) => ['--no-experimental-fetch', nodeBuild, ...argv];
+  for (let i = 0; i < 9; ++i) {
+    const n = time(h.native, whole);
+    const w = time('node', underNode(whole));
     same = same && n.out === w.out;
-    runs.native.push(n.seconds);
-    runs.node.push(w.seconds);
+    runs.native.whole.push(n.seconds);
+    runs.node.whole.push(w.seconds);
+    runs.native.start.push(time(h.native, start).seconds);
+    runs.node.start.push(time('node', underNode(start)).seconds);
   }
-  figures.headlessUnderNode = { scene: level.index, simulatedSeconds: 120, sameEvents: same,
-    nativeSeconds: median(runs.native), nodeSeconds: median(runs.node),
-    ratio: median(runs.node) / median(runs.native) };
+  const m = (v) => median(v);
+  const play = (r) => m(r.whole) - m(r.start);
+  figures.headlessUnderNode = { scene: level, playedOut: true, sameEvents: same,
+    nativeSeconds: m(runs.native.whole), nodeSeconds: m(runs.node.whole), ratio: m(runs.node.whole) / m(runs.native.whole),
+    startSeconds: { native: m(runs.native.start), node: m(runs.node.start) },
+    playSeconds: { native: play(runs.native), node: play(runs.node), ratio: play(runs.node) / play(runs.native) } };
 }
 console.log(JSON.stringify(figures, null, 2));

@@ -45,7 +45,11 @@ export async function serve(dir) {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let problems = '';
-  server.stderr.on('data', (chunk) => { problems += chunk; if (process.env.CLEARLOT_SERVE_LOG) process.stderr.write(chunk); });
+  // CLEARLOT_SERVE_LOG=1: the server's request lines too, for a test that needs looking into.
+  server.stderr.on('data', (chunk) => {
+    problems += chunk;
+    if (process.env.CLEARLOT_SERVE_LOG) process.stderr.write(chunk);
+  });
   const url = await new Promise((resolve, reject) => {
     let seen = '';
     const timer = setTimeout(() => reject(new Error('serve-web.py did not start: ' + seen + problems)), 10000);
