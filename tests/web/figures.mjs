@@ -91,7 +91,8 @@ try {
     firstVisitMs: { median: median(visits.map((v) => v.firstMs)), runs: visits.map((v) => v.firstMs) },
     repeatVisitMs: { median: median(visits.map((v) => v.repeatMs)), runs: visits.map((v) => v.repeatMs) },
   };
-  if (process.env.CLEARLOT_FIGURES_ONLY_LOAD) throw Object.assign(new Error('done'), { done: true });
+  // CLEARLOT_FIGURES_ONLY_LOAD=1: the download and load figures alone, without the longer runs below.
+  if (process.env.CLEARLOT_FIGURES_ONLY_LOAD) throw Object.assign(new Error('only the load figures'), { done: true });
 
   figures.stepsPerSecond = {};
   for (const [label, device] of [['phone3x', h.phone], ['phone1x', { ...h.phone, deviceScaleFactor: 1 }]]) {
@@ -114,7 +115,7 @@ try {
     heapBytes: await page.evaluate(() => window.clearlot.heapBytes()) };
   await context.close();
 } catch (e) {
-  if (!e.done) throw e;
+  if (!e.done) throw e;  // a stop asked for, not a failure
 } finally {
   await browser.close();
   server.close();
