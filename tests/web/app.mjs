@@ -228,17 +228,17 @@ describe('as an app', { concurrency: true }, () => {
       const { page, problems } = await h.openGame(context, url, '?scene=2&events');
       assert.equal(await page.evaluate(() => window.clearlot.status), 'running', await page.evaluate(() => window.clearlot.error));
       assert.equal(await page.evaluate(() => window.clearlot.saving), false);
-      const notice = await page.evaluate(() => ({ list: window.clearlot.notices, shown: document.getElementById('notice').textContent,
-        hidden: document.getElementById('notice').hidden }));
+      const notice = await page.evaluate(() => ({ list: window.clearlot.notices, shown: window.clearlot.shownNotices,
+        text: document.getElementById('notice').textContent }));
       assert.deepEqual(notice.list, ['This browser keeps no saved games: playing on without saving.']);
-      assert.equal(notice.shown, notice.list[0]);
-      assert.equal(notice.hidden, false, 'on screen');
+      assert.deepEqual(notice.shown, notice.list, 'put on screen with the game');
+      assert.equal(notice.text, notice.list[0]);
       await h.waitInGame(page, () => window.clearlot.gameTime() >= 0.5);
       const point = await page.evaluate(() => window.clearlot.touchPoint('Level/Lot/A'));
       await page.touchscreen.tap(point.x, point.y);
       await h.waitForEvent(page, '"event":"vehicle_tapped","vehicle":"Level/Lot/A"');
       await h.waitForFrame(page, (await page.evaluate(() => window.clearlot.frameCount())) + 60);
-      assert.equal((await page.evaluate(() => window.clearlot.notices)).length, 1, 'said once');
+      assert.deepEqual(await page.evaluate(() => [window.clearlot.notices.length, window.clearlot.shownNotices.length]), [1, 1], 'said once');
       assert.deepEqual(problems, []);
     });
   }
@@ -258,8 +258,8 @@ describe('analytics when the page goes', { concurrency: true }, () => {
       assert.ok(Date.now() < deadline, 'the first post came');
       await new Promise((r) => setTimeout(r, 20));
     }
-    // The refusal reaches the game (a few milliseconds), well inside the 2 s wait.
-    await page.waitForTimeout(300);
+    // The refusal reached the game; the 2 s wait has begun.
+    await page.waitForFunction(() => window.clearlot.analyticsAnswers === 1, null, { timeout: 10000, polling: 10 });
     const before = await page.evaluate(() => window.clearlot.analyticsPosts);
     await leave(page);
     const end = Date.now() + 20000;

@@ -201,12 +201,14 @@
   // `keepalive`: the page is being hidden or closed, and the post must get
   // out even if the page ends first (browsers allow 64 KiB of such posts).
   page.analyticsPosts = 0;
+  page.analyticsAnswers = 0;
   page.keepalivePosts = 0;
   web.post = function (id, url, body, timeoutMs, keepalive) {
     page.analyticsPosts++;
     keepalive = keepalive && body.length <= 60000;
     if (keepalive) page.keepalivePosts++;
     var answer = function (ok, why) {
+      page.analyticsAnswers++;
       var text = web.newString(why);
       Module._clearlot_analytics_answered(id, ok ? 1 : 0, text);
       Module._free(text);
