@@ -23,10 +23,11 @@ CLEARLOT_PACKAGES=(
   libcurl4-openssl-dev
 )
 # deps.sh --web: also the browser build and its tests: emscripten (it brings
-# node), python3 to serve the page and chromium to play it in. npm comes with
-# some builds of nodejs and is a package of its own with Debian's.
+# node), python3 to serve the page, fonttools to cut the fonts to the glyphs
+# the game shows, brotli for the compressed copies, and chromium to play it
+# in. npm comes with some builds of nodejs and is a package of its own with Debian's.
 if [[ " $* " == *" --web "* ]]; then
-  CLEARLOT_PACKAGES+=(emscripten python3 chromium)
+  CLEARLOT_PACKAGES+=(emscripten python3 python3-fonttools brotli chromium)
   command -v npm >/dev/null 2>&1 || CLEARLOT_PACKAGES+=(npm)
 fi
 

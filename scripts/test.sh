@@ -82,7 +82,9 @@ run_web_suite() {
   fi
   echo "=== web: tests"
   local log="$root/build-web/web-test-output.txt"
-  (cd "$root/tests/web" && node --test --test-concurrency=1 --test-reporter=tap .) 2>&1 | tee "$log"
+  # The one test file runs the rest in its process, so no file-level
+  # concurrency flag is needed (node 18's runner has none).
+  (cd "$root/tests/web" && node --test --test-reporter=tap .) 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   # node's TAP ends with "# pass N" and "# fail N".
   local pass fail

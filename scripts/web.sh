@@ -2,7 +2,8 @@
 # Builds clearlot for the browser into ./build-web with Debian's emscripten
 # and serves the page on 127.0.0.1 (port 8080, or --port N), printing its
 # address; open it in a phone's browser on the same machine, or forward the
-# port. With --no-serve it only builds; the static folder is build-web/site.
+# port. With --no-serve it only builds; the static folder is build-web/site,
+# served compressed as a static host serves it (scripts/serve-web.py).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,7 +14,7 @@ while [[ $# -gt 0 ]]; do
     --no-serve) serve=0 ;;
     --port) port=${2:?--port needs a number}; shift ;;
     --port=*) port=${1#--port=} ;;
-    -h|--help) sed -n '2,5s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h|--help) sed -n '2,6s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "web.sh: unknown option $1 (use --no-serve or --port N)" >&2; exit 2 ;;
   esac
   shift
@@ -37,6 +38,5 @@ ninja -C "$build" -j "${CLEARLOT_JOBS:-$(nproc)}" clearlot_web clearlot_web_page
 echo "web.sh: the page is in $build/site" >&2
 
 if [[ $serve -eq 1 ]]; then
-  echo "http://127.0.0.1:$port/"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$build/site"
+  exec python3 "$root/scripts/serve-web.py" "$build/site" --port "$port"
 fi

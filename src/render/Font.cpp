@@ -7,9 +7,7 @@
 
 namespace clearlot::render {
 
-namespace {
-
-std::vector<std::uint32_t> Codepoints() {
+std::vector<std::uint32_t> FontAtlas::Codepoints() {
     std::vector<std::uint32_t> cps;
     for (std::uint32_t c = 32; c < 127; ++c) cps.push_back(c);
     // What labels and prices are likely to need beyond ASCII.
@@ -17,8 +15,6 @@ std::vector<std::uint32_t> Codepoints() {
         cps.push_back(c);
     return cps;
 }
-
-}  // namespace
 
 std::uint32_t NextCodepoint(std::string_view s, std::size_t& i) {
     unsigned char c = static_cast<unsigned char>(s[i++]);

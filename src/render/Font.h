@@ -20,7 +20,7 @@ enum class Face { Regular = 0, Bold = 1 };
 
 class FontAtlas {
 public:
-    // Bakes the printable ASCII range and a few more of each face. False and
+    // Bakes the printable ASCII range and a few more of each face (Codepoints). False and
     // one line when a font cannot be read.
     bool Build(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold, std::string* error);
 
@@ -47,6 +47,9 @@ public:
 
     // The width of a line in bake pixels.
     float Measure(Face face, std::string_view utf8) const;
+
+    // Every character the atlas holds; the browser build ships its fonts cut to these.
+    static std::vector<std::uint32_t> Codepoints();
 
     static constexpr float kBakePixels = 36;
     static constexpr int kPadding = 5;

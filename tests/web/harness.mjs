@@ -20,44 +20,67 @@ export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor:
 export const phoneAt1x = { ...phone, deviceScaleFactor: 1 };
 export const tablet = { viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-// The page's files linked into a fresh folder, so that tests can put taps
-// files beside the page without touching the build.
-export function makeSiteFolder() {
+// The files the build leaves in the site folder, compressed copies included.
+export function siteFiles(from = site) {
+  if (!fs.existsSync(path.join(from, 'sw.js'))) throw new Error(`${from}/sw.js is missing: build with scripts/web.sh --no-serve`);
+  return fs.readdirSync(from).filter((name) => fs.statSync(path.join(from, name)).isFile());
+}
+
+// The page's files in a fresh folder, so that tests can put taps files
+// beside the page without touching the build: linked, or copied for tests
+// that change them.
+export function makeSiteFolder({ copy = false, from = site } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'clearlot-web-'));
-  for (const name of ['index.html', 'clearlot.js', 'clearlot.wasm', 'clearlot.data']) {
-    const from = path.join(site, name);
-    if (!fs.existsSync(from)) throw new Error(`${from} is missing: build with scripts/web.sh --no-serve`);
-    fs.symlinkSync(from, path.join(dir, name));
+  for (const name of siteFiles(from)) {
+    if (copy) fs.copyFileSync(path.join(from, name), path.join(dir, name));
+    else fs.symlinkSync(path.join(from, name), path.join(dir, name));
   }
   return dir;
 }
 
-// python3's http.server on a free port of 127.0.0.1 (it serves .wasm as application/wasm).
+// The folder served as scripts/web.sh serves it (scripts/serve-web.py: the
+// compressed copies with their Content-Encoding), on a free port of 127.0.0.1.
 export async function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
+  const server = spawn('python3', ['-u', path.join(root, 'scripts/serve-web.py'), dir, '--port', '0'], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const port = await new Promise((resolve, reject) => {
+  let problems = '';
+  // CLEARLOT_SERVE_LOG=1: the server's request lines too, for a test that needs looking into.
+  server.stderr.on('data', (chunk) => {
+    problems += chunk;
+    if (process.env.CLEARLOT_SERVE_LOG) process.stderr.write(chunk);
+  });
+  const url = await new Promise((resolve, reject) => {
     let seen = '';
-    const timer = setTimeout(() => reject(new Error('http.server did not start: ' + seen)), 10000);
+    const timer = setTimeout(() => reject(new Error('serve-web.py did not start: ' + seen + problems)), 10000);
     server.stdout.on('data', (chunk) => {
       seen += chunk;
-      const m = /port (\d+)/.exec(seen);
+      const m = /^(http:\/\/\S+\/)$/m.exec(seen);
       if (m) {
         clearTimeout(timer);
-        resolve(Number(m[1]));
+        resolve(m[1]);
       }
     });
-    server.on('exit', (code) => reject(new Error(`http.server exited with ${code}: ${seen}`)));
+    server.on('exit', (code) => reject(new Error(`serve-web.py exited with ${code}: ${seen}${problems}`)));
   });
-  server.stderr.resume();
-  return { url: `http://127.0.0.1:${port}/`, close: () => server.kill() };
+  return { url, close: () => server.kill() };
 }
 
 // playwright adds --no-sandbox itself when running as root; these keep the
 // browser from reaching out on its own.
 export function launch() {
-  return chromium.launch({
+  return chromium.launch(launchOptions());
+}
+
+// A browser with a profile of its own in a fresh folder (not incognito, as
+// launch()'s contexts are), as one context opened for `device`.
+export function launchProfile(device) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'clearlot-profile-'));
+  return chromium.launchPersistentContext(dir, { ...launchOptions(), ...device });
+}
+
+function launchOptions() {
+  return {
     executablePath: process.env.CLEARLOT_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: [
@@ -71,7 +94,7 @@ export function launch() {
       '--disable-features=Translate,OptimizationHints,MediaRouter,InterestFeedContentSuggestions',
       '--autoplay-policy=user-gesture-required',
     ],
-  });
+  };
 }
 
 // Opens the page at `query` and waits for its first drawn frame (or its

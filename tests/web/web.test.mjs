@@ -7,6 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import * as h from './harness.mjs';
+// The page as an installed app: offline, a new build, no storage, compressed serving.
+import './app.mjs';
 
 // Level 1 and the solver's winning line for it with seed 1: each tap once the
 // board has come to rest (from `clearlot --headless --autoplay --scene 2`).
@@ -303,7 +305,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
       const bad = await h.openGame(context, server.url, '?safeInsets=10,20', { waitFor: 'failure' });
       assert.equal(await bad.page.evaluate(() => window.clearlot.exitStatus), 2);
       assert.equal(await bad.page.evaluate(() => window.clearlot.error),
-        'clearlot: safeInsets 10,20: expected four CSS pixel sizes, top,right,bottom,left');
+        'clearlot: ?safeInsets=10,20: expected four CSS pixel sizes, top,right,bottom,left');
       await context.close();
     });
   });
@@ -372,18 +374,23 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
     });
   });
 
+  // The page's line names the address's parameter where the native one names its option.
   describe('bad input', { concurrency: true }, () => {
     const cases = [
       { name: 'a scene the build list does not have', query: '?scene=999', nativeArgs: ['--scene', '999'] },
       { name: 'a seed that is not a number', query: '?seed=abc', nativeArgs: ['--seed', 'abc'] },
-      { name: 'a taps file that is not there', query: '?taps=missing.taps', line: /taps missing\.taps: cannot fetch it \(HTTP 404\)/ },
-      { name: 'a taps file on another site', query: '?taps=http://example.invalid/x.taps', line: /only a file beside the page/ },
-      { name: 'a virtual clock out of range', query: '?stepsPerFrame=0', line: /^clearlot: stepsPerFrame 0: not a whole number from 1 to 1200$/ },
+      { name: 'a taps file that is not there', query: '?taps=missing.taps', line: /^clearlot: \?taps=missing\.taps: cannot fetch it \(HTTP 404\)$/ },
+      { name: 'a taps file on another site', query: '?taps=http://example.invalid/x.taps', line: /^clearlot: \?taps=http:\/\/example\.invalid\/x\.taps: only a file beside the page/ },
+      { name: 'a taps file that is not one', query: '?taps=bad.taps', file: ['bad.taps', '0.5\n'], line: /^clearlot: \?taps=bad\.taps:1: / },
+      { name: 'a virtual clock out of range', query: '?stepsPerFrame=0', line: /^clearlot: \?stepsPerFrame=0: not a whole number from 1 to 1200$/ },
       { name: 'an analytics collector reached in the clear over the network', query: '?analytics=http://collector.example.com',
         nativeArgs: ['--analytics-url', 'http://collector.example.com'] },
     ];
+    const inPageTerms = (line, [option, value]) =>
+      line.replace(`clearlot: ${option} ${value}: `, `clearlot: ?${option === '--analytics-url' ? 'analytics' : option.slice(2)}=${value}: `);
     for (const c of cases) {
       test(`${c.name} ends with one line and status 2`, async (t) => {
+        if (c.file) fs.writeFileSync(path.join(siteDir, c.file[0]), c.file[1]);
         const context = await newContext(t, h.phone, { light: true });
         const { page } = await h.openGame(context, server.url, c.query, { waitFor: 'failure' });
         const state = await page.evaluate(() => ({ error: window.clearlot.error, exitStatus: window.clearlot.exitStatus,
@@ -399,7 +406,8 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
             assert.equal(e.status, 2);
             nativeLine = e.stderr.trim();
           }
-          assert.equal(state.error, nativeLine);
+          assert.match(nativeLine, new RegExp(`^clearlot: ${c.nativeArgs[0]} `));
+          assert.equal(state.error, inPageTerms(nativeLine, c.nativeArgs));
         } else {
           assert.match(state.error, c.line);
         }

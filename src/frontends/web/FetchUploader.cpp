@@ -11,8 +11,8 @@ namespace {
 
 // The page side is Module.clearlotWeb.post in pre.js; it answers through
 // clearlot_analytics_answered.
-EM_JS(void, JsPost, (int id, const char* url, const char* body, int length, int timeoutMs), {
-    Module.clearlotWeb.post(id, UTF8ToString(url), UTF8ToString(body, length), timeoutMs);
+EM_JS(void, JsPost, (int id, const char* url, const char* body, int length, int timeoutMs, int keepalive), {
+    Module.clearlotWeb.post(id, UTF8ToString(url), UTF8ToString(body, length), timeoutMs, !!keepalive);
 });
 
 }  // namespace
@@ -38,9 +38,13 @@ void FetchUploader::Woken() {
 }
 
 void FetchUploader::SendSoon() {
-    if (inFlight_ || backingOff_) return;
+    if (inFlight_) return;
+    // Now, not on a timer, and without waiting out a back-off: a closing page
+    // runs no more timers. The post outlives the page; if its answer never
+    // comes, the batch is still queued and goes again on the next visit.
     CancelTimer();
-    Schedule(0);
+    backingOff_ = false;
+    Send(true);
 }
 
 void FetchUploader::Schedule(double seconds) {
@@ -61,14 +65,14 @@ void FetchUploader::OnTimer(void* self) {
     u->Send();
 }
 
-void FetchUploader::Send() {
+void FetchUploader::Send(bool keepalive) {
     if (inFlight_) return;
     upload_ = service_.NextUpload(policy_.batchRecords, policy_.batchBytes);
     if (upload_.empty()) return;
     inFlight_ = true;
     ++stats_.attempts;
     JsPost(++postId_, url_.c_str(), upload_.body.data(), static_cast<int>(upload_.body.size()),
-           static_cast<int>(policy_.timeoutSeconds * 1000));
+           static_cast<int>(policy_.timeoutSeconds * 1000), keepalive ? 1 : 0);
 }
 
 void FetchUploader::Answered(int id, bool ok, const std::string& why) {

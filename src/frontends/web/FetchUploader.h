@@ -29,8 +29,9 @@ public:
     FetchUploader(const FetchUploader&) = delete;
     FetchUploader& operator=(const FetchUploader&) = delete;
 
-    // The page is going to the background, where a phone may end it: what is
-    // queued goes now rather than after the gathering moment.
+    // The page is going to the background or closing, where a phone may end
+    // it: what is queued goes now, in a post the browser carries on with
+    // after the page is gone (fetch keepalive).
     void SendSoon();
     // The answer to post `id`: `ok` for a 2xx status; `why` says what happened otherwise.
     void Answered(int id, bool ok, const std::string& why);
@@ -46,7 +47,7 @@ private:
     void Woken();
     void Schedule(double seconds);
     void CancelTimer();
-    void Send();
+    void Send(bool keepalive = false);
     static void OnTimer(void* self);
 
     QueuedAnalytics& service_;

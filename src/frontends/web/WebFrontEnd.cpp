@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <stb_truetype.h>
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -24,6 +29,7 @@
 #include "frontends/common/TapRecorder.h"
 #include "frontends/web/WebServices.h"
 #include "game/FixedStepRunner.h"
+#include "render/Font.h"
 #include "render/Gl.h"
 #include "render/Palette.h"
 #include "render/UiRenderer.h"
@@ -43,6 +49,22 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The fonts ship cut to the atlas's characters (src/frontends/web/CMakeLists.txt):
+// one the cut left out would be missing from every label that uses it.
+std::string MissingGlyphs(const std::vector<unsigned char>& ttf) {
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return " every character (not a font)";
+    std::string missing;
+    char hex[16];
+    for (std::uint32_t cp : render::FontAtlas::Codepoints())
+        if (!stbtt_FindGlyphIndex(&info, static_cast<int>(cp))) {
+            std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(cp));
+            missing += hex;
+        }
+    return missing;
+}
+
+EM_JS(void, JsConsoleError, (const char* line), { console.error(UTF8ToString(line)); });
 EM_JS(void, JsFirstFrame, (), { Module.clearlotWeb.firstFrame(); });
 EM_JS(int, JsSoftwareGl, (), { return Module.clearlotWeb.softwareGl() ? 1 : 0; });
 EM_JS(void, JsPageState, (int visible), { Module.clearlotWeb.pageState(!!visible); });
@@ -261,7 +283,10 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     auto bold = ReadBytes(assetDir + "/fonts/DejaVuSans-Bold.ttf");
     if (!s->world->Init(true, s->palette, &line)) return fail(line);
     if (!s->ui->Init(true, s->palette, regular, bold, &line)) return fail("fonts: " + line);
-    s->audio.Synthesize();
+    using Face = std::pair<const char*, const std::vector<unsigned char>*>;
+    for (const auto& [name, ttf] : {Face{"DejaVuSans.ttf", &regular}, Face{"DejaVuSans-Bold.ttf", &bold}})
+        if (std::string missing = MissingGlyphs(*ttf); !missing.empty())
+            JsConsoleError(("clearlot: fonts/" + std::string(name) + " lacks" + missing).c_str());
     return std::unique_ptr<WebFrontEnd>(new WebFrontEnd(std::move(s)));
 }
 

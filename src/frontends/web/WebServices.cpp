@@ -1,7 +1,9 @@
 #include "frontends/web/WebServices.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,7 @@ EM_JS(void, JsPlay, (const char* name, float volume, int loop, int voice), {
     Module.clearlotWeb.audio.play(UTF8ToString(name), volume, !!loop, voice);
 });
 EM_JS(void, JsStop, (int voice), { Module.clearlotWeb.audio.stop(voice); });
+EM_JS(int, JsAudioUnlocked, (), { return Module.clearlotWeb.audio.ctx ? 1 : 0; });
 EM_JS(void, JsPageVisible, (int visible), { Module.clearlotWeb.audio.setPageVisible(!!visible); });
 EM_JS(void, JsVibrate, (int ms), { Module.clearlotWeb.vibrate(ms); });
 EM_JS(int, JsMemoryMB, (), { return navigator.deviceMemory ? Math.round(navigator.deviceMemory * 1024) : 0; });
@@ -45,21 +48,57 @@ EM_JS(void, JsEvent, (const char* json, int length), { Module.clearlotWeb.event(
 
 }  // namespace
 
-int WebAudio::Synthesize() {
-    int made = 0;
-    for (const std::string& name : sfx::ClipNames()) {
-        std::vector<std::int16_t> samples = sfx::Synthesize(name);
-        // The same sum as a WAV file's length read in the window: whole samples over the rate.
-        lengths_[name] = static_cast<float>(static_cast<double>(samples.size()) / sfx::kSampleRate);
-        JsAddClip(name.c_str(), samples.data(), static_cast<int>(samples.size()), sfx::kSampleRate);
-        ++made;
-    }
-    return made;
+namespace {
+WebAudio* unlockListener = nullptr;
 }
 
-void WebAudio::PlayOneShot(const std::string& clip, float volume) { JsPlay(clip.c_str(), volume, 0, 0); }
+WebAudio::WebAudio() {
+    unlockListener = this;
+    // A touch during loading came before this.
+    if (JsAudioUnlocked()) MakeTheRest();
+}
 
+WebAudio::~WebAudio() {
+    if (unlockListener == this) unlockListener = nullptr;
+    if (makingTheRest_) emscripten_clear_timeout(timer_);
+}
+
+void WebAudio::Ensure(const std::string& clip) const {
+    if (lengths_.count(clip)) return;
+    const auto& names = sfx::ClipNames();
+    if (std::find(names.begin(), names.end(), clip) == names.end()) return;
+    std::vector<std::int16_t> samples = sfx::Synthesize(clip);
+    // The same sum as a WAV file's length read in the window: whole samples over the rate.
+    lengths_[clip] = static_cast<float>(static_cast<double>(samples.size()) / sfx::kSampleRate);
+    JsAddClip(clip.c_str(), samples.data(), static_cast<int>(samples.size()), sfx::kSampleRate);
+}
+
+void WebAudio::MakeTheRest() {
+    if (makingTheRest_) return;
+    makingTheRest_ = true;
+    timer_ = emscripten_set_timeout(&WebAudio::MakeNext, 0, this);
+}
+
+void WebAudio::MakeNext(void* self) {
+    auto* audio = static_cast<WebAudio*>(self);
+    for (const std::string& name : sfx::ClipNames())
+        if (!audio->lengths_.count(name)) {
+            audio->Ensure(name);
+            audio->timer_ = emscripten_set_timeout(&WebAudio::MakeNext, 0, audio);
+            return;
+        }
+    audio->makingTheRest_ = false;
+}
+
+// Before the first touch a one-shot is not heard: it need not be made for that.
+void WebAudio::PlayOneShot(const std::string& clip, float volume) {
+    if (JsAudioUnlocked()) Ensure(clip);
+    JsPlay(clip.c_str(), volume, 0, 0);
+}
+
+// A loop starts on the page as soon as its clip is there.
 int WebAudio::StartVoice(const std::string& clip, float volume, bool loop) {
+    if (!loop && JsAudioUnlocked()) Ensure(clip);
     int voice = nextVoice_++;
     JsPlay(clip.c_str(), volume, loop ? 1 : 0, voice);
     return voice;
@@ -68,6 +107,7 @@ int WebAudio::StartVoice(const std::string& clip, float volume, bool loop) {
 void WebAudio::StopVoice(int voice) { JsStop(voice); }
 
 float WebAudio::ClipLength(const std::string& clip) const {
+    Ensure(clip);
     auto it = lengths_.find(clip);
     return it == lengths_.end() ? 0.0f : it->second;
 }
@@ -117,3 +157,8 @@ void ConsoleLogSink::Write(LogLevel level, std::string_view line) {
 void PageEventSink::WriteLine(std::string_view json) { JsEvent(json.data(), static_cast<int>(json.size())); }
 
 }  // namespace clearlot::web
+
+// The page's first touch, click or key made its audio context (pre.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void clearlot_audio_unlocked() {
+    if (clearlot::web::unlockListener) clearlot::web::unlockListener->MakeTheRest();
+}

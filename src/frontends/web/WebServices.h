@@ -15,16 +15,22 @@
 
 namespace clearlot::web {
 
-// Clips are synthesized at start-up (nothing to download) and handed to Web
+// Clips are synthesized in the page (nothing to download) and handed to Web
 // Audio as buffers. The page's audio context is made and resumed by the first
 // touch, click or key, as browsers allow no sound before one; one-shots asked
-// for before that are dropped, loops start when it comes. Lengths are known
-// from the samples either way, so the game's sound guards time out exactly as
-// in the window and headless.
+// for before that are dropped, loops start when it comes. Making every clip
+// takes a phone about a second, so none is made for the first frame: a clip
+// is made when the game first asks for its length or plays it once sound
+// can be heard, and the rest (the music among them) one at a time after the
+// first touch. Lengths come from the samples either way, so the game's sound
+// guards time out exactly as in the window and headless.
 class WebAudio final : public IAudio {
 public:
-    // Synthesizes every clip; returns how many.
-    int Synthesize();
+    // Makes the clips that are left once sound can be heard (see clearlot_audio_unlocked).
+    WebAudio();
+    ~WebAudio() override;
+    WebAudio(const WebAudio&) = delete;
+    WebAudio& operator=(const WebAudio&) = delete;
 
     void PlayOneShot(const std::string& clip, float volume) override;
     int StartVoice(const std::string& clip, float volume, bool loop) override;
@@ -34,8 +40,17 @@ public:
     // While the page is hidden nothing sounds.
     void SetPageVisible(bool visible);
 
+    // After the page's first touch: the clips not made yet, one a task, so that no frame waits for them all.
+    void MakeTheRest();
+
 private:
-    std::map<std::string, float> lengths_;
+    // Makes `clip` and hands it to the page, once.
+    void Ensure(const std::string& clip) const;
+    static void MakeNext(void* self);
+
+    mutable std::map<std::string, float> lengths_;
+    bool makingTheRest_ = false;
+    long timer_ = 0;
     int nextVoice_ = 1;
 };
 

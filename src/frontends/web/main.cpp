@@ -7,14 +7,18 @@
 // starts it, and the browser's frame callback steps it from then on.
 //
 // Start-up problems end with one line on the page and the console, and the
-// page's exit status 2; nothing is stored then.
+// page's exit status 2; nothing is stored then. The page has no command
+// line, so a line about an option names the address's parameter instead
+// ("?seed=abc: ...").
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
@@ -53,6 +57,11 @@ EM_JS(char*, JsStartError, (), {
 EM_JS(void, JsFail, (const char* line, int status), { Module.clearlotWeb.fail(UTF8ToString(line), status); });
 EM_JS(void, JsStarted, (), { Module.clearlotWeb.started(); });
 EM_JS(int, JsStepsPerFrame, (), { return Module.clearlotWeb.stepsPerFrame; });
+// ?taps= as the address gave it.
+EM_JS(char*, JsTapsName, (), {
+    var n = Module.clearlotWeb.tapsName;
+    return n === null || n === undefined ? 0 : Module.clearlotWeb.newString(n);
+});
 
 // What the page keeps for the whole visit: the frame callback outlives main.
 struct Game {
@@ -71,8 +80,17 @@ struct Game {
 };
 Game* game = nullptr;
 
+// The options the page's address stands for, as the command line's lines name them.
+std::string InPageTerms(const std::string& line) {
+    static constexpr std::pair<const char*, const char*> kParameters[] = {
+        {"--seed ", "?seed="}, {"--scene ", "?scene="}, {"--until ", "?until="}, {"--analytics-url ", "?analytics="}};
+    for (auto [option, parameter] : kParameters)
+        if (line.rfind(option, 0) == 0) return parameter + line.substr(std::strlen(option));
+    return line;
+}
+
 int Fail(const std::string& line, int status = kBadInput) {
-    JsFail(("clearlot: " + line).c_str(), status);
+    JsFail(("clearlot: " + InPageTerms(line)).c_str(), status);
     return status;
 }
 
@@ -91,7 +109,16 @@ int main(int argc, char** argv) {
     TapScriptResult taps;
     if (options.tapsPath) {
         taps = ReadTapScript(*options.tapsPath);
-        if (!taps.ok()) return Fail(taps.error);
+        if (!taps.ok()) {
+            // The file's place in the page's folder means nothing to whoever wrote the address.
+            std::string error = taps.error;
+            if (char* name = JsTapsName()) {
+                if (error.rfind(*options.tapsPath, 0) == 0)
+                    error = "?taps=" + std::string(name) + error.substr(options.tapsPath->size());
+                std::free(name);
+            }
+            return Fail(error);
+        }
     }
 
     std::string analyticsUrl = options.analyticsUrl ? *options.analyticsUrl : CLEARLOT_WEB_ANALYTICS_URL;

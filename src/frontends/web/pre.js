@@ -13,10 +13,14 @@
   page.haptics = { pulses: 0, lastMs: 0 };
   page.persisted = 0;
   page.visible = !document.hidden;
+  // False when this browser keeps nothing between visits (no IndexedDB, or it refused).
+  page.saving = true;
+  page.notices = [];
 
   // ?seed=7&scene=3&taps=level3.txt&until=20&events: the native options of the
   // same names; ?analytics=URL is --analytics-url (checked as natively: https,
-  // or plain http to this machine only).
+  // or plain http to this machine only). The game's lines about them are
+  // given back in the address's terms (main.cpp).
   var params = new URLSearchParams(location.search);
   var args = ['--prefs', '/prefs/prefs.json'];
   ['seed', 'scene', 'until'].forEach(function (key) {
@@ -37,7 +41,7 @@
   var fixed = params.get('stepsPerFrame');
   if (fixed !== null) {
     if (/^[0-9]+$/.test(fixed) && Number(fixed) >= 1 && Number(fixed) <= 1200) web.stepsPerFrame = Number(fixed);
-    else web.startError = 'stepsPerFrame ' + fixed + ': not a whole number from 1 to 1200';
+    else web.startError = '?stepsPerFrame=' + fixed + ': not a whole number from 1 to 1200';
   }
   // ?safeInsets=top,right,bottom,left: a safe area in CSS pixels in place of
   // the screen's own, for trying a notched phone's layout on any browser.
@@ -47,7 +51,7 @@
     var parts = insetsParam.split(',');
     var ok = parts.length === 4 && parts.every(function (v) { return /^[0-9]+(\.[0-9]+)?$/.test(v.trim()); });
     if (ok) insetsOverride = { top: +parts[0], right: +parts[1], bottom: +parts[2], left: +parts[3] };
-    else web.startError = 'safeInsets ' + insetsParam + ': expected four CSS pixel sizes, top,right,bottom,left';
+    else web.startError = '?safeInsets=' + insetsParam + ': expected four CSS pixel sizes, top,right,bottom,left';
   }
   if (tapsName !== null) {
     var tapsUrl = null;
@@ -56,25 +60,55 @@
     } catch (e) {}
     // Only a file served beside the page: no other site's, no other scheme's.
     if (!tapsUrl || tapsUrl.origin !== location.origin) {
-      web.startError = 'taps ' + tapsName + ': only a file beside the page can be read';
+      web.startError = '?taps=' + tapsName + ': only a file beside the page can be read';
     } else {
       tapsPath = '/input/' + (tapsUrl.pathname.split('/').pop() || 'taps.txt');
       args.push('--taps', tapsPath);
     }
   }
+  web.tapsName = tapsName;
   Module.arguments = args;
   Module.clearlotWeb = web;
 
+  // Once a visit: a line over the game for a moment, and the console.
+  web.notice = function (line) {
+    if (page.notices.indexOf(line) >= 0) return;
+    page.notices.push(line);
+    console.warn('clearlot: ' + line);
+    if (page.onnotice) page.onnotice(line);
+  };
+  var noSaving = 'This browser keeps no saved games: playing on without saving.';
+  function withoutSaving(why) {
+    page.saving = false;
+    console.warn('clearlot: progress cannot be kept in this browser (' + why + ')');
+    web.notice(noSaving);
+  }
+  // Reading the property may throw where storage is forbidden, as well as give nothing.
+  function hasIndexedDb() {
+    try {
+      return typeof indexedDB !== 'undefined' && indexedDB !== null && typeof indexedDB.open === 'function';
+    } catch (e) {
+      return false;
+    }
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
-    // Progress lives in IndexedDB; it must be back in the folder before the game reads it.
+    // Progress lives in IndexedDB; it must be back in the folder before the
+    // game reads it. Without IndexedDB the folder is memory only: the game
+    // plays, and nothing is kept.
     FS.mkdir('/prefs');
-    FS.mount(IDBFS, {}, '/prefs');
-    addRunDependency('clearlot-prefs');
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('clearlot: progress cannot be kept in this browser (IndexedDB: ' + err + ')');
-      removeRunDependency('clearlot-prefs');
-    });
+    if (!hasIndexedDb()) {
+      FS.mount(MEMFS, {}, '/prefs');
+      withoutSaving('it has no IndexedDB');
+    } else {
+      FS.mount(IDBFS, {}, '/prefs');
+      addRunDependency('clearlot-prefs');
+      FS.syncfs(true, function (err) {
+        if (err) withoutSaving('IndexedDB: ' + err);
+        removeRunDependency('clearlot-prefs');
+      });
+    }
     if (tapsPath) {
       FS.mkdir('/input');
       addRunDependency('clearlot-taps');
@@ -87,7 +121,7 @@
           FS.writeFile(tapsPath, text);
         })
         .catch(function (e) {
-          web.startError = 'taps ' + tapsName + ': cannot fetch it (' + e.message + ')';
+          web.startError = '?taps=' + tapsName + ': cannot fetch it (' + e.message + ')';
         })
         .finally(function () {
           removeRunDependency('clearlot-taps');
@@ -98,6 +132,7 @@
   // Each store is handed on to IndexedDB at once; stores that come while one
   // is on its way are written together right after it.
   web.persist = function () {
+    if (!page.saving) return;
     if (web.syncing) {
       web.syncAgain = true;
       return;
@@ -163,10 +198,17 @@
   };
 
   // One analytics post (see FetchUploader); the answer goes back to the game.
+  // `keepalive`: the page is being hidden or closed, and the post must get
+  // out even if the page ends first (browsers allow 64 KiB of such posts).
   page.analyticsPosts = 0;
-  web.post = function (id, url, body, timeoutMs) {
+  page.analyticsAnswers = 0;
+  page.keepalivePosts = 0;
+  web.post = function (id, url, body, timeoutMs, keepalive) {
     page.analyticsPosts++;
+    keepalive = keepalive && body.length <= 60000;
+    if (keepalive) page.keepalivePosts++;
     var answer = function (ok, why) {
+      page.analyticsAnswers++;
       var text = web.newString(why);
       Module._clearlot_analytics_answered(id, ok ? 1 : 0, text);
       Module._free(text);
@@ -184,6 +226,7 @@
       redirect: 'error',
       referrerPolicy: 'no-referrer',
       cache: 'no-store',
+      keepalive: keepalive,
       signal: abort ? abort.signal : undefined,
     })
       .then(function (r) {
@@ -315,6 +358,11 @@
       var channel = buffer.getChannelData(0);
       for (var i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
       audio.buffers[name] = buffer;
+      // A loop that was asked for before its clip was made starts now.
+      if (audio.ctx)
+        audio.voices.forEach(function (entry) {
+          if (entry.name === name && entry.loop && !entry.source) entry.source = audio.start(name, entry.volume, true);
+        });
     };
     audio.start = function (name, volume, loop) {
       var buffer = audio.buffers[name];
@@ -360,6 +408,8 @@
           if (entry.loop) entry.source = audio.start(entry.name, entry.volume, true);
           else audio.voices.delete(voice);
         });
+        // The clips not made yet (the game makes them one at a time).
+        if (runtimeInitialized) Module._clearlot_audio_unlocked();
       }
       if (audio.visible && audio.ctx.state !== 'running') audio.ctx.resume().catch(function () {});
     };
