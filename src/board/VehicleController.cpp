@@ -51,9 +51,14 @@ void VehicleController::ResolveHolder(MaterialHolderRef& ref, const char* field)
         return;
     }
     std::string error;
-    ref.holder = MaterialHolder::Load(engine().assets(), ref.path, &error);
-    if (!ref.holder)
-        engine().log().Error("VehicleController \"" + object().Path() + "\": field \"" + field + "\": " + error);
+    bool missing = false;
+    ref.holder = MaterialHolder::Load(engine().assets(), ref.path, &error, &missing);
+    if (ref.holder) return;
+    std::string line = "VehicleController \"" + object().Path() + "\": field \"" + field + "\": " + error;
+    // A material list that is there but broken is a broken content file and
+    // stops a start as a broken scene does; a missing one leaves the look as it is.
+    if (missing) engine().log().Error(line);
+    else engine().ReportContentFault(line);
 }
 
 void VehicleController::OnCreate() {
