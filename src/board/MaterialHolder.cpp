@@ -71,6 +71,8 @@ MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& pa
     if (!assets) return fail("no asset source to read the material holder from");
     auto text = assets->ReadText(path);
     if (!text) {
+        std::string problem = assets->ReadProblem();
+        if (!problem.empty()) return fail(problem);
         if (missing) *missing = true;
         return fail("not found");
     }

@@ -317,7 +317,8 @@ bool Engine::LoadBuildList(std::string* error) {
     }
     auto text = assets_->ReadText("build.json");
     if (!text) {
-        if (error) *error = "build.json: not found";
+        std::string problem = assets_->ReadProblem();
+        if (error) *error = problem.empty() ? "build.json: not found" : problem;
         return false;
     }
     nlohmann::json doc;
@@ -354,7 +355,8 @@ bool Engine::LoadSceneNow(int index, std::string* error) {
     const std::string& path = buildList_[index];
     auto text = assets_ ? assets_->ReadText(path) : std::nullopt;
     if (!text) {
-        if (error) *error = path + ": scene file not found";
+        std::string problem = assets_ ? assets_->ReadProblem() : std::string();
+        if (error) *error = problem.empty() ? path + ": scene file not found" : problem;
         return false;
     }
     return LoadSceneFromText(*text, path, error, index);

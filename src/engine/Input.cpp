@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/Handle.h"
+#include "core/MessageText.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
@@ -122,16 +123,16 @@ void Input::HandleScriptedTap(const std::string& target) {
         EmitTap(engine_, target);
         SceneObject* o = engine_.FindObject(name);
         if (!o) {
-            engine_.log().Error("tap " + target + ": no active object named \"" + name + "\"");
+            engine_.log().Error("tap " + Echo(target) + ": no active object named \"" + Echo(name) + "\"");
             return;
         }
         Button* b = ButtonAtOrAbove(*o);
         if (!b)
-            engine_.log().Error("tap " + target + ": \"" + o->Path() + "\" has no Button");
+            engine_.log().Error("tap " + Echo(target) + ": \"" + o->Path() + "\" has no Button");
         else if (!b->isActiveAndEnabled())
-            engine_.log().Error("tap " + target + ": the Button on \"" + b->object().Path() + "\" is switched off");
+            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() + "\" is switched off");
         else if (!b->interactable)
-            engine_.log().Error("tap " + target + ": the Button on \"" + b->object().Path() + "\" is not interactable");
+            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() + "\" is not interactable");
         else
             b->Click();
         return;
@@ -140,7 +141,7 @@ void Input::HandleScriptedTap(const std::string& target) {
     EmitTap(engine_, target);
     SceneObject* o = engine_.FindObject(target);
     if (!o) {
-        engine_.log().Error("tap " + target + ": no active object by that name or path");
+        engine_.log().Error("tap " + Echo(target) + ": no active object by that name or path");
         return;
     }
     DeliverToObject(*o);

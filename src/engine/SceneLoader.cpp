@@ -502,7 +502,8 @@ private:
         if (!assets) {
             f.problem = "no asset source to read prefabs from";
         } else if (!text) {
-            f.problem = "not found";
+            f.problem = assets->ReadProblem();
+            if (f.problem.empty()) f.problem = "not found";
         } else {
             try {
                 f.doc = ParseJsonText(*text);
