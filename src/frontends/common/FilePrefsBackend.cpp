@@ -1,5 +1,7 @@
 #include "frontends/common/FilePrefsBackend.h"
 
+#include "frontends/common/CappedFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,6 +237,13 @@ std::optional<std::string> FilePrefsBackend::Load() {
         return std::string();
     }
     std::string snapshot;
+    // Checked before a byte is read: a folder, a device or a FIFO named as
+    // the preference file, or one past its cap, is no store of this program.
+    if (std::string why = CheckCappedDescriptor(fd, file_caps::kPrefs, nullptr); !why.empty()) {
+        lastError_ = path_.string() + ": " + why;
+        ::close(fd);
+        return std::string();
+    }
     if (!ReadAll(fd, snapshot)) {
         Fail("cannot read", errno);
         ::close(fd);
@@ -254,9 +263,20 @@ std::optional<std::string> FilePrefsBackend::Load() {
     if (log < 0) return snapshot;
     std::string bytes;
     std::optional<ParsedHeader> header;
-    if (ReadAll(log, bytes) && bytes.size() == kLogBytes) header = ReadHeader(bytes);
+    // Never larger than kLogBytes: anything else is not read.
+    bool readable = CheckCappedDescriptor(log, kLogBytes, nullptr).empty() && ReadAll(log, bytes);
+    if (readable && bytes.size() == kLogBytes) header = ReadHeader(bytes);
     if (!header || header->baseLength != snapshot.size() || header->baseCheck != Fnv(snapshot)) {
         ::close(log);
+        // What a kill can leave is started again by the next write: a log of
+        // the snapshot before, a header half written, zeros of a log being
+        // started. Anything else (larger than a log, a file that does not
+        // begin as one) is no log of this program: kept aside, said once.
+        bool started = readable && (bytes.size() == kLogBytes
+                                        ? bytes.compare(0, sizeof kLogMagic, kLogMagic, sizeof kLogMagic) == 0 ||
+                                              bytes.find_first_not_of('\0') >= sizeof kLogMagic
+                                        : bytes.find_first_not_of('\0') == std::string::npos);
+        if (!started && writable) SetAsideLog();
         return snapshot;
     }
 
@@ -383,6 +403,14 @@ bool FilePrefsBackend::StoreSnapshot(const std::string& bytes) {
     }
     SyncFolder(folder);
     return true;
+}
+
+void FilePrefsBackend::SetAsideLog() {
+    const std::string log = logPath().string();
+    const std::string aside = log + ".unreadable";
+    bool kept = ::rename(log.c_str(), aside.c_str()) == 0;
+    loadNote_ = "Preference log " + log + ": not a log of this program; " +
+                (kept ? "set aside as " + aside : std::string("left as it is and started again at the next write"));
 }
 
 std::string FilePrefsBackend::SetAside() {
