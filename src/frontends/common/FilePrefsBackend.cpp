@@ -230,7 +230,8 @@ std::string FilePrefsBackend::TakeLoadNote() { return std::exchange(loadNote_, s
 std::optional<std::string> FilePrefsBackend::Load() {
     CloseLog();
     loadNote_.clear();
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put where the store was is refused, not waited on.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         Fail("cannot open", errno);
@@ -255,10 +256,10 @@ std::optional<std::string> FilePrefsBackend::Load() {
     // Without a log that extends this snapshot the snapshot is the store; the
     // next write then starts a log on it.
     bool writable = true;
-    int log = ::open(logPath().c_str(), O_RDWR | O_CLOEXEC);
+    int log = ::open(logPath().c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (log < 0 && (errno == EACCES || errno == EROFS)) {
         writable = false;
-        log = ::open(logPath().c_str(), O_RDONLY | O_CLOEXEC);
+        log = ::open(logPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
     if (log < 0) return snapshot;
     std::string bytes;
