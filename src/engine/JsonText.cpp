@@ -41,6 +41,14 @@ bool ReadNumber(const char* s, std::size_t n, Json& out) {
         }
     }
     double d = 0;
+#if defined(__EMSCRIPTEN__)
+    // The browser build's C++ library has no from_chars for doubles; its C
+    // library's strtod rounds correctly as well (and no locale is ever set).
+    const std::string text(s, n);
+    char* stop = nullptr;
+    d = std::strtod(text.c_str(), &stop);
+    if (stop != text.c_str() + n || !std::isfinite(d)) return false;
+#else
     auto r = std::from_chars(s, end, d);
     if (r.ec == std::errc::result_out_of_range) {
         // Past the range either way: below the least double it is a zero (or
@@ -50,6 +58,7 @@ bool ReadNumber(const char* s, std::size_t n, Json& out) {
     } else if (r.ec != std::errc() || r.ptr != end) {
         return false;
     }
+#endif
     out = d;
     return true;
 }
