@@ -403,7 +403,7 @@ TEST_F(AnalyticsQueueTest, OpenReadsNothingAndTheFileIsReadWhenItsRecordsAreNeed
     EXPECT_EQ(q.dropped(), 1u);
     // The damaged file is kept whole beside the queue, and said once.
     std::string note = q.TakeNote();
-    EXPECT_NE(note.find("1 line that are no record"), std::string::npos) << note;
+    EXPECT_NE(note.find("1 line that is no record"), std::string::npos) << note;
     EXPECT_NE(note.find("set aside as " + path_ + ".unreadable"), std::string::npos) << note;
     EXPECT_EQ(ReadFile(path_ + ".unreadable"), text);
     EXPECT_EQ(q.TakeNote(), "");
