@@ -10,6 +10,8 @@
 #                                         what ctest runs: RUNS inputs, fixed seed
 #
 # Kinds: level_file scene prefab materials build_list prefs taps command_line.
+# CLEARLOT_FUZZ_FORK=N runs each target in libFuzzer's fork mode on N worker
+# processes (at most 4 on the shared machine); a crash then ends only its worker.
 # A crash found becomes a fixture of a regular test; rerun one input with
 # build-asan/tests/fuzz/clearlot_fuzz_KIND FILE.
 set -uo pipefail
@@ -45,8 +47,10 @@ for kind in "${kinds[@]}"; do
   crashes="$build/fuzz/crashes"
   mkdir -p "$corpus" "$crashes"
   echo "=== fuzz $kind for $seconds s"
+  fork=()
+  if [[ -n "${CLEARLOT_FUZZ_FORK:-}" ]]; then fork=(-fork="$CLEARLOT_FUZZ_FORK" -ignore_crashes=1); fi
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" "$binary" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/$kind-" "$corpus" "$build/fuzz/seeds/$kind" ||
-    status=1
+    -rss_limit_mb=4096 -print_final_stats=1 "${fork[@]}" -artifact_prefix="$crashes/$kind-" "$corpus" \
+    "$build/fuzz/seeds/$kind" || status=1
 done
 exit $status

@@ -47,7 +47,7 @@ constexpr int kNoWindow = 4;
 
 // Names from files and arguments reach these lines; escaped, none can start a line of its own.
 int Fail(const std::string& line) {
-    std::fprintf(stderr, "clearlot: %s\n", clearlot::EscapeControlCharacters(line).c_str());
+    std::fprintf(stderr, "clearlot: %s\n", clearlot::MessageLine(line, false).c_str());
     return kBadInput;
 }
 
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         std::string windowError;
         window = OpenWindow(options, assetDir, &windowError);
         if (!window) {
-            std::fprintf(stderr, "clearlot: %s\n", EscapeControlCharacters(windowError).c_str());
+            std::fprintf(stderr, "clearlot: %s\n", MessageLine(windowError, false).c_str());
             return kNoWindow;
         }
     }

@@ -317,16 +317,18 @@ bool Engine::LoadBuildList(std::string* error) {
     }
     auto text = assets_->ReadText("build.json");
     if (!text) {
-        if (error) *error = "build.json: not found";
+        std::string problem = assets_->ReadProblem();
+        if (error) *error = problem.empty() ? "build.json: not found" : problem;
         return false;
     }
     nlohmann::json doc;
     try {
         doc = ParseJsonText(*text);
-    } catch (const nlohmann::json::exception&) {
-        doc = nlohmann::json::value_t::discarded;
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = "build.json: " + JsonErrorReason(e);
+        return false;
     }
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         if (error) *error = "build.json: expected {\"scenes\": [file, ...]}";
         return false;
     }
@@ -353,7 +355,8 @@ bool Engine::LoadSceneNow(int index, std::string* error) {
     const std::string& path = buildList_[index];
     auto text = assets_ ? assets_->ReadText(path) : std::nullopt;
     if (!text) {
-        if (error) *error = path + ": scene file not found";
+        std::string problem = assets_ ? assets_->ReadProblem() : std::string();
+        if (error) *error = problem.empty() ? path + ": scene file not found" : problem;
         return false;
     }
     return LoadSceneFromText(*text, path, error, index);
@@ -365,11 +368,8 @@ bool ParseScene(const std::string& text, const std::string& label, nlohmann::jso
     try {
         doc = ParseJsonText(text);
         return true;
-    } catch (const nlohmann::json::parse_error& e) {
-        if (error) *error = label + ": not valid JSON (byte " + std::to_string(e.byte) + ")";
-    } catch (const nlohmann::json::exception&) {
-        // The reader's only other complaint: a number beyond the range of a double.
-        if (error) *error = label + ": not valid JSON (a number out of range)";
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = label + ": " + JsonErrorReason(e);
     }
     return false;
 }
@@ -441,13 +441,26 @@ bool Engine::LoadSceneFromText(const std::string& text, const std::string& label
         sceneRoot_->AdoptChild(std::move(t));
     }
     for (SceneObject* t : order) t->ForEachInHierarchy([](SceneObject& o) { o.deferred_ = false; });
+    contentFault_.clear();
+    creatingScene_ = true;
     for (SceneObject* t : order)
         if (t->IsAlive() && t->activeSelf_) CreateSubtree(*t);
+    creatingScene_ = false;
     EventLog::Fields fields{{"index", index}};
     if (sceneLoadedFields) sceneLoadedFields(index, fields);
     events_->Emit("scene_loaded", fields);
     if (onSceneLoaded) onSceneLoaded(index);
-    return true;
+    if (contentFault_.empty()) return true;
+    if (error) *error = contentFault_;
+    return false;
+}
+
+void Engine::ReportContentFault(const std::string& line) {
+    if (!creatingScene_) {
+        log_->Error(line);
+    } else if (contentFault_.empty()) {
+        contentFault_ = line;
+    }
 }
 
 // --- routines and delayed calls -----------------------------------------------

@@ -166,6 +166,11 @@ public:
     // returns false with a one-line error naming the file, object and field,
     // and keeps the scene that was there (the new one is built aside first).
     bool LoadSceneNow(int index, std::string* error = nullptr);
+    // A content file that a component reads while it is created (a material
+    // list) is broken: during a scene load this fails the load with `line`
+    // (the scene is in place, but a start stops there, as it does for a
+    // broken scene file); at any other time the line is logged as an error.
+    void ReportContentFault(const std::string& line);
     // Loads scene text directly (tests and tools); `label` names it in errors.
     bool LoadSceneFromText(const std::string& text, const std::string& label, std::string* error = nullptr,
                            int index = -1);
@@ -311,6 +316,8 @@ private:
     std::vector<Component*> frameList_;
     std::uint64_t structureVersion_ = 1;
     bool sceneFromImage_ = false;
+    bool creatingScene_ = false;
+    std::string contentFault_;  // the first reported while creatingScene_
     std::unique_ptr<SceneObject> MakeSceneContainer();
     std::uint64_t placementChanges_ = 0;
     bool frameListDirty_ = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Handle.h"
+#include "core/MessageText.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/EventLog.h"
@@ -142,7 +143,7 @@ void Input::HandleScreenTap(float x, float y) {
 void Input::Blocked(const std::string& target, const Reached& r) {
     std::string by = r.ui ? UiName(*r.ui) : r.world ? r.world->Path() : "none";
     engine_.events().Emit("tap_blocked", {{"target", target}, {"by", by}});
-    engine_.log().Warning("tap " + target + ": a finger there reaches " + by);
+    engine_.log().Warning("tap " + Echo(target) + ": a finger there reaches " + by);
     if (r.ui) {
         DeliverToUI(*r.ui);
         return;
@@ -157,16 +158,16 @@ void Input::HandleScriptedTap(const std::string& target) {
         EmitTap(engine_, target);
         SceneObject* o = engine_.FindObject(name);
         if (!o) {
-            engine_.log().Error("tap " + target + ": no active object named \"" + name + "\"");
+            engine_.log().Error("tap " + Echo(target) + ": no active object named \"" + Echo(name) + "\"");
             return;
         }
         Button* b = ButtonAtOrAbove(*o);
         if (!b) {
-            engine_.log().Error("tap " + target + ": \"" + o->Path() + "\" has no Button");
+            engine_.log().Error("tap " + Echo(target) + ": \"" + o->Path() + "\" has no Button");
         } else if (!b->isActiveAndEnabled()) {
-            engine_.log().Error("tap " + target + ": the Button on \"" + b->object().Path() + "\" is switched off");
+            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() + "\" is switched off");
         } else if (!b->interactable) {
-            engine_.log().Error("tap " + target + ": the Button on \"" + b->object().Path() + "\" is not interactable");
+            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() + "\" is not interactable");
         } else if (UIRect* rect = b->object().GetComponent<UIRect>()) {
             // Pressed where a finger would press it, so whatever lies over it takes the tap instead.
             Reached r = ReachAt(Centre(rect->ScreenRect()));
@@ -184,7 +185,7 @@ void Input::HandleScriptedTap(const std::string& target) {
     SceneObject* o = engine_.FindObject(target);
     if (!o) {
         TapScope scope(handlingTap_, tapOverUI_, false);
-        engine_.log().Error("tap " + target + ": no active object by that name or path");
+        engine_.log().Error("tap " + Echo(target) + ": no active object by that name or path");
         return;
     }
     // Aimed at the object's collider through the camera, as a finger is: UI

@@ -502,16 +502,15 @@ private:
         if (!assets) {
             f.problem = "no asset source to read prefabs from";
         } else if (!text) {
-            f.problem = "not found";
+            f.problem = assets->ReadProblem();
+            if (f.problem.empty()) f.problem = "not found";
         } else {
             try {
                 f.doc = ParseJsonText(*text);
                 if (f.doc.is_object()) f.ok = true;
                 else f.problem = "expected one object entry at the top";
-            } catch (const Json::parse_error& e) {
-                f.problem = "not valid JSON (byte " + std::to_string(e.byte) + ")";
-            } catch (const Json::exception&) {
-                f.problem = "not valid JSON (a number out of range)";
+            } catch (const Json::exception& e) {
+                f.problem = JsonErrorReason(e);
             }
         }
         return cache_.emplace(path, std::move(f)).first->second;

@@ -2,6 +2,8 @@
 
 #include "engine/Services.h"
 
+#include "core/MessageText.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -59,7 +61,7 @@ void FixedStepRunner::StepOnce() {
     while (nextTap_ < taps_.size() && taps_[nextTap_].seconds <= reached) {
         const ScriptedTap& tap = taps_[nextTap_++];
         if (!engine_.input().QueueScriptedTap(tap.target))
-            engine_.log().Error("taps line " + std::to_string(tap.line) + ": target \"" + tap.target +
+            engine_.log().Error("taps line " + std::to_string(tap.line) + ": target \"" + Echo(tap.target) +
                                 "\" is not a tap target");
     }
     engine_.Step(Engine::kFixedStep);

@@ -14,6 +14,10 @@ public:
     virtual ~IAssetSource() = default;
     // The text of an asset by its path relative to the asset root ("scenes/launch.json").
     virtual std::optional<std::string> ReadText(const std::string& path) = 0;
+    // Why the last ReadText gave nothing for a file that is there but cannot
+    // be used (larger than its cap, not a regular file), in one line naming
+    // it; empty when the file is simply missing or the source cannot tell.
+    virtual std::string ReadProblem() const { return {}; }
     // A number that is different whenever the asset's bytes may differ from
     // when this number was given out; 0 when the source cannot vouch for that.
     // Lets a check of what was read before skip reading it again.

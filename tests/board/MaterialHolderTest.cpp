@@ -103,3 +103,34 @@ TEST(MaterialHolder, ALevelNamingAMissingHolderStillLoadsAndLogsIt) {
 }
 
 }  // namespace
+
+namespace clearlot {
+namespace {
+
+// A holder file that is there but broken fails the load with one line, as a
+// broken scene does; a level loaded so later in play still runs without a crash.
+TEST(MaterialHolder, ALevelNamingABrokenHolderFailsItsLoadAndStillRuns) {
+    MaterialHolder::ClearCache();
+    const std::vector<std::string> texts = {"{\"materialsList\": [", "{\"materialsList\": [\"Red_Car\", 1e400]}",
+                                            std::string(100000, '[') + std::string(100000, ']')};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        Level level;
+        level.assets.files["materials/broken.json"] = text;
+        Json doc = LevelDoc(Json::array({Veh("car", "A", 0, 0)}), 4, 0, Json::array(), Json::object(),
+                            {{"VehiclesMaterialHolder", "materials/broken.json"}});
+        std::string error;
+        EXPECT_FALSE(level.engine.LoadSceneFromText(doc.dump(), "generated level", &error));
+        EXPECT_NE(error.find("materials/broken.json: not valid JSON"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        // Not also logged: the load's one line is the whole report.
+        EXPECT_FALSE(level.log.Contains("materials/broken.json")) << level.log.lines.front().second;
+        level.RunFor(2);
+        level.engine.input().QueueScriptedTap("Level/Lot/A");
+        level.RunFor(2);
+        MaterialHolder::ClearCache();
+    }
+}
+
+}  // namespace
+}  // namespace clearlot

@@ -1,8 +1,12 @@
 // The fast JSON reader must give the very document, number kinds included,
-// and the very error, that nlohmann's own reader gives for the same text.
+// and the very error, that nlohmann's own reader gives for the same text;
+// every number exactly as written, and a refusal, never a crash, for a
+// document nested too deep.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +99,75 @@ TEST(JsonTextTest, ReadsEveryShippedJsonFileAsTheGeneralReaderDoes) {
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+// Zeros with huge exponents or long tails came back as garbage (7.7e25 for
+// "0e52") or as "out of range" from the reader's own conversion; every
+// spelling must read as the C library's correctly rounded strtod reads it.
+TEST(JsonTextTest, EveryNumberSpellingReadsAsStrtodReadsIt) {
+    std::vector<std::string> spellings = {
+        "0e43", "0e52", "0E+52", "0e100", "0e308", "0e309", "0e400", "0e99999", "-0e52", "-0e400", "0e-400",
+        "0.0e43", "0.00000000000000000000000", "0.000000000000000000000000000000000000000000000000001e-400",
+        "-0.0000000000000000000000000000", "0.0000000000000000000000000000000000000e308",
+        "1e-400", "-1e-400", "2e-324", "3e-324", "4.9406564584124654e-324", "2.2250738585072011e-308",
+        "2.2250738585072014e-308", "1.7976931348623157e308", "1.7976931348623158e308",
+        "0.1", "0.30000000000000004", "9007199254740993.0", "9007199254740993e0", "1e23", "8.589973e9",
+        "2.4703282292062327e-324", "2.4703282292062328e-324", "123456789012345678901234567890e-10",
+        "1." + std::string(400, '0') + "1", "0." + std::string(400, '0') + "1e400", "1e0000000000000000000001",
+        "7.7e25", "-12.5e-3", "1E2", "5e-1",
+    };
+    for (const std::string& text : spellings) {
+        SCOPED_TRACE(text);
+        double expected = std::strtod(text.c_str(), nullptr);
+        Json doc = ParseJsonText("[" + text + "]");
+        ASSERT_TRUE(doc[0].is_number_float());
+        double got = doc[0].get<double>();
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " != " << expected;
+        // Inside an object too, where the fast reader hands its numbers over from a key.
+        EXPECT_EQ(ParseJsonText("{\"z\":" + text + "}")["z"].get<double>(), expected);
+    }
+    // Beyond a double stays refused, as the general reader refuses it.
+    for (const char* text : {"1e309", "-1e400", "1" "0000000000000000000000000000000000000000e300"})
+        EXPECT_THROW(ParseJsonText(text), Json::out_of_range) << text;
+}
+
+// 100,000 "[" killed the program in the reader's recursion; the limit is
+// exact, the same in the fast and the general reader, and past it the reason
+// names the nesting.
+TEST(JsonTextTest, NestingPastTheLimitIsRefusedWithoutRecursing) {
+    auto nest = [](std::size_t depth, const char* open, const char* close, const std::string& tail = "") {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i) s += open;
+        s += "1";
+        for (std::size_t i = 0; i < depth; ++i) s += close;
+        return s + tail;
+    };
+    const std::string nul("\0", 1);  // sends the text to the general reader
+    for (const std::string& tail : {std::string(), nul}) {
+        SCOPED_TRACE(tail.empty() ? "fast reader" : "general reader");
+        EXPECT_NO_THROW(ParseJsonText(nest(kMaxJsonDepth, "[", "]", tail)));
+        EXPECT_NO_THROW(ParseJsonText(nest(kMaxJsonDepth, "{\"a\":", "}", tail)));
+        for (std::size_t depth : {kMaxJsonDepth + 1, std::size_t{100000}}) {
+            for (auto [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}, std::pair{"[{\"b\":", "}]"}}) {
+                try {
+                    ParseJsonText(nest(depth, open, close, tail));
+                    ADD_FAILURE() << depth << " " << open << " was accepted";
+                } catch (const JsonNestingError& e) {
+                    EXPECT_EQ(JsonErrorReason(e), "not valid JSON (nested more than 512 deep)");
+                }
+            }
+        }
+        // Unclosed: still the nesting, found before the end of the text.
+        EXPECT_THROW(ParseJsonText(std::string(100000, '[') + tail), JsonNestingError);
+    }
+    EXPECT_THROW(ParseJsonTextGeneral(nest(100000, "[", "]")), JsonNestingError);
+    // Errors before the limit is reached keep their own reason.
+    try {
+        ParseJsonText("[[[x" + std::string(100000, '['));
+        ADD_FAILURE();
+    } catch (const Json::exception& e) {
+        EXPECT_EQ(JsonErrorReason(e), "not valid JSON (byte 4)");
+    }
 }
 
 }  // namespace

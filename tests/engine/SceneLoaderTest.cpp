@@ -388,7 +388,8 @@ TEST(SceneLoaderErrors, BrokenDocumentsFailWithOneLineNamingFileObjectAndField) 
     };
     // Objects nested far deeper than any level would be.
     std::string deep = "{\"name\": \"D\"}";
-    for (int i = 0; i < 500; ++i) deep = "{\"name\": \"D\", \"children\": [" + deep + "]}";
+    // (150 objects stay inside the reader's own nesting limit, so the loader's check is the one met.)
+    for (int i = 0; i < 150; ++i) deep = "{\"name\": \"D\", \"children\": [" + deep + "]}";
     cases.push_back({"nesting too deep", "{\"objects\": [" + deep + "]}", {}, "nested deeper than"});
 
     for (auto& c : cases) {

@@ -383,3 +383,123 @@ TEST(UploadBackoff, TwoSecondsDoublingToFiveMinutesAndBackAfterASuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- a start that does not read the queue, and what it sets aside -----------------
+
+// Every start parsed the whole queue (22 ms at 8,561 records). Open reads
+// nothing now: a damaged line is found, and said, only when the records are
+// needed, and the bound holds all the same.
+TEST_F(AnalyticsQueueTest, OpenReadsNothingAndTheFileIsReadWhenItsRecordsAreNeeded) {
+    fs::create_directories(fs::path(path_).parent_path());
+    const std::string text = Record(0) + "\n" + "not a record\n" + Record(1) + "\n";
+    { std::ofstream(path_, std::ios::binary) << text; }
+    AnalyticsQueue q(path_);
+    ASSERT_TRUE(q.Open(nullptr));
+    EXPECT_EQ(q.TakeNote(), "") << "read at Open";
+    EXPECT_TRUE(q.mayHoldRecords());
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q.dropped(), 1u);
+    // The damaged file is kept whole beside the queue, and said once.
+    std::string note = q.TakeNote();
+    EXPECT_NE(note.find("1 line that is no record"), std::string::npos) << note;
+    EXPECT_NE(note.find("set aside as " + path_ + ".unreadable"), std::string::npos) << note;
+    EXPECT_EQ(ReadFile(path_ + ".unreadable"), text);
+    EXPECT_EQ(q.TakeNote(), "");
+    AnalyticsQueue again(path_);
+    ASSERT_TRUE(again.Open(nullptr));
+    EXPECT_EQ(again.size(), 2u);
+    EXPECT_EQ(again.TakeNote(), "") << "the rewritten file has nothing to set aside";
+}
+
+TEST_F(AnalyticsQueueTest, TheBoundHoldsForRecordsAppendedWithoutEverTakingABatch) {
+    for (AnalyticsQueueLimits limits : {AnalyticsQueueLimits{50, 1 << 20}, AnalyticsQueueLimits{10000, 2000}}) {
+        fs::remove_all(dir_);
+        for (int run = 0; run < 4; ++run) {  // four starts, 60 records each
+            AnalyticsQueue q(path_, limits);
+            ASSERT_TRUE(q.Open(nullptr));
+            for (int i = 0; i < 60; ++i) ASSERT_TRUE(q.Append(Record(run * 60 + i, 20)));
+        }
+        AnalyticsQueue q(path_, limits);
+        ASSERT_TRUE(q.Open(nullptr));
+        std::vector<std::string> lines = q.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), limits.maxRecords);
+        EXPECT_LE(q.bytes(), limits.maxBytes);
+        EXPECT_EQ(SeqOf(lines.back()), 239);
+        EXPECT_EQ(SeqOf(lines.front()), 240 - static_cast<int>(lines.size()));  // the newest kept, in order
+        EXPECT_EQ(q.dropped(), 240 - lines.size());
+        // The file itself never holds more than a tenth over the bound.
+        EXPECT_LE(fs::file_size(path_), limits.maxBytes + limits.maxBytes / 10 + 200);
+    }
+}
+
+TEST_F(AnalyticsQueueTest, ALineCutShortByAKillNeverSwallowsTheNextRecord) {
+    fs::create_directories(fs::path(path_).parent_path());
+    { std::ofstream(path_, std::ios::binary) << Record(0) << "\n{\"kind\":\"ev"; }
+    AnalyticsQueue q(path_);
+    ASSERT_TRUE(q.Open(nullptr));
+    ASSERT_TRUE(q.Append(Record(1)));
+    AnalyticsQueue again(path_);
+    ASSERT_TRUE(again.Open(nullptr));
+    std::vector<std::string> lines = again.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(SeqOf(lines[1]), 1);
+    EXPECT_EQ(again.dropped(), 1u);
+}
+
+// Delivery is at least once: a batch sent again after a kill must carry the
+// same ids, so that a collector can drop the copies.
+TEST_F(AnalyticsQueueTest, EveryRecordCarriesAStableIdThatEveryCopyOfItsBatchRepeats) {
+    AnalyticsServiceSetup setup;
+    setup.queuePath = path_;
+    setup.sessionId = "5e55";
+    {
+        QueuedAnalytics service(setup);
+        service.SetPlayerConsent(true);
+        service.SetCollectionEnabled(true);
+        service.LogEvent("level_1started", "level_1started", "started");
+        service.LogEvent("level_1started", "level_1started", "started");
+    }
+    std::vector<std::string> ids;
+    for (int launch = 0; launch < 2; ++launch) {  // the batch never acknowledged: sent again by the next launch
+        setup.sessionId = "launch" + std::to_string(launch);
+        QueuedAnalytics service(setup);
+        service.SetPlayerConsent(true);
+        service.SetCollectionEnabled(true);
+        AnalyticsUpload u = service.NextUpload(100, 1 << 20);
+        ASSERT_EQ(u.batch.lines.size(), 2u);
+        Json body = Json::parse(u.body);
+        std::vector<std::string> seen;
+        for (auto& r : body["resourceLogs"][0]["scopeLogs"][0]["logRecords"])
+            for (auto& a : r["attributes"])
+                if (a["key"] == "log.record.uid") seen.push_back(a["value"]["stringValue"]);
+        EXPECT_EQ(seen, (std::vector<std::string>{"5e55-0", "5e55-1"}));
+        if (launch == 0) ids = seen;
+        else EXPECT_EQ(seen, ids);
+    }
+}
+
+TEST_F(AnalyticsQueueTest, UnreadableUserPropertiesAreSetAsideAndSaidOnce) {
+    AnalyticsServiceSetup setup;
+    setup.queuePath = path_;
+    setup.propertiesPath = (dir_ / "data" / "analytics-properties.json").string();
+    setup.log = &testing_log_;
+    fs::create_directories(dir_ / "data");
+    { std::ofstream(setup.propertiesPath) << "{\"a\": 1, garbage"; }
+    {
+        QueuedAnalytics service(setup);
+        service.SetPlayerConsent(true);
+        service.SetUserProperty("k", "v");
+    }
+    EXPECT_TRUE(testing_log_.Contains("set aside as " + setup.propertiesPath + ".unreadable"));
+    EXPECT_EQ(ReadFile(setup.propertiesPath + ".unreadable"), "{\"a\": 1, garbage");
+    testing_log_.lines.clear();
+    QueuedAnalytics service(setup);
+    service.SetPlayerConsent(true);
+    service.SetUserProperty("k", "w");
+    EXPECT_TRUE(testing_log_.lines.empty()) << testing_log_.lines[0].second;
+}
+
+}  // namespace

@@ -432,3 +432,33 @@ TEST_F(PrefsLog, ASetAsideStoreTakesItsLogAlong) {
     SaveCounts(2, 10);
     EXPECT_EQ(LoadedCount(), 11);
 }
+
+// A garbage log beside the store was replaced at the next write without a
+// word; what a kill can leave (tested above) still passes in silence.
+TEST_F(PrefsLog, ALogThatIsNoLogIsSetAsideAndSaidOnce) {
+    const std::vector<std::pair<const char*, std::string>> garbage = {
+        {"text", "this is no log"},
+        {"a log's size of text", std::string(FilePrefsBackend::kLogBytes, 'x')},
+        {"larger than a log", std::string(FilePrefsBackend::kLogBytes + 1, '\0')},
+    };
+    for (const auto& [what, bytes] : garbage) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir_);
+        {
+            FilePrefsBackend backend(file_);
+            Prefs prefs;
+            prefs.Attach(&backend, nullptr);
+            prefs.SetInt("n", 5);
+            prefs.Save();
+        }
+        WriteFile(log_, bytes);
+        std::vector<std::string> lines;
+        EXPECT_EQ(LoadedCount(&lines), 5);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("set aside as " + log_.string() + ".unreadable"), std::string::npos) << lines[0];
+        EXPECT_EQ(ReadFile(log_.string() + ".unreadable"), bytes);
+        lines.clear();
+        EXPECT_EQ(LoadedCount(&lines), 5);
+        EXPECT_TRUE(lines.empty()) << lines[0];
+    }
+}

@@ -102,17 +102,27 @@ TEST(PrefsKill, AKilledRunAlwaysLeavesAFileThatLoadsAndKeepsItsProgress) {
     std::mt19937 rng(16);
     std::uniform_real_distribution<double> share(0.3, 1.1);
     int level = 1, killed = 0, advanced = 0;
+    // The measured time is only a guess at the next run's: under load the two
+    // drift apart, and a guess that runs long lets every run end before its
+    // kill. After each run that ended first the next kill comes twice as
+    // early, so some runs are always killed, however the machine is loaded.
+    double scale = 1.0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", level " + std::to_string(level));
         const int seed = round % 20 + 1;
-        auto delay = static_cast<long long>(share(rng) * static_cast<double>(runTime(level, seed)));
+        auto delay = static_cast<long long>(scale * share(rng) * static_cast<double>(runTime(level, seed)));
         pid_t pid = Launch(args(level, seed, prefs), err);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         ::kill(pid, SIGKILL);
         int status = Wait(pid);
-        if (WIFSIGNALED(status)) ++killed;
-        else ASSERT_EQ(WEXITSTATUS(status), 0) << test_support::ReadAll(err);
+        if (WIFSIGNALED(status)) {
+            ++killed;
+            scale = 1.0;
+        } else {
+            ASSERT_EQ(WEXITSTATUS(status), 0) << test_support::ReadAll(err);
+            scale /= 2;
+        }
         // The run found a file that loads: it would have said so otherwise.
         std::string lines = test_support::ReadAll(err);
         ASSERT_EQ(lines.find("unreadable"), std::string::npos) << lines;

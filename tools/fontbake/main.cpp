@@ -3,6 +3,7 @@
 // draws, both faces in one bitmap) at build time, so that the window's start
 // reads it instead of computing it. The file names the fonts it was made
 // from by a fingerprint; the window bakes afresh from any other fonts.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,13 +12,30 @@
 
 #include "render/Font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
+// A font is a regular file of at most 64 MiB (the cap of every binary file
+// the game reads, docs/hardening.md); anything else is refused unread.
 bool Read(const char* path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    constexpr off_t kCap = 64 * 1024 * 1024;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kCap;
+    out.assign(ok ? static_cast<std::size_t>(st.st_size) : 0, 0);
+    std::size_t got = 0;
+    while (ok && got < out.size()) {
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace

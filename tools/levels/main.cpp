@@ -26,6 +26,7 @@
 
 #include "game/FixedStepRunner.h"
 #include "core/Numbers.h"
+#include "frontends/common/CappedFile.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"
@@ -62,6 +63,40 @@ const char* kUsage =
     "                        a level for the target (lot, vehicles, garages, slots, shuffle, win rates asked)\n"
     "common: --assets DIR (default: the built-in asset folder); no LEVEL_FILE: every shipped level\n";
 
+// Error lines on stderr, escaped (an id with a NUL or an escape sequence in
+// it prints whole and harmless) and at most a screenful of them: a level of
+// 10,000 broken vehicles would otherwise bury the first, useful lines.
+constexpr std::size_t kErrorScreenful = 40;
+std::size_t errorsPrinted = 0;
+std::size_t errorsHeld = 0;
+
+void PrintError(const std::string& line) {
+    if (errorsPrinted >= kErrorScreenful) {
+        ++errorsHeld;
+        return;
+    }
+    ++errorsPrinted;
+    std::string text = MessageLine(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// Said once at the end, so that the count is the whole count.
+int WithErrorCount(int rc) {
+    if (errorsHeld > 0)
+        std::fprintf(stderr, "clearlot-levels: %zu more error line%s not shown (the first %zu are above)\n", errorsHeld,
+                     errorsHeld == 1 ? "" : "s", kErrorScreenful);
+    return rc;
+}
+
+// A level file, read no larger than its cap and only from a regular file.
+ParseResult ReadLevel(const std::string& path) {
+    CappedRead file = ReadCappedFile(path, file_caps::kLevel);
+    if (file.bytes) return ParseLevel(*file.bytes, path);
+    ParseResult r;
+    r.errors.push_back(file.error);
+    return r;
+}
+
 struct Args {
     std::string command;
     std::string assets = CLEARLOT_ASSET_DIR;
@@ -76,7 +111,7 @@ struct Args {
 };
 
 int Usage(const std::string& why) {
-    std::fprintf(stderr, "clearlot-levels: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "clearlot-levels: %s\n%s", MessageLine(why).c_str(), kUsage);
     return 2;
 }
 
@@ -91,8 +126,8 @@ std::vector<LevelEntry> Levels(const Args& a) {
 bool ParseAll(const std::vector<LevelEntry>& levels, std::vector<LevelDef>& defs) {
     bool ok = true;
     for (const LevelEntry& e : levels) {
-        ParseResult r = ReadLevelFile(e.file);
-        for (const std::string& err : r.errors) std::fprintf(stderr, "%s\n", err.c_str());
+        ParseResult r = ReadLevel(e.file);
+        for (const std::string& err : r.errors) PrintError(err);
         if (r.ok()) defs.push_back(*r.level);
         else ok = false;
     }
@@ -123,7 +158,7 @@ int Validate(const Args& a) {
         FixedStepRunner runner(1);
         std::string error;
         if (!LoadLevelScene(runner, assets, BuildSceneText(d), d.file, &error) || !ReadModel(runner.engine(), &error)) {
-            std::fprintf(stderr, "%s: %s\n", d.file.c_str(), error.c_str());
+            PrintError(d.file + ": " + error);
             ok = false;
         }
     }
@@ -139,8 +174,8 @@ int Validate(const Args& a) {
 
 int Render(const Args& a) {
     if (a.files.size() != 1 || a.out.empty()) return Usage("render takes one level file and --out FILE.png");
-    ParseResult r = ReadLevelFile(a.files[0]);
-    for (const std::string& err : r.errors) std::fprintf(stderr, "%s\n", err.c_str());
+    ParseResult r = ReadLevel(a.files[0]);
+    for (const std::string& err : r.errors) PrintError(err);
     if (!r.ok()) return 1;
     std::vector<ColorEnum> colors;
     if (a.seed >= 0) {
@@ -177,12 +212,11 @@ std::string Percent(double r) {
 
 int GenerateLevel(const Args& a) {
     if (a.files.size() != 1 || a.seed < 0) return Usage("generate takes --seed S and one target file");
-    std::ifstream in(a.files[0], std::ios::binary);
-    if (!in) return std::fprintf(stderr, "%s: cannot read the target file\n", a.files[0].c_str()), 1;
-    std::stringstream text;
-    text << in.rdbuf();
-    TargetParse t = ParseTarget(text.str(), a.files[0]);
-    for (const std::string& err : t.errors) std::fprintf(stderr, "%s\n", err.c_str());
+    // A target is a few lines; it is held to a level file's cap.
+    CappedRead file = ReadCappedFile(a.files[0], file_caps::kLevel);
+    if (!file.bytes) return PrintError(file.error), 1;
+    TargetParse t = ParseTarget(*file.bytes, a.files[0]);
+    for (const std::string& err : t.errors) PrintError(err);
     if (!t.ok()) return 1;
     OverlayAssets assets(a.assets);
     GenerateOptions options;
@@ -399,7 +433,7 @@ int Solve(const Args& a) {
         waitpid(pid, &st, 0);
         if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) status = 1;
     }
-    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    for (const std::string& e : errors) PrintError(e);
     if (done != total) {
         std::fprintf(stderr, "clearlot-levels: %zu of %zu seeds came back\n", done, total);
         status = 1;
@@ -508,10 +542,10 @@ int main(int argc, char** argv) {
         else if (s.rfind("--", 0) == 0) return Usage("unknown option " + s);
         else a.files.push_back(s);
     }
-    if (a.command == "build") return Build(a);
-    if (a.command == "validate") return Validate(a);
-    if (a.command == "solve") return Solve(a);
-    if (a.command == "render") return Render(a);
-    if (a.command == "generate") return GenerateLevel(a);
+    if (a.command == "build") return WithErrorCount(Build(a));
+    if (a.command == "validate") return WithErrorCount(Validate(a));
+    if (a.command == "solve") return WithErrorCount(Solve(a));
+    if (a.command == "render") return WithErrorCount(Render(a));
+    if (a.command == "generate") return WithErrorCount(GenerateLevel(a));
     return Usage("unknown command \"" + a.command + "\"");
 }

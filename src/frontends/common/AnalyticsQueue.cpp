@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "frontends/common/CappedFile.h"
 
 namespace clearlot {
 
@@ -61,13 +66,57 @@ bool AnalyticsQueue::Open(std::string* error) {
     dropped_ = 0;
     deadLines_ = 0;
     deadBytes_ = 0;
+    appendedUnread_ = 0;
+    fileBytes_ = 0;
+    loaded_ = false;
+    open_ = false;
+    // What an earlier run left is not read here: a start costs the same with
+    // an empty queue and a full one. It is read when a batch is taken, or
+    // once a tenth of the bound has been appended on top of it.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+        fileBytes_ = static_cast<std::size_t>(st.st_size);
+        // A last line without its line break (a kill while it was written)
+        // would swallow the next record: such a file is read at once.
+        if (fileBytes_ > 0 && !EndsWithLineBreak()) {
+            open_ = true;
+            if (!Load()) return failed();
+        }
+    }
+    open_ = true;
+    // Proves the file can be written before anything is promised to it.
+    if (!AppendToFile("")) return failed();
+    return true;
+}
+
+bool AnalyticsQueue::EndsWithLineBreak() const {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char last = 0;
+    bool ok = ::pread(fd, &last, 1, static_cast<off_t>(fileBytes_ - 1)) == 1 && last == '\n';
+    ::close(fd);
+    return ok;
+}
+
+void AnalyticsQueue::EnsureLoaded() const {
+    // Reading the file in changes what is held, not what the queue is.
+    if (!loaded_) const_cast<AnalyticsQueue*>(this)->Load();
+}
+
+bool AnalyticsQueue::Load() {
+    loaded_ = true;
+    appendedUnread_ = 0;
     bool rewrite = false;
-    if (std::filesystem::exists(p, ec)) {
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return fail(std::string("cannot read it: ") + std::strerror(errno));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string text = ss.str();
+    std::size_t unreadable = 0;
+    CappedRead file = ReadCappedFile(path_, file_caps::kAnalytics);
+    if (!file.bytes && !file.missing) {
+        // Too large, or not readable: kept aside whole, and the queue starts again.
+        SetAside(std::nullopt, "it could not be read (" + file.error + ")");
+        rewrite = true;
+    }
+    if (file.bytes) {
+        const std::string& text = *file.bytes;
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
@@ -88,17 +137,32 @@ bool AnalyticsQueue::Open(std::string* error) {
                 lines_.push_back(std::move(line));
             } else {
                 ++dropped_;
+                ++unreadable;
                 rewrite = true;
             }
         }
+        if (unreadable > 0)
+            SetAside(text, std::to_string(unreadable) + (unreadable > 1 ? " lines that are" : " line that is") + " no record");
     }
     Enforce();
     if (deadLines_ > 0) rewrite = true;
-    open_ = true;
-    if (rewrite && !Rewrite()) return failed();
-    // Proves the file can be written before anything is promised to it.
-    if (!AppendToFile("")) return failed();
+    if (rewrite && open_) return Rewrite();
     return true;
+}
+
+void AnalyticsQueue::SetAside(const std::optional<std::string>& text, const std::string& why) {
+    // One copy, the latest: what was found is kept for a person to look at,
+    // and said once, instead of being dropped without a word.
+    std::string aside = path_ + ".unreadable";
+    bool kept = false;
+    if (text) {
+        std::FILE* f = std::fopen(aside.c_str(), "wb");
+        kept = f && std::fwrite(text->data(), 1, text->size(), f) == text->size();
+        if (f) kept = std::fclose(f) == 0 && kept;
+    } else {
+        kept = std::rename(path_.c_str(), aside.c_str()) == 0;
+    }
+    note_ = "analytics queue " + path_ + ": " + why + (kept ? "; set aside as " + aside : "; dropped");
 }
 
 bool AnalyticsQueue::AppendToFile(const std::string& text) {
@@ -113,6 +177,26 @@ bool AnalyticsQueue::AppendToFile(const std::string& text) {
 
 bool AnalyticsQueue::Append(const std::string& line) {
     if (line.empty() || line.find('\n') != std::string::npos) return Fail("a record must be one line");
+    if (!loaded_ && open_) {
+        if (AppendToFile(line + "\n")) {
+            fileBytes_ += line.size() + 1;
+            ++appendedUnread_;
+            // The bound is applied when a tenth of it could have been crossed.
+            if (appendedUnread_ >= std::max<std::size_t>(1, limits_.maxRecords / 10) ||
+                fileBytes_ > limits_.maxBytes + limits_.maxBytes / 10)
+                return Load();
+            return true;
+        }
+        // Not written: read what is there and keep this one in memory.
+        std::string why = lastError_;
+        Load();
+        lines_.push_back(line);
+        bytes_ += line.size() + 1;
+        Enforce();
+        lastError_ = why;
+        return false;
+    }
+    EnsureLoaded();
     lines_.push_back(line);
     bytes_ += line.size() + 1;
     // Written before anything else happens, so that a kill from here on loses nothing of it.
@@ -166,6 +250,7 @@ bool AnalyticsQueue::Rewrite() {
 }
 
 AnalyticsQueue::Batch AnalyticsQueue::Peek(std::size_t maxRecords, std::size_t maxBytes) const {
+    EnsureLoaded();
     Batch b;
     b.firstId = frontId_;
     b.dropped = dropped_;
@@ -180,6 +265,7 @@ AnalyticsQueue::Batch AnalyticsQueue::Peek(std::size_t maxRecords, std::size_t m
 }
 
 bool AnalyticsQueue::Remove(const Batch& delivered) {
+    EnsureLoaded();
     const std::uint64_t end = delivered.firstId + delivered.lines.size();
     // Gone from the front while the batch travelled: dropped by the bound, yet delivered.
     std::uint64_t arrivedAnyway = 0;
@@ -195,6 +281,7 @@ bool AnalyticsQueue::Remove(const Batch& delivered) {
 }
 
 bool AnalyticsQueue::Clear() {
+    EnsureLoaded();
     frontId_ += lines_.size();
     lines_.clear();
     bytes_ = 0;

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -62,18 +64,29 @@ public:
     // Everything goes, the file included.
     bool Clear();
 
-    std::size_t size() const { return lines_.size(); }
-    std::size_t bytes() const { return bytes_; }
-    std::uint64_t dropped() const { return dropped_; }
+    std::size_t size() const { return EnsureLoaded(), lines_.size(); }
+    std::size_t bytes() const { return EnsureLoaded(), bytes_; }
+    std::uint64_t dropped() const { return EnsureLoaded(), dropped_; }
+    // Whether anything may wait to be sent, without reading the file in.
+    bool mayHoldRecords() const { return loaded_ ? !lines_.empty() || dropped_ > 0 : fileBytes_ > 0; }
+    // What was set aside while the file was read, once ("" when nothing was).
+    std::string TakeNote() { return std::exchange(note_, std::string()); }
     const std::string& path() const { return path_; }
     const std::string& lastError() const { return lastError_; }
     // The lines as they are queued, oldest first (for tests and tools).
-    std::vector<std::string> Lines() const { return {lines_.begin(), lines_.end()}; }
+    std::vector<std::string> Lines() const {
+        EnsureLoaded();
+        return {lines_.begin(), lines_.end()};
+    }
 
     // The line that carries the drop count, or nothing for a record.
     static bool IsDropLine(const std::string& line, std::uint64_t* count);
 
 private:
+    bool Load();
+    void EnsureLoaded() const;
+    bool EndsWithLineBreak() const;
+    void SetAside(const std::optional<std::string>& text, const std::string& why);
     void Enforce();
     bool Rewrite();
     bool AppendToFile(const std::string& text);
@@ -89,6 +102,10 @@ private:
     std::size_t deadLines_ = 0;  // dropped by the bound, still at the front of the file
     std::size_t deadBytes_ = 0;
     std::string lastError_;
+    std::string note_;
+    bool loaded_ = true;             // lines_ holds the file; false from Open until it is read
+    std::size_t fileBytes_ = 0;      // the file's size while it is not read
+    std::size_t appendedUnread_ = 0; // records appended to the file while it is not read
 };
 
 }  // namespace clearlot

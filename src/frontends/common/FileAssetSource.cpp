@@ -1,5 +1,7 @@
 #include "frontends/common/FileAssetSource.h"
 
+#include "frontends/common/CappedFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +55,13 @@ std::uint64_t FileAssetSource::Stamp(const std::string& path) {
 }
 
 std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {
+    problem_.clear();
+    std::optional<std::string> text = ReadChecked(path);
+    if (!text && lastError_.find(": no such file") == std::string::npos) problem_ = lastError_;
+    return text;
+}
+
+std::optional<std::string> FileAssetSource::ReadChecked(const std::string& path) {
     lastError_ = CheckRelativePath(path);
     if (!lastError_.empty()) {
         lastError_ = path + ": " + lastError_;
@@ -75,6 +84,11 @@ std::optional<std::string> FileAssetSource::ReadText(const std::string& path) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         lastError_ = full.string() + ": not a file";
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > file_caps::kAsset) {
+        ::close(fd);
+        lastError_ = full.string() + ": larger than its limit of " + DescribeBytes(file_caps::kAsset);
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(st.st_size), '\0');

@@ -22,6 +22,7 @@ public:
     // `settleSeconds` ago gets no stamp: a write in the same tick of the
     // file system's clock could leave its change time as it is.
     std::uint64_t Stamp(const std::string& path) override;
+    std::string ReadProblem() const override { return problem_; }
     double settleSeconds = 2.0;
 
     const std::string& root() const { return root_; }
@@ -31,8 +32,11 @@ public:
     static std::string CheckRelativePath(const std::string& path);
 
 private:
+    std::optional<std::string> ReadChecked(const std::string& path);
+
     std::string root_;
     std::string lastError_;
+    std::string problem_;  // lastError_ when the file is there
 };
 
 }  // namespace clearlot

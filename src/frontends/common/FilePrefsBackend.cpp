@@ -1,5 +1,7 @@
 #include "frontends/common/FilePrefsBackend.h"
 
+#include "frontends/common/CappedFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,13 +230,21 @@ std::string FilePrefsBackend::TakeLoadNote() { return std::exchange(loadNote_, s
 std::optional<std::string> FilePrefsBackend::Load() {
     CloseLog();
     loadNote_.clear();
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put where the store was is refused, not waited on.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         Fail("cannot open", errno);
         return std::string();
     }
     std::string snapshot;
+    // Checked before a byte is read: a folder, a device or a FIFO named as
+    // the preference file, or one past its cap, is no store of this program.
+    if (std::string why = CheckCappedDescriptor(fd, file_caps::kPrefs, nullptr); !why.empty()) {
+        lastError_ = path_.string() + ": " + why;
+        ::close(fd);
+        return std::string();
+    }
     if (!ReadAll(fd, snapshot)) {
         Fail("cannot read", errno);
         ::close(fd);
@@ -246,17 +256,28 @@ std::optional<std::string> FilePrefsBackend::Load() {
     // Without a log that extends this snapshot the snapshot is the store; the
     // next write then starts a log on it.
     bool writable = true;
-    int log = ::open(logPath().c_str(), O_RDWR | O_CLOEXEC);
+    int log = ::open(logPath().c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (log < 0 && (errno == EACCES || errno == EROFS)) {
         writable = false;
-        log = ::open(logPath().c_str(), O_RDONLY | O_CLOEXEC);
+        log = ::open(logPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
     if (log < 0) return snapshot;
     std::string bytes;
     std::optional<ParsedHeader> header;
-    if (ReadAll(log, bytes) && bytes.size() == kLogBytes) header = ReadHeader(bytes);
+    // Never larger than kLogBytes: anything else is not read.
+    bool readable = CheckCappedDescriptor(log, kLogBytes, nullptr).empty() && ReadAll(log, bytes);
+    if (readable && bytes.size() == kLogBytes) header = ReadHeader(bytes);
     if (!header || header->baseLength != snapshot.size() || header->baseCheck != Fnv(snapshot)) {
         ::close(log);
+        // What a kill can leave is started again by the next write: a log of
+        // the snapshot before, a header half written, zeros of a log being
+        // started. Anything else (larger than a log, a file that does not
+        // begin as one) is no log of this program: kept aside, said once.
+        bool started = readable && (bytes.size() == kLogBytes
+                                        ? bytes.compare(0, sizeof kLogMagic, kLogMagic, sizeof kLogMagic) == 0 ||
+                                              bytes.find_first_not_of('\0') >= sizeof kLogMagic
+                                        : bytes.find_first_not_of('\0') == std::string::npos);
+        if (!started && writable) SetAsideLog();
         return snapshot;
     }
 
@@ -383,6 +404,14 @@ bool FilePrefsBackend::StoreSnapshot(const std::string& bytes) {
     }
     SyncFolder(folder);
     return true;
+}
+
+void FilePrefsBackend::SetAsideLog() {
+    const std::string log = logPath().string();
+    const std::string aside = log + ".unreadable";
+    bool kept = ::rename(log.c_str(), aside.c_str()) == 0;
+    loadNote_ = "Preference log " + log + ": not a log of this program; " +
+                (kept ? "set aside as " + aside : std::string("left as it is and started again at the next write"));
 }
 
 std::string FilePrefsBackend::SetAside() {

@@ -70,6 +70,7 @@ public:
     static constexpr std::size_t kRecordFrame = 32;
 
 private:
+    void SetAsideLog();  // a file that is no log, beside the store
     bool Fail(const std::string& what, int err);
     bool StoreSnapshot(const std::string& bytes);
     bool Compact(const std::string& bytes);

@@ -29,6 +29,8 @@ Json LogRecord(const Json& r, std::uint64_t now) {
     Json attrs = Json::array();
     attrs.push_back(Attr("clearlot.kind", Str(kind)));
     attrs.push_back(Attr("session.id", Str(Text(r, "session"))));
+    // The record's own id: the same in every copy a retry sends.
+    attrs.push_back(Attr("log.record.uid", Str(Text(r, "id"))));
     attrs.push_back(Attr("clearlot.sequence", Int(Number(r, "seq"))));
     attrs.push_back(Attr("clearlot.app_version", Str(Text(r, "app_version"))));
     if (kind == "user_property") {

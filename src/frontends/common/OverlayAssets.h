@@ -18,6 +18,7 @@ public:
         if (auto it = files.find(path); it != files.end()) return it->second;
         return disk_.ReadText(path);
     }
+    std::string ReadProblem() const override { return disk_.ReadProblem(); }
     const std::string& root() const { return disk_.root(); }
 
 private:

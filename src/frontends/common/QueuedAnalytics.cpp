@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "frontends/common/CappedFile.h"
 #include "frontends/common/OtlpLogs.h"
 
 namespace clearlot {
@@ -57,18 +57,32 @@ bool QueuedAnalytics::EnsureOpen() {
         Warn(error + "; analytics records are kept in memory only");
         return false;
     }
-    if (!setup_.propertiesPath.empty()) {
-        std::ifstream in(setup_.propertiesPath, std::ios::binary);
-        if (in) {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            Json j = Json::parse(ss.str(), nullptr, false);
-            if (j.is_object())
-                for (auto& [k, v] : j.items())
-                    if (v.is_string()) properties_[k] = v.get<std::string>();
-        }
-    }
+    WarnQueueNote();
+    if (!setup_.propertiesPath.empty()) LoadProperties();
     return true;
+}
+
+void QueuedAnalytics::WarnQueueNote() {
+    if (std::string note = queue_.TakeNote(); !note.empty()) Warn(note);
+}
+
+void QueuedAnalytics::LoadProperties() {
+    CappedRead file = ReadCappedFile(setup_.propertiesPath, file_caps::kProperties);
+    if (file.missing) return;
+    Json j = file.bytes ? Json::parse(*file.bytes, nullptr, false) : Json();
+    bool good = j.is_object();
+    if (good)
+        for (auto& [k, v] : j.items()) good = good && v.is_string();
+    if (!good) {
+        // Not what this program writes: kept for a look, said once, and the properties start again.
+        std::string aside = setup_.propertiesPath + ".unreadable";
+        bool kept = std::rename(setup_.propertiesPath.c_str(), aside.c_str()) == 0;
+        Warn("analytics user properties " + setup_.propertiesPath + ": " +
+             (file.bytes ? std::string("not an object of texts") : file.error) +
+             (kept ? "; set aside as " + aside : "; ignored"));
+        return;
+    }
+    for (auto& [k, v] : j.items()) properties_[k] = v.get<std::string>();
 }
 
 void QueuedAnalytics::CheckDependencies(std::function<void(AnalyticsDependencyStatus)> done) {
@@ -132,11 +146,16 @@ void QueuedAnalytics::SaveProperties() {
 
 void QueuedAnalytics::Record(std::string kind, const std::string& name, const std::string* parameter,
                              const std::string& value) {
-    Json r{{"kind", std::move(kind)},
+    // The id stays with the record through every retry: delivery is at least
+    // once (a kill while a batch is on its way sends it again), and a
+    // collector drops the copies by it.
+    std::uint64_t seq = sequence_++;
+    Json r{{"id", setup_.sessionId + "-" + std::to_string(seq)},
+           {"kind", std::move(kind)},
            {"name", name},
            {"value", value},
            {"session", setup_.sessionId},
-           {"seq", sequence_++},
+           {"seq", seq},
            {"time_unix_nano", setup_.nowUnixNano()},
            {"app_version", setup_.appVersion}};
     if (parameter) {
@@ -150,6 +169,7 @@ void QueuedAnalytics::Record(std::string kind, const std::string& name, const st
         writeWarned_ = true;
         Warn(queue_.lastError());
     }
+    WarnQueueNote();
 }
 
 void QueuedAnalytics::SetUserProperty(const std::string& name, const std::string& value) {
@@ -176,7 +196,7 @@ void QueuedAnalytics::LogEvent(const std::string& name, const std::string& param
 }
 
 bool QueuedAnalytics::SendableLocked() const {
-    return consent_ == true && collection_ && queue_.isOpen() && (queue_.size() > 0 || queue_.dropped() > 0);
+    return consent_ == true && collection_ && queue_.isOpen() && queue_.mayHoldRecords();
 }
 
 AnalyticsUpload QueuedAnalytics::NextUpload(std::size_t maxRecords, std::size_t maxBytes) {
@@ -184,6 +204,8 @@ AnalyticsUpload QueuedAnalytics::NextUpload(std::size_t maxRecords, std::size_t 
     AnalyticsUpload u;
     if (!SendableLocked()) return u;
     u.batch = queue_.Peek(maxRecords, maxBytes);
+    WarnQueueNote();
+    if (u.batch.empty()) return AnalyticsUpload{};
     u.generation = generation_.load();
     u.body = EncodeOtlpLogs(u.batch, OtlpResource{"clearlot", setup_.appVersion}, setup_.nowUnixNano());
     return u;

@@ -112,6 +112,8 @@ private:
     void Record(std::string kind, const std::string& name, const std::string* parameter, const std::string& value);
     void SaveProperties();
     void Warn(const std::string& line);
+    void WarnQueueNote();   // what the queue set aside, said once
+    void LoadProperties();  // with the lock held
     bool SendableLocked() const;
     void Wake();
 

@@ -1,6 +1,8 @@
 #include "frontends/common/TapScript.h"
 
+#include "core/MessageText.h"
 #include "core/Numbers.h"
+#include "frontends/common/CappedFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -66,19 +68,19 @@ TapScriptResult ParseTapScript(const std::string& text, const std::string& label
             errno = 0;
             if (digits) seed = std::strtoull(target.c_str(), nullptr, 10);
             if (!digits || errno == ERANGE)
-                return fail("seed \"" + target + "\": expected a whole number from 0 to 18446744073709551615");
+                return fail("seed \"" + Echo(target) + "\": expected a whole number from 0 to 18446744073709551615");
             result.seed = seed;
             continue;
         }
 
         double seconds = 0;
         if (!ParseDecimalReal(secondsText, seconds))
-            return fail("expected \"SECONDS TARGET\", but \"" + secondsText + "\" is not a number of seconds");
-        if (seconds < 0) return fail("time " + secondsText + " is before the start of the run");
-        if (target.empty()) return fail("tap at " + secondsText + " s names no target");
+            return fail("expected \"SECONDS TARGET\", but \"" + Echo(secondsText) + "\" is not a number of seconds");
+        if (seconds < 0) return fail("time " + Echo(secondsText) + " is before the start of the run");
+        if (target.empty()) return fail("tap at " + Echo(secondsText) + " s names no target");
         if (target == "ui:") return fail("target \"ui:\" names no button");
         if (!result.taps.empty() && seconds < result.taps.back().seconds)
-            return fail("time " + secondsText + " is earlier than the tap before it (" +
+            return fail("time " + Echo(secondsText) + " is earlier than the tap before it (" +
                         FormatSeconds(result.taps.back().seconds) + ")");
         result.taps.push_back({seconds, target, lineNo});
     }
@@ -86,21 +88,13 @@ TapScriptResult ParseTapScript(const std::string& text, const std::string& label
 }
 
 TapScriptResult ReadTapScript(const std::string& path) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    CappedRead file = ReadCappedFile(path, file_caps::kTaps);
+    if (!file.bytes) {
         TapScriptResult r;
-        r.error = path + ": cannot open the taps file";
+        r.error = "taps file " + file.error;
         return r;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        TapScriptResult r;
-        r.error = path + ": cannot read the taps file";
-        return r;
-    }
-    return ParseTapScript(text, path);
+    return ParseTapScript(*file.bytes, path);
 }
 
 }  // namespace clearlot

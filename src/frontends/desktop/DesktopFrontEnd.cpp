@@ -1,5 +1,7 @@
 #include "frontends/desktop/DesktopFrontEnd.h"
 
+#include "frontends/common/CappedFile.h"
+
 #include <SDL.h>
 #include "render/Gl.h"
 
@@ -47,16 +49,11 @@ std::string Getenv(const char* name) {
 }
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
-    // In one read: the fonts are large enough that going byte by byte shows in the start-up.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::streamoff size = in.tellg();
-    if (size <= 0) return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    // In one read, a regular file within its cap only: the fonts are large
+    // enough that going byte by byte shows in the start-up.
+    CappedRead file = ReadCappedFile(path.string(), file_caps::kBinary);
+    if (!file.bytes) return {};
+    return {file.bytes->begin(), file.bytes->end()};
 }
 
 // A file of the asset folder, else of the built-in one (a test's asset folder

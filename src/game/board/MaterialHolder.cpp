@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "platform/Backends.h"
@@ -57,7 +58,9 @@ std::optional<std::vector<std::string>> MaterialHolder::GetRandomMaterials(int c
     return out;
 }
 
-MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& path, std::string* error) {
+MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& path, std::string* error,
+                                     bool* missing) {
+    if (missing) *missing = false;
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second.get();
     auto fail = [&](const std::string& why) -> MaterialHolder* {
@@ -66,14 +69,17 @@ MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& pa
     };
     if (!assets) return fail("no asset source to read the material holder from");
     auto text = assets->ReadText(path);
-    if (!text) return fail("not found");
+    if (!text) {
+        std::string problem = assets->ReadProblem();
+        if (!problem.empty()) return fail(problem);
+        if (missing) *missing = true;
+        return fail("not found");
+    }
     Json doc;
     try {
-        doc = Json::parse(*text);
-    } catch (const Json::parse_error& ex) {
-        return fail("not valid JSON (byte " + std::to_string(ex.byte) + ")");
-    } catch (const Json::exception&) {
-        return fail("not valid JSON (a number out of range)");
+        doc = ParseJsonTextGeneral(*text);
+    } catch (const Json::exception& ex) {
+        return fail(JsonErrorReason(ex));
     }
     auto list = doc.is_object() ? doc.find("materialsList") : doc.end();
     if (!doc.is_object() || list == doc.end() || !list->is_array())

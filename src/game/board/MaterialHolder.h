@@ -34,7 +34,10 @@ public:
     // The holder stored at `path` ({"materialsList": ["Red_Car", ...]}), read
     // through `assets` the first time it is asked for and kept for the rest of
     // the process. Null with `error` set when the file is missing or malformed.
-    static MaterialHolder* Load(IAssetSource* assets, const std::string& path, std::string* error);
+    // `missing` tells a file that is not there (the level keeps its look)
+    // from one that is there but broken.
+    static MaterialHolder* Load(IAssetSource* assets, const std::string& path, std::string* error,
+                                bool* missing = nullptr);
     // Forgets every loaded holder (tests that serve their own files).
     static void ClearCache();
 

@@ -43,23 +43,30 @@ std::vector<std::vector<Vehicle*>> GroupBySeatCount(const std::vector<Vehicle*>&
 
 }  // namespace
 
-void VehicleController::ResolveHolder(MaterialHolderRef& ref, const char* field) {
+bool VehicleController::ResolveHolder(MaterialHolderRef& ref, const char* field) {
     ref.holder = nullptr;
     if (ref.path.empty()) {
         engine().log().Error("VehicleController \"" + object().Path() + "\": field \"" + field +
                              "\": no material holder asset named");
-        return;
+        return true;
     }
     std::string error;
-    ref.holder = MaterialHolder::Load(engine().assets(), ref.path, &error);
-    if (!ref.holder)
-        engine().log().Error("VehicleController \"" + object().Path() + "\": field \"" + field + "\": " + error);
+    bool missing = false;
+    ref.holder = MaterialHolder::Load(engine().assets(), ref.path, &error, &missing);
+    if (ref.holder) return true;
+    std::string line = "VehicleController \"" + object().Path() + "\": field \"" + field + "\": " + error;
+    // A material list that is there but broken is a broken content file and
+    // stops a start as a broken scene does; a missing one leaves the look as it is.
+    if (missing) engine().log().Error(line);
+    else engine().ReportContentFault(line);
+    return missing;
 }
 
 void VehicleController::OnCreate() {
     instance = Handle<VehicleController>(this);
-    ResolveHolder(VehiclesMaterialHolder, "VehiclesMaterialHolder");
-    ResolveHolder(stickmanMaterialHolder, "stickmanMaterialHolder");
+    // After a broken file the load fails; the level is not set up around it.
+    if (!ResolveHolder(VehiclesMaterialHolder, "VehiclesMaterialHolder")) return;
+    if (!ResolveHolder(stickmanMaterialHolder, "stickmanMaterialHolder")) return;
     if (VehiclesMaterialHolder) VehiclesMaterialHolder->InitializeMaterialDictionary();
     if (stickmanMaterialHolder) stickmanMaterialHolder->InitializeMaterialDictionary();
     if (shuffle) {

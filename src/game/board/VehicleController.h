@@ -48,7 +48,8 @@ public:
     const std::vector<Handle<Vehicle>>& seatedVehicles() const { return seatedVehicles_; }
 
 private:
-    void ResolveHolder(MaterialHolderRef& ref, const char* field);
+    // False when the file is there but broken (the load then fails).
+    bool ResolveHolder(MaterialHolderRef& ref, const char* field);
     std::vector<Handle<Vehicle>> seatedVehicles_;
 };
 
