@@ -399,6 +399,7 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
             else if (o->GetComponent<Text>()) labels.push_back(o);
         }
     }
+    SortIntoDrawOrder(items);
 
     for (SceneObject* o : labels) {
         // A label in the world, such as a garage's count, floats over its object.

@@ -56,6 +56,37 @@ INSTANTIATE_TEST_SUITE_P(EachIntro, IntroTest,
                                            IntroCase{"IntroVip", 6, PowerUpType::VipSlot}),
                          [](const auto& info) { return std::string(info.param.intro); });
 
+// One panel at a time: an introduction whose two seconds run out while the
+// player has a power-up's panel open waits for it to close, and while it is
+// shown its dimming backdrop takes the taps that fall outside its card.
+TEST(IntroOrderTest, WaitsForAnOpenPanelAndDimsTheBoardWhileShown) {
+    PowerLevel L(6);
+    L.Load("small.json");
+    L.SetStored(PowerUpType::Sort, 0);
+    const std::string root = kUI + "/IntroVip";
+    L.RunFor(1.0);
+    L.Press("BtnSort");
+    L.RunFor(0.2);
+    ASSERT_TRUE(L.Obj(kUI + "/Panel")->activeSelf()) << "the sort panel did not open";
+    L.RunFor(2.0);
+    EXPECT_FLOAT_EQ(L.Obj(root)->localScale().x, 0) << "opened over the sort panel";
+    L.Press("Panel/Close");
+    L.RunFor(1.0);
+    EXPECT_FALSE(L.Obj(kUI + "/Panel")->activeSelf());
+    EXPECT_FLOAT_EQ(L.Obj(root)->localScale().x, 1);
+    EXPECT_NEAR(L.Obj(root + "/Panel")->localScale().x, 1, 1e-4);
+    // A tap beside the card meets the backdrop, never the board or a button.
+    UIRect* card = L.Get<UIRect>(root + "/Panel");
+    PixelRect c = card->ScreenRect();
+    UIRect* beside = FindTopmostUIRect(L.engine, {c.x + c.w * 0.5f, c.y + c.h + 4});
+    ASSERT_NE(beside, nullptr) << "a tap below the card reaches the board";
+    EXPECT_EQ(beside->object().name, "Dim");
+    UIRect* sortButton = L.Get<UIRect>(kUI + "/BtnSort");
+    UIRect* overButton = FindTopmostUIRect(L.engine, sortButton->ScreenRect().center());
+    ASSERT_NE(overButton, nullptr);
+    EXPECT_EQ(overButton->object().name, "Dim") << "the power-up button is live under the introduction";
+}
+
 TEST(IntroOtherLevelTest, StaysHiddenWithoutAListener) {
     PowerLevel L(1);
     L.Load("small.json");

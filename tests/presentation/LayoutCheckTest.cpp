@@ -156,6 +156,7 @@ protected:
             PixelRect pr = r->ScreenRect();
             if (pr.w > 0.5f && pr.h > 0.5f) drawn.push_back(&o);
         });
+        SortIntoDrawOrder(drawn);
         return drawn;
     }
     // Every text of `drawn` (or of those under `within`) is big enough and readable on its ground.
