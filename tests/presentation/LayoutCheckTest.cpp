@@ -259,6 +259,13 @@ protected:
             EXPECT_FALSE(Overlap(heliRect, {vip.x0, vip.y0, vip.w(), vip.h()}))
                 << "the resting helicopter hides the VIP slot";
         }
+        // Where it hovers waiting for a vehicle, the player sees it whole:
+        // on the board, not cut by the screen's edge or under a band.
+        Rect rest;
+        for (const Vec3& corner : HelicopterBox(heli->idlePoint))
+            rest.Add(render::ProjectToScreen(view, render::ToGlm(corner), w, h));
+        EXPECT_TRUE(Inside(rest, board)) << "the hovering helicopter leaves the board: " << rest.x0 << "," << rest.y0
+                                         << " to " << rest.x1 << "," << rest.y1;
         if (shortest < kFingerPoints) {
             // The camera is as close as the board allows: what must be seen
             // spans the board along its tighter direction.
@@ -269,6 +276,7 @@ protected:
             };
             for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) addRect(VehicleRect(view, v->object(), w, h));
             for (const SceneObject* s : slots) addRect(BayRect(view, *s, w, h));
+            addRect(rest);
             for (int i = 0; i < kQueuePointsInView; ++i) {
                 glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
                 all.Add(render::ProjectToScreen(view, p, w, h));
@@ -426,6 +434,49 @@ TEST_F(LayoutCheck, ParkedVehiclesBadgesKeepClearOfTheQueues) {
                     EXPECT_GE(glm::length(glm::vec2(q.at - d.at)), q.r + d.r)
                         << "queue point " << i << ": its badge runs into a parked vehicle's";
             }
+        }
+    }
+}
+
+// A hint or an info popup says something the player must read at once: it
+// never lies on the top band's controls and labels (pause, skip, the level,
+// the passengers left, the coins), at any size, phone landscape included.
+TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
+    const char* popups[] = {"Level/Canvas/UI/Hint", "Level/Canvas/UI/InfoPopup", "Level/Canvas/PowerUpsUI/NotEnoughCoins"};
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({844, 390});
+    sizes.push_back({640, 360});
+    for (Size size : sizes) {
+        Level level(5);
+        level.checkInvariants = false;
+        level.engine.SetScreenSize(size.w, size.h);
+        level.Load("scenes/levels/level_03.json");
+        level.RunFor(0.6);
+        BoardLayout* layout = BoardLayout::Find(level.engine);
+        ASSERT_NE(layout, nullptr);
+        PixelRect band = layout->TopBandRect();
+        // The band's controls and labels: what is drawn inside the band, less the band itself.
+        std::vector<SceneObject*> controls;
+        for (SceneObject* o : Drawn(level.engine)) {
+            PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+            if (o->name == "TopBand" || r.w >= band.w * 0.9f) continue;
+            if (r.center().y >= band.y && r.center().y < band.y + band.h) controls.push_back(o);
+        }
+        ASSERT_GE(controls.size(), 4u) << "the top band holds no controls at " << size.w << "x" << size.h;
+        for (const char* path : popups) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            SceneObject* popup = level.Obj(path);
+            ASSERT_NE(popup, nullptr);
+            popup->SetActive(true);
+            popup->SetLocalScale({1, 1, 1});
+            PixelRect p = popup->GetComponent<UIRect>()->ScreenRect();
+            Rect pr;
+            pr.Add({p.x, p.y, 0});
+            pr.Add({p.x + p.w, p.y + p.h, 0});
+            EXPECT_TRUE(Inside(pr, {0, 0, static_cast<float>(size.w), static_cast<float>(size.h)})) << "off screen";
+            for (SceneObject* c : controls)
+                EXPECT_FALSE(Overlap(pr, c->GetComponent<UIRect>()->ScreenRect())) << "lies on " << c->Path();
+            popup->SetLocalScale({0, 0, 0});
         }
     }
 }
