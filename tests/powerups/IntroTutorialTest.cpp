@@ -3,6 +3,7 @@
 #include "engine/Physics.h"
 #include "game/powerups/PowerUpsIntro.h"
 #include "game/feedback/Helper.h"
+#include "game/screens/ScreenLayout.h"
 
 namespace powerups_test {
 namespace {
@@ -144,6 +145,7 @@ TEST_P(HandTest, MovesInOrderSwitchesCollidersAndHides) {
         h.MoveHand();
         if (tap < c.hiddenAtTap) {
             EXPECT_TRUE(hand.activeSelf()) << tap;
+            EXPECT_TRUE(label.activeSelf()) << tap;
             EXPECT_TRUE(cols[tap]->enabled()) << tap;
             if (tap + 1 < c.colliders) {
                 EXPECT_FALSE(cols[tap + 1]->enabled()) << tap;
@@ -155,6 +157,8 @@ TEST_P(HandTest, MovesInOrderSwitchesCollidersAndHides) {
             EXPECT_NEAR(hand.position().x, 3 * tap, 1e-4) << tap;
         } else {
             EXPECT_FALSE(hand.activeSelf()) << tap;
+            // Its text names the vehicle it pointed at last, which has gone.
+            EXPECT_FALSE(label.activeSelf()) << tap << ": the instruction outlives the hand";
         }
         EXPECT_EQ(info.text, texts[std::min(tap, 3) - 1]) << tap;
     }
@@ -188,6 +192,14 @@ TEST(TutorialTest, LevelOneLeadsTheTapsInOrder) {
     EXPECT_FALSE(col("Third"));
     SceneObject* hand = h->handIcon.get();
     EXPECT_NEAR(Distance(hand->position(), L.Get<Vehicle>("Level/Lot/First")->pickUPPoint->position()), 0, 1e-3);
+    // The instruction stands centred on the screen, below the board.
+    SceneObject& hint = h->info->object();
+    ASSERT_TRUE(hint.activeInHierarchy());
+    PixelRect r = hint.GetComponent<UIRect>()->ScreenRect();
+    EXPECT_NEAR(r.center().x, L.engine.screenWidth() * 0.5f, 0.5f);
+    BoardLayout* layout = BoardLayout::Find(L.engine);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_GE(r.y, layout->BoardRect().y + layout->BoardRect().h) << "the instruction lies on the board";
 
     L.TapNow("Level/Lot/First");
     EXPECT_EQ(h->count, 1);
@@ -200,6 +212,7 @@ TEST(TutorialTest, LevelOneLeadsTheTapsInOrder) {
     L.RunFor(3);
     L.TapNow("Level/Lot/Third");
     EXPECT_FALSE(hand->activeSelf());
+    EXPECT_FALSE(hint.activeSelf()) << "still names a vehicle after the last one was tapped";
     EXPECT_EQ(h->info->text, h->vanTXT);
     EXPECT_FALSE(L.broken) << *L.broken;
 }
