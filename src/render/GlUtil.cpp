@@ -197,6 +197,12 @@ float symbolDistance(vec2 p, int kind) {
         float arc = max(abs(length(p) - 0.56) - 0.12, -sdBox(p - vec2(0.5, 0.5), vec2(0.5)));
         return min(arc, sdTriangle((p - vec2(0.56, 0.12)) / 0.32, 1.0) * 0.32);
     }
+    if (kind == 23) {
+        // A screen with the play mark cut out of it, pointing right.
+        float screen = sdRoundBox(p, vec2(0.84, 0.6), 0.18);
+        vec2 q = p - vec2(0.06, 0.0);
+        return max(screen, -sdTriangle(vec2(-q.y, q.x), 0.3));
+    }
     return length(p) - 0.72;
 }
 )GLSL";
