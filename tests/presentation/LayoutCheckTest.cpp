@@ -481,6 +481,45 @@ TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
     }
 }
 
+// Every control a player taps, in the bands and on every panel, is at least
+// a finger's 44 points each way at every size the check runs.
+TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
+    const char* panels[] = {"Level/Canvas/UI/WinPanel",         "Level/Canvas/UI/GameOverPanel",
+                            "Level/Canvas/UI/OutOfSlotPanel",   "Level/Canvas/UI/OutOfSlotFailPanel",
+                            "Level/Canvas/UI/ShopPanel",        "Level/Canvas/UI/RateUs/RateUsPanel",
+                            "Level/Canvas/PowerUpsUI/Panel",    "Level/Canvas/PowerUpsUI/IntroSort",
+                            "Level/Canvas/PauseUI/Panel",       "Level/Canvas/PauseUI/Panel/QuitConfirm"};
+    for (const Size& size : kSizes) {
+        Level level(5);
+        level.checkInvariants = false;
+        level.engine.SetScreenSize(size.w, size.h);
+        level.Load("scenes/levels/level_03.json");
+        level.RunFor(0.6);
+        for (const char* path : panels) {
+            SceneObject* panel = level.Obj(path);
+            ASSERT_NE(panel, nullptr) << path;
+            for (SceneObject* o = panel; o; o = o->parent()) o->SetActive(true);
+            panel->SetLocalScale({1, 1, 1});
+            for (SceneObject* o : panel->children())
+                if (o->localScale().x == 0) o->SetLocalScale({1, 1, 1});
+            // The buttons a panel shows only at some step (the rating's thank-you) count too.
+            for (Button* b : panel->GetComponentsInChildren<Button>(true)) b->object().SetActive(true);
+        }
+        int checked = 0;
+        level.engine.ForEachObject([&](SceneObject& o) {
+            Button* b = o.GetComponent<Button>();
+            UIRect* r = o.GetComponent<UIRect>();
+            if (!b || !r || !o.activeInHierarchy() || !r->canvas()) return;
+            PixelRect pr = r->ScreenRect();
+            if (pr.w < 0.5f || pr.h < 0.5f) return;  // scaled away: not on screen
+            ++checked;
+            EXPECT_GE(std::min(pr.w, pr.h), kFingerPoints - 0.5f)
+                << o.Path() << " at " << size.w << "x" << size.h << ": " << pr.w << " by " << pr.h << " points";
+        });
+        EXPECT_GT(checked, 20) << "the controls were not found";
+    }
+}
+
 TEST_F(LayoutCheck, EveryPanelAndPopupIsReadable) {
     const char* panels[] = {"Level/Canvas/UI/WinPanel",        "Level/Canvas/UI/GameOverPanel",
                             "Level/Canvas/UI/OutOfSlotPanel",  "Level/Canvas/UI/OutOfSlotFailPanel",
