@@ -24,6 +24,7 @@
 #include "game/passengers/PlayerManager.h"
 #include "game/powerups/HelicopterController.h"
 #include "game/screens/ScreenLayout.h"
+#include "render/Font.h"
 #include "render/Meshes.h"
 #include "render/Palette.h"
 #include "render/Projection.h"
@@ -386,6 +387,81 @@ TEST_F(LayoutCheck, ABannerTakesItsStripAndCoversNoPlay) {
                 lr.Add({l.x, l.y, 0});
                 lr.Add({l.x + l.w, l.y + l.h, 0});
                 EXPECT_FALSE(Overlap(lr, b)) << "the banner covers the level label";
+                banner->Destroy();
+            }
+        }
+    }
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::vector<std::uint32_t> CodePoints(const std::string& utf8) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+// The banner's text, laid out as the renderer lays it out, stays inside the
+// banner's box on phones held either way; and the strip is the banner's from
+// the moment it is asked for, so the board does not jump when it arrives.
+TEST_F(LayoutCheck, BannerTextStaysInItsBoxAndItsStripIsHeldFromTheStart) {
+    render::FontAtlas font;
+    std::string dir = std::string(CLEARLOT_ASSET_DIR) + "/fonts/";
+    ASSERT_TRUE(font.Build(ReadBytes(dir + "DejaVuSans.ttf"), ReadBytes(dir + "DejaVuSans-Bold.ttf"), nullptr));
+    const Size sizes[] = {{360, 640}, {390, 844}, {844, 390}, {640, 360}, {1280, 720}, {768, 1024}, {2520, 1080}};
+    for (AdPosition where : {AdPosition::Top, AdPosition::Bottom}) {
+        for (const Size& size : sizes) {
+            for (int seed : {1, 2, 3, 4}) {
+                SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + ", seed " + std::to_string(seed) +
+                             (where == AdPosition::Top ? ", banner on top" : ", banner at the bottom"));
+                Level level(static_cast<std::uint64_t>(seed));
+                level.checkInvariants = false;
+                level.engine.SetScreenSize(size.w, size.h);
+                FixedDevice device;
+                HouseAds ads(*AdProfileNamed("normal"));
+                ads.Install(level.engine, device, false);
+                level.Load("scenes/levels/level_03.json");
+                if (HasFatalFailure()) return;
+                std::shared_ptr<IBannerView> banner =
+                    level.engine.services().primaryAds->CreateBannerView("banner", AdSize::Banner(), where);
+                banner->Load();
+                level.RunFor(0.1);
+                BoardLayout* layout = BoardLayout::Find(level.engine);
+                ASSERT_NE(layout, nullptr);
+                PixelRect before = layout->BoardRect();
+                level.RunFor(2.0);
+                SceneObject* shown = level.engine.FindObject("AdBanner");
+                ASSERT_TRUE(shown && shown->activeInHierarchy()) << "no banner on screen";
+                PixelRect after = layout->BoardRect();
+                EXPECT_NEAR(after.y, before.y, 0.5f) << "the board jumped when the banner arrived";
+                EXPECT_NEAR(after.h, before.h, 0.5f) << "the board jumped when the banner arrived";
+
+                PixelRect box = shown->GetComponent<UIRect>()->ScreenRect();
+                EXPECT_GE(box.y, -0.5f);
+                EXPECT_LE(box.y + box.h, static_cast<float>(size.h) + 0.5f) << "the banner leaves the screen";
+                SceneObject* label = nullptr;
+                for (SceneObject* c : shown->children())
+                    if (c->name == "AdBannerText") label = c;
+                ASSERT_NE(label, nullptr);
+                Text* text = label->GetComponent<Text>();
+                UIRect* rect = label->GetComponent<UIRect>();
+                PixelRect tr = rect->ScreenRect();
+                render::TextFit fit = render::FitText(font, CodePoints(text->PlainText()), tr.w, tr.h,
+                                                      render::TextPoints(*rect, *text), render::kMinTextPoints,
+                                                      render::Face::Bold);
+                float height = fit.lineHeight * static_cast<float>(fit.lines.size());
+                EXPECT_LE(height, box.h) << "\"" << text->PlainText() << "\": " << fit.lines.size() << " lines of "
+                                         << fit.lineHeight << " points in a box " << box.h << " tall";
+                EXPECT_LE(fit.width, box.w) << text->PlainText();
                 banner->Destroy();
             }
         }
