@@ -520,10 +520,15 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                             locked ? Symbol::Bay : Symbol::SlotFrame, hw, hd);
                     if (locked) {
                         AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
-                        glm::mat4 lock = model;
-                        lock[0] *= 0.5f;
-                        lock[2] *= 0.5f;
-                        lock[3] += glm::vec4(0, 0.008f, 0, 0);
+                        // Upright on screen, in the turned view as in the upright one.
+                        const glm::vec3 up(0, 1, 0);
+                        glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
+                        if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
+                        screenUp = glm::normalize(screenUp);
+                        glm::mat4 lock(1.0f);
+                        lock[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * 0.5f, 0);
+                        lock[2] = glm::vec4(screenUp * 0.5f, 0);
+                        lock[3] = model[3] + glm::vec4(0, 0.008f, 0, 0);
                         overlays_.push_back(MakeInstance(lock, {1, 1, 1}, 0.95f,
                                                          {static_cast<float>(static_cast<int>(Symbol::Lock)), 0, 1, 1}));
                     }
