@@ -10,6 +10,7 @@
 
 #include "game/board/ExitVolumes.h"
 #include "game/board/Garage.h"
+#include "game/screens/ScreenLayout.h"
 #include "game/board/Vehicle.h"
 #include "game/board/VehicleController.h"
 #include "engine/Animator.h"
@@ -392,6 +393,20 @@ void WorldRenderer::GatherCrowd() {
     }
 }
 
+bool WorldRenderer::OnBoard(const glm::vec3& feet) const {
+    if (board_.w <= 0 || board_.h <= 0) return true;
+    auto inside = [&](glm::vec3 world) {
+        glm::vec3 s = ProjectToScreen(view_, world, screenWidthPoints_, screenHeightPoints_);
+        return s.z > 0 && s.x >= board_.x && s.x <= board_.x + board_.w && s.y >= board_.y && s.y <= board_.y + board_.h;
+    };
+    // The whole figure and the whole badge over it, disc edges included.
+    Badge badge = PassengerBadge(view_, feet + glm::vec3(0, kFigureHeight, 0), screenHeightPoints_);
+    float r = badge.size * kBadgeDiscScale;
+    return inside(feet - view_.right * 0.3f) && inside(feet + view_.right * 0.3f) &&
+           inside(badge.centre + view_.up * r) && inside(badge.centre - view_.right * r) &&
+           inside(badge.centre + view_.right * r);
+}
+
 void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid) {
     ++frame_;
     for (auto& list : instances_) list.clear();
@@ -411,6 +426,9 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     viewProj_ = view.viewProj;
     view_ = view;
     screenHeightPoints_ = static_cast<float>(engine.screenHeight() > 0 ? engine.screenHeight() : pixelHeight);
+    screenWidthPoints_ = static_cast<float>(engine.screenWidth() > 0 ? engine.screenWidth() : pixelWidth);
+    board_ = {};
+    if (BoardLayout* layout = BoardLayout::Find(engine)) board_ = layout->BoardRect();
 
     GatherCrowd();
     std::vector<SceneObject*> stack;
@@ -589,6 +607,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 glm::vec3 shift(0.0f);
                 if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
                 model[3] += glm::vec4(shift, 0);
+                if (queued_.count(passenger) && !OnBoard(G(o.TransformPoint({0, 0, 0})) + shift)) continue;
                 const Animator* anim = o.GetComponent<Animator>();
                 bool walking = anim && anim->GetBool("Walk");
                 bool sitting = anim && anim->GetBool("Sit");

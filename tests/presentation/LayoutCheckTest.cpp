@@ -29,6 +29,7 @@
 #include "render/Palette.h"
 #include "render/Projection.h"
 #include "render/UiRenderer.h"
+#include "render/WorldRenderer.h"
 #include "board/PuzzleHarness.h"
 
 namespace {
@@ -464,6 +465,46 @@ TEST_F(LayoutCheck, BannerTextStaysInItsBoxAndItsStripIsHeldFromTheStart) {
                 EXPECT_LE(fit.width, box.w) << text->PlainText();
                 banner->Destroy();
             }
+        }
+    }
+}
+
+// The queue as it is drawn: every waiting passenger the picture shows stands
+// on the board, none cut by a band or the screen's edge, and the head of the
+// queue is always among them.
+TEST_F(LayoutCheck, TheDrawnQueueStaysOnTheBoard) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    for (Size size : {Size{360, 640}, Size{390, 844}, Size{1080, 2400}, Size{768, 1024}, Size{1280, 720}}) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(8);  // the queue has walked out to its places
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_NE(layout, nullptr);
+            PixelRect board = layout->BoardRect();
+            render::WorldRenderer world;
+            world.UsePalette(palette_);
+            world.Gather(level.engine, size.w, size.h, true);
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+            int shown = 0;
+            for (const render::Instance& figure : world.Instances(render::MeshKind::Figure)) {
+                glm::vec3 feet(figure.model[12], figure.model[13], figure.model[14]);
+                Rect r;
+                r.Add(render::ProjectToScreen(view, feet, w, h));
+                r.Add(render::ProjectToScreen(view, feet + glm::vec3(0, render::kFigureHeight, 0), w, h));
+                EXPECT_TRUE(Inside(r, board)) << "a passenger drawn at " << r.x0 << "," << r.y0 << " is off the board";
+                ++shown;
+            }
+            PlayerManager* queue = PlayerManager::instance.get();
+            ASSERT_NE(queue, nullptr);
+            int waiting = static_cast<int>(queue->activePlayerList.size());
+            EXPECT_GE(shown, std::min(waiting, kQueuePointsInView)) << "the head of the queue is not drawn";
         }
     }
 }
