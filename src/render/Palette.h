@@ -49,6 +49,7 @@ enum class Symbol {
     Check = 21,
     Restart = 22,       // a circling arrow
     Video = 23,         // a screen with a play mark: what a rewarded video costs
+    GarageFront = 24,   // a house front with a roll-up door
 };
 std::optional<Symbol> SymbolFromName(std::string_view name);
 

@@ -393,6 +393,31 @@ void WorldRenderer::GatherCrowd() {
     }
 }
 
+// Seen from above a garage is mostly roof: a house front with a roll-up door
+// on the roof says what it is, upright on screen, and a paved apron before
+// the door shows which way its vehicles come out.
+void WorldRenderer::AddGarageMarks(const SceneObject& garage) {
+    glm::mat4 apron(1.0f);
+    apron[0] = glm::vec4(G(garage.right()) * 0.95f, 0);
+    apron[1] = glm::vec4(0, 1, 0, 0);
+    apron[2] = glm::vec4(G(garage.forward()) * 0.55f, 0);
+    apron[3] = glm::vec4(G(garage.TransformPoint({0, -1, 1.75f})) + glm::vec3(0, 0.006f, 0), 1);
+    AddMark(apron, palette_->Named("GarageApron", {0.78f, 0.77f, 0.74f}), 0.9f, Symbol::Bay, 0.95f, 0.55f);
+
+    const glm::vec3 up(0, 1, 0);
+    glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
+    if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
+    screenUp = glm::normalize(screenUp);
+    const float s = 0.62f;
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * s, 0);
+    m[1] = glm::vec4(up, 0);
+    m[2] = glm::vec4(screenUp * s, 0);
+    // On the roof's ridge, a little towards the screen's bottom, where the count does not sit.
+    m[3] = glm::vec4(G(garage.TransformPoint({0, 0.58f, 0})) - screenUp * 0.45f, 1);
+    overlays_.push_back(MakeInstance(m, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::GarageFront)), 0, s, s}));
+}
+
 bool WorldRenderer::OnBoard(const glm::vec3& feet) const {
     if (board_.w <= 0 || board_.h <= 0) return true;
     auto inside = [&](glm::vec3 world) {
@@ -644,6 +669,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 if (r->material.empty()) color = palette_->Named("Garage", color);
                 glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
                 AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), 1.45f, 1.45f, 0.3f);
+                AddGarageMarks(o);
                 break;
             }
             case MeshKind::Helicopter: {

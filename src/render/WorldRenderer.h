@@ -96,6 +96,7 @@ private:
     void GatherCrowd();
     // Whether a passenger standing there is on the board, feet to badge.
     bool OnBoard(const glm::vec3& feet) const;
+    void AddGarageMarks(const SceneObject& garage);
     double Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now);
 
     bool es_ = false;
