@@ -425,7 +425,7 @@ bool WorldRenderer::OnBoard(const glm::vec3& feet) const {
         return s.z > 0 && s.x >= board_.x && s.x <= board_.x + board_.w && s.y >= board_.y && s.y <= board_.y + board_.h;
     };
     // The whole figure and the whole badge over it, disc edges included.
-    Badge badge = PassengerBadge(view_, feet + glm::vec3(0, kFigureHeight, 0), screenHeightPoints_);
+    Badge badge = PassengerBadge(view_, feet + glm::vec3(0, kStandingFigureHeight, 0), screenHeightPoints_);
     float r = badge.size * kBadgeDiscScale;
     return inside(feet - view_.right * 0.3f) && inside(feet + view_.right * 0.3f) &&
            inside(badge.centre + view_.up * r) && inside(badge.centre - view_.right * r) &&
@@ -643,12 +643,14 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                 params.y = walking ? 1.0f : 0.0f;
                 params.z = sitting ? 1.0f : 0.0f;
                 if (!sitting) {
+                    for (int axis = 0; axis < 3; ++axis) model[axis] *= kStandingFigureScale;
                     glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
-                    AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
+                    const float shadow = 0.22f * kStandingFigureScale;
+                    AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, shadow, shadow, 0.3f);
                     auto play = Palette::PlayColorOf(r->material);
                     if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
                         // Far away the badge grows to stay readable, and rises so it clears the head.
-                        glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
+                        glm::vec3 head = G(o.TransformPoint({0, kStandingFigureHeight, 0})) + shift;
                         Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
                         AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
                     }

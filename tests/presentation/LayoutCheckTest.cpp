@@ -236,7 +236,7 @@ protected:
             Rect r;
             glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
             r.Add(render::ProjectToScreen(view, p, w, h));
-            r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+            r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h));
             EXPECT_TRUE(Inside(r, board)) << "queue point " << i << " leaves the board";
         }
         // Where the helicopter waits at the start of a level and where it
@@ -253,7 +253,7 @@ protected:
             glm::vec3 p = render::ToGlm(queue->allPoints.front());
             for (float d : {-0.5f, 0.5f}) {
                 head.Add(render::ProjectToScreen(view, p + glm::vec3(d, 0, d), w, h));
-                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, render::kFigureHeight + 0.6f, d), w, h));
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, render::kStandingFigureHeight + 0.6f, d), w, h));
             }
             EXPECT_FALSE(Overlap(heliRect, {head.x0, head.y0, head.w(), head.h()}))
                 << "the resting helicopter hides the head of the queue";
@@ -286,10 +286,18 @@ protected:
             float fill = std::max(all.w() / board.w, all.h() / board.h);
             EXPECT_GT(fill, 0.75f) << "vehicles " << shortest << " points across, yet the board is not used";
         }
+        // A waiting passenger, at the head of the queue, is tall enough on a
+        // phone held upright for its colour to tell without the symbols.
+        if (size.w < size.h && size.w <= 430) {
+            glm::vec3 p = render::ToGlm(queue->allPoints.front());
+            glm::vec3 a = render::ProjectToScreen(view, p, w, h);
+            glm::vec3 b = render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h);
+            EXPECT_GE(std::fabs(b.y - a.y), 16.0f) << "the head of the queue stands " << std::fabs(b.y - a.y) << " points tall";
+        }
         // A waiting passenger's colour symbol.
         for (auto& p : queue->activePlayerList) {
             if (!p || !p->object().activeInHierarchy()) continue;
-            glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kFigureHeight, 0}));
+            glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kStandingFigureHeight, 0}));
             float size = render::PassengerBadgeSize(view, head, h);
             glm::vec3 a = render::ProjectToScreen(view, head - view.right * size, w, h);
             glm::vec3 b = render::ProjectToScreen(view, head + view.right * size, w, h);
@@ -379,7 +387,7 @@ TEST_F(LayoutCheck, ABannerTakesItsStripAndCoversNoPlay) {
                 Rect head;
                 glm::vec3 p = render::ToGlm(queue->allPoints.front());
                 head.Add(render::ProjectToScreen(view, p, w, h));
-                head.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h));
                 EXPECT_FALSE(Overlap(head, b)) << "the banner covers the head of the queue";
                 SceneObject* label = level.Obj("Level/Canvas/UI/Hud/LevelLabel");
                 ASSERT_NE(label, nullptr);
@@ -497,7 +505,7 @@ TEST_F(LayoutCheck, TheDrawnQueueStaysOnTheBoard) {
                 glm::vec3 feet(figure.model[12], figure.model[13], figure.model[14]);
                 Rect r;
                 r.Add(render::ProjectToScreen(view, feet, w, h));
-                r.Add(render::ProjectToScreen(view, feet + glm::vec3(0, render::kFigureHeight, 0), w, h));
+                r.Add(render::ProjectToScreen(view, feet + glm::vec3(0, render::kStandingFigureHeight, 0), w, h));
                 EXPECT_TRUE(Inside(r, board)) << "a passenger drawn at " << r.x0 << "," << r.y0 << " is off the board";
                 ++shown;
             }
@@ -545,7 +553,7 @@ TEST_F(LayoutCheck, ParkedVehiclesBadgesKeepClearOfTheQueues) {
             ASSERT_GE(queue->allPoints.size(), static_cast<std::size_t>(kQueuePointsInView));
             for (int i = 0; i < kQueuePointsInView; ++i) {
                 glm::vec3 head = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]) +
-                                 glm::vec3(0, render::kFigureHeight, 0);
+                                 glm::vec3(0, render::kStandingFigureHeight, 0);
                 Disc q = onScreen(render::PassengerBadge(view, head, h));
                 for (const Disc& d : parked)
                     EXPECT_GE(glm::length(glm::vec2(q.at - d.at)), q.r + d.r)
