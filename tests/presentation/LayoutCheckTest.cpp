@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game/board/Garage.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "game/board/Vehicle.h"
@@ -209,6 +210,15 @@ protected:
                     << u->name << " covers " << v->object().name;
             }
             shortest = std::min(shortest, std::min(r.w(), r.h()));
+        }
+        // Garages are part of the lot: their vehicles come out of them.
+        for (Garage* g : level.engine.FindObjectsOfType<Garage>()) {
+            Rect r;
+            for (float x : {-1.15f, 1.15f})
+                for (float y : {-1.0f, 0.55f})
+                    for (float z : {-1.15f, 1.15f})
+                        r.Add(render::ProjectToScreen(view, render::ToGlm(g->object().TransformPoint({x, y, z})), w, h));
+            EXPECT_TRUE(Inside(r, board)) << g->object().name << " leaves the board";
         }
         // A finger's width, where the board has the room for it. A lot of
         // ten columns across a 360-point phone leaves 36 points a column;

@@ -6,6 +6,7 @@
 #include "engine/Camera.h"
 #include "engine/SceneObject.h"
 #include "game/passengers/PlayerManager.h"
+#include "game/board/Garage.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "game/board/Vehicle.h"
@@ -135,6 +136,10 @@ void CameraFit::Fit() {
         for (Vehicle* v : e.FindObjectsOfType<Vehicle>())
             for (float x : {-0.8f, 0.8f})
                 for (float z : {-1.6f, 1.6f}) startVehicles_.push_back(v->object().TransformPoint({x, -1, z}));
+        // Garages stand in the lot, and their vehicles come out of them.
+        for (Garage* g : e.FindObjectsOfType<Garage>())
+            for (float x : {-1.15f, 1.15f})
+                for (float z : {-1.15f, 1.15f}) startVehicles_.push_back(g->object().TransformPoint({x, -1, z}));
     }
     Camera* cam = object().GetComponent<Camera>();
     std::vector<Vec3> pts = ContentPoints();
