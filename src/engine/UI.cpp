@@ -247,11 +247,16 @@ bool AnyPanelOpen(Engine& engine, const SceneObject* besides) {
     engine.ForEachObject([&](SceneObject& o) {
         if (open || !o.activeInHierarchy()) return;
         UIRect* r = o.GetComponent<UIRect>();
-        if (!r || !r->TakesTaps() || UILayerOf(o) < 1) return;
+        if (!r || !r->TakesTaps()) return;
         for (const SceneObject* a = &o; a; a = a->parent())
             if (a == besides) return;
         PixelRect pr = r->ScreenRect();
-        open = pr.w > 0.5f && pr.h > 0.5f;
+        if (pr.w <= 0.5f || pr.h <= 0.5f) return;
+        // A rect that takes every tap on the screen is a panel too, whatever
+        // its layer: an ad drawn over the game, say.
+        const float w = static_cast<float>(engine.screenWidth()), h = static_cast<float>(engine.screenHeight());
+        bool coversScreen = pr.x <= 0.5f && pr.y <= 0.5f && pr.x + pr.w >= w - 0.5f && pr.y + pr.h >= h - 0.5f;
+        open = UILayerOf(o) >= 1 || coversScreen;
     });
     return open;
 }

@@ -114,9 +114,10 @@ int UILayerOf(const SceneObject& o);
 // Orders UI rects as they are drawn: canvases in the order they first appear,
 // within one canvas by layer, and otherwise as given (scene order).
 void SortIntoDrawOrder(std::vector<SceneObject*>& objects);
-// Whether a panel is open: a rect of layer 1 or above that is on screen and
-// takes taps (a panel's dimming backdrop does), other than those at or below
-// `besides`. Popups that take no taps do not count.
+// Whether a panel is open: a rect that is on screen and takes taps, and is of
+// layer 1 or above (a panel's dimming backdrop) or takes every tap on the
+// screen (an ad over the game), other than those at or below `besides`.
+// Popups that take no taps do not count.
 bool AnyPanelOpen(Engine& engine, const SceneObject* besides = nullptr);
 // The topmost UIRect that takes taps under a pixel, or null.
 UIRect* FindTopmostUIRect(Engine& engine, Vec2 px);

@@ -92,4 +92,18 @@ TEST_F(PanelOrderCli, TheRatingDialogWaitsForThePausePanelToClose) {
     EXPECT_GE(IndexOf(names, "rate_us_shown"), 0);
 }
 
+// From the launch, level 7: a rewarded video for the sort, asked for a second
+// before the dialog's 20 s are up and closed well after, is on screen when
+// they come; the dialog opens once the video has gone.
+TEST_F(PanelOrderCli, TheRatingDialogWaitsForARewardedVideoToClose) {
+    StoreLevel(7);
+    std::vector<std::string> names =
+        Play(0, "1.0 ui:PlayButton\n19.0 ui:BtnSort\n19.4 ui:UseWithAds\n26.0 ui:AdCloseButton\n", 32);
+    int shownAd = IndexOf(names, "ad_shown"), closed = IndexOf(names, "ad_closed"), dialog = IndexOf(names, "rate_us_shown");
+    ASSERT_GE(shownAd, 0) << "no video was shown";
+    ASSERT_GT(closed, shownAd);
+    ASSERT_GE(dialog, 0) << "the dialog never opened";
+    EXPECT_GT(dialog, closed) << "the dialog opened under the video";
+}
+
 }  // namespace

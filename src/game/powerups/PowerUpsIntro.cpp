@@ -21,7 +21,8 @@ void PowerUpsIntro::OnFirstFrame() {
 }
 
 void PowerUpsIntro::OnFrame() {
-    if (!waiting_ || AnyPanelOpen(engine(), &object())) return;
+    // A game standing still (the pause, a rewarded video) has given the screen away too.
+    if (!waiting_ || engine().timeScale() == 0 || AnyPanelOpen(engine(), &object())) return;
     waiting_ = false;
     Open();
 }

@@ -61,7 +61,9 @@ void RateUsController::ShowRateUsPanel() {
 }
 
 void RateUsController::OnFrame() {
-    if (!waiting_ || AnyPanelOpen(engine(), rateUsPanel.get())) return;
+    // A game standing still has given the screen to something else: the
+    // pause panel, or a rewarded video drawn over everything.
+    if (!waiting_ || engine().timeScale() == 0 || AnyPanelOpen(engine(), rateUsPanel.get())) return;
     waiting_ = false;
     Open();
 }
