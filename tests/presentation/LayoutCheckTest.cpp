@@ -655,6 +655,65 @@ TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
     }
 }
 
+// A panel dims everything it covers: its backdrop is drawn over every control
+// and label of the bands, pause included, and a tap there meets the backdrop.
+TEST_F(LayoutCheck, EveryPanelDimsTheBands) {
+    struct Case {
+        const char* panel;
+        const char* backdrop;  // what dims the screen behind the panel
+    } cases[] = {{"Level/Canvas/UI/WinPanel", "Level/Canvas/UI/WinPanel"},
+                 {"Level/Canvas/UI/GameOverPanel", "Level/Canvas/UI/GameOverPanel"},
+                 {"Level/Canvas/UI/OutOfSlotPanel", "Level/Canvas/UI/OutOfSlotPanel"},
+                 {"Level/Canvas/UI/OutOfSlotFailPanel", "Level/Canvas/UI/OutOfSlotFailPanel"},
+                 {"Level/Canvas/UI/ShopPanel", "Level/Canvas/UI/ShopPanel"},
+                 {"Level/Canvas/UI/RateUs/RateUsPanel", "Level/Canvas/UI/RateUs/RateUsPanel"},
+                 {"Level/Canvas/PowerUpsUI/Panel", "Level/Canvas/PowerUpsUI/Background"},
+                 {"Level/Canvas/PowerUpsUI/IntroSort", "Level/Canvas/PowerUpsUI/IntroSort/Dim"},
+                 {"Level/Canvas/PauseUI/Panel", "Level/Canvas/PauseUI/Panel"}};
+    for (Size size : {Size{390, 844}, Size{1280, 720}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.panel) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load("scenes/levels/level_03.json");
+            level.RunFor(0.6);
+            SceneObject* panel = level.Obj(c.panel);
+            SceneObject* backdrop = level.Obj(c.backdrop);
+            ASSERT_TRUE(panel && backdrop);
+            for (SceneObject* o = panel; o; o = o->parent()) o->SetActive(true);
+            backdrop->SetActive(true);
+            panel->SetLocalScale({1, 1, 1});
+            std::vector<SceneObject*> drawn = Drawn(level.engine);
+            auto at = std::find(drawn.begin(), drawn.end(), backdrop);
+            ASSERT_NE(at, drawn.end()) << "the backdrop is not drawn";
+            PixelRect dim = backdrop->GetComponent<UIRect>()->ScreenRect();
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_NE(layout, nullptr);
+            int bandItems = 0;
+            for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+                SceneObject* o = *it;
+                PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+                bool inBand = false;
+                for (PixelRect band : {layout->TopBandRect(), layout->BottomBandRect()})
+                    inBand = inBand || (r.center().y >= band.y && r.center().y < band.y + band.h && r.w < band.w * 0.9f);
+                if (!inBand) continue;
+                const SceneObject* a = o;
+                while (a && a != panel) a = a->parent();
+                if (a) continue;  // the panel's own
+                ++bandItems;
+                EXPECT_LT(it, at) << o->Path() << " is drawn over the panel's backdrop";
+                EXPECT_TRUE(dim.Contains(r.center())) << o->Path() << " lies outside the backdrop";
+                if (o->GetComponent<Button>()) {
+                    EXPECT_NE(FindTopmostUIRect(level.engine, r.center()), o->GetComponent<UIRect>())
+                        << o->Path() << " still takes taps";
+                }
+            }
+            EXPECT_GE(bandItems, 6) << "the bands' controls were not found";
+        }
+    }
+}
+
 TEST_F(LayoutCheck, EveryPanelAndPopupIsReadable) {
     const char* panels[] = {"Level/Canvas/UI/WinPanel",        "Level/Canvas/UI/GameOverPanel",
                             "Level/Canvas/UI/OutOfSlotPanel",  "Level/Canvas/UI/OutOfSlotFailPanel",
