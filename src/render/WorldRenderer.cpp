@@ -393,6 +393,20 @@ void WorldRenderer::GatherCrowd() {
     }
 }
 
+// A mark lying flat at `at`, `size` across, whose top points up the screen.
+glm::mat4 WorldRenderer::UprightOnGround(const glm::vec3& at, float size) const {
+    const glm::vec3 up(0, 1, 0);
+    glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
+    if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
+    screenUp = glm::normalize(screenUp);
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * size, 0);
+    m[1] = glm::vec4(up, 0);
+    m[2] = glm::vec4(screenUp * size, 0);
+    m[3] = glm::vec4(at, 1);
+    return m;
+}
+
 // Seen from above a garage is mostly roof: a house front with a roll-up door
 // on the roof says what it is, upright on screen, and a paved apron before
 // the door shows which way its vehicles come out.
@@ -404,17 +418,10 @@ void WorldRenderer::AddGarageMarks(const SceneObject& garage) {
     apron[3] = glm::vec4(G(garage.TransformPoint({0, -1, 1.75f})) + glm::vec3(0, 0.006f, 0), 1);
     AddMark(apron, palette_->Named("GarageApron", {0.78f, 0.77f, 0.74f}), 0.9f, Symbol::Bay, 0.95f, 0.55f);
 
-    const glm::vec3 up(0, 1, 0);
-    glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
-    if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
-    screenUp = glm::normalize(screenUp);
     const float s = 0.62f;
-    glm::mat4 m(1.0f);
-    m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * s, 0);
-    m[1] = glm::vec4(up, 0);
-    m[2] = glm::vec4(screenUp * s, 0);
     // On the roof's ridge, a little towards the screen's bottom, where the count does not sit.
-    m[3] = glm::vec4(G(garage.TransformPoint({0, 0.58f, 0})) - screenUp * 0.45f, 1);
+    glm::mat4 m = UprightOnGround(G(garage.TransformPoint({0, 0.58f, 0})), s);
+    m[3] -= glm::vec4(glm::vec3(m[2]) * (0.45f / s), 0);
     overlays_.push_back(MakeInstance(m, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::GarageFront)), 0, s, s}));
 }
 
@@ -564,14 +571,7 @@ void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) 
                     if (locked) {
                         AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
                         // Upright on screen, in the turned view as in the upright one.
-                        const glm::vec3 up(0, 1, 0);
-                        glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
-                        if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
-                        screenUp = glm::normalize(screenUp);
-                        glm::mat4 lock(1.0f);
-                        lock[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * 0.5f, 0);
-                        lock[2] = glm::vec4(screenUp * 0.5f, 0);
-                        lock[3] = model[3] + glm::vec4(0, 0.008f, 0, 0);
+                        glm::mat4 lock = UprightOnGround(glm::vec3(model[3]) + glm::vec3(0, 0.008f, 0), 0.5f);
                         overlays_.push_back(MakeInstance(lock, {1, 1, 1}, 0.95f,
                                                          {static_cast<float>(static_cast<int>(Symbol::Lock)), 0, 1, 1}));
                     }

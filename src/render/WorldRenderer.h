@@ -97,6 +97,7 @@ private:
     // Whether a passenger standing there is on the board, feet to badge.
     bool OnBoard(const glm::vec3& feet) const;
     void AddGarageMarks(const SceneObject& garage);
+    glm::mat4 UprightOnGround(const glm::vec3& at, float size) const;
     double Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now);
 
     bool es_ = false;
