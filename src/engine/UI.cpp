@@ -139,6 +139,7 @@ void UIRect::Describe(FieldVisitor& f) {
     f("anchoredPosition", anchoredPosition);
     f("size", size);
     f("raycastTarget", raycastTarget);
+    f("layer", layer);
 }
 
 namespace {
@@ -213,14 +214,62 @@ bool UIRect::TakesTaps() const {
     return !c || c->enabled();
 }
 
+int UILayerOf(const SceneObject& o) {
+    for (const SceneObject* a = &o; a; a = a->parent())
+        if (const UIRect* r = a->GetComponent<UIRect>(); r && r->layer != 0) return r->layer;
+    return 0;
+}
+
+void SortIntoDrawOrder(std::vector<SceneObject*>& objects) {
+    std::vector<const Canvas*> canvases;
+    auto canvasIndex = [&](const SceneObject* o) {
+        const Canvas* c = o->GetComponentInParent<Canvas>();
+        auto it = std::find(canvases.begin(), canvases.end(), c);
+        if (it != canvases.end()) return static_cast<int>(it - canvases.begin());
+        canvases.push_back(c);
+        return static_cast<int>(canvases.size()) - 1;
+    };
+    struct Keyed {
+        int canvas, layer;
+        SceneObject* o;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(objects.size());
+    for (SceneObject* o : objects) keyed.push_back({canvasIndex(o), UILayerOf(*o), o});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.canvas != b.canvas ? a.canvas < b.canvas : a.layer < b.layer;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].o;
+}
+
+bool AnyPanelOpen(Engine& engine, const SceneObject* besides) {
+    bool open = false;
+    engine.ForEachObject([&](SceneObject& o) {
+        if (open || !o.activeInHierarchy()) return;
+        UIRect* r = o.GetComponent<UIRect>();
+        if (!r || !r->TakesTaps()) return;
+        for (const SceneObject* a = &o; a; a = a->parent())
+            if (a == besides) return;
+        PixelRect pr = r->ScreenRect();
+        if (pr.w <= 0.5f || pr.h <= 0.5f) return;
+        // A rect that takes every tap on the screen is a panel too, whatever
+        // its layer: an ad drawn over the game, say.
+        const float w = static_cast<float>(engine.screenWidth()), h = static_cast<float>(engine.screenHeight());
+        bool coversScreen = pr.x <= 0.5f && pr.y <= 0.5f && pr.x + pr.w >= w - 0.5f && pr.y + pr.h >= h - 0.5f;
+        open = UILayerOf(o) >= 1 || coversScreen;
+    });
+    return open;
+}
+
 UIRect* FindTopmostUIRect(Engine& engine, Vec2 px) {
-    UIRect* top = nullptr;
+    std::vector<SceneObject*> hits;
     engine.ForEachObject([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return;
-        for (auto& c : o.components())
-            if (auto* r = dynamic_cast<UIRect*>(c.get()); r && r->TakesTaps() && r->Contains(px)) top = r;
+        if (auto* r = o.GetComponent<UIRect>(); r && r->TakesTaps() && r->Contains(px)) hits.push_back(&o);
     });
-    return top;
+    if (hits.empty()) return nullptr;
+    SortIntoDrawOrder(hits);
+    return hits.back()->GetComponent<UIRect>();
 }
 
 // --- buttons ----------------------------------------------------------------------

@@ -92,6 +92,11 @@ public:
     Vec2 anchoredPosition{};  // pivot offset from the anchor, reference units
     Vec2 size{100, 100};      // reference units, before scaling
     bool raycastTarget = true;
+    // Within its canvas a rect is drawn, and taken by taps, above every rect of
+    // a lower layer whatever their places in the scene; the objects below it
+    // share its layer unless they name their own. Panels use it to cover the
+    // bands' buttons that come later in the scene.
+    int layer = 0;
 
     void Describe(FieldVisitor& f) override;
 
@@ -103,6 +108,17 @@ public:
     Canvas* canvas() const;
 };
 
+// The layer an object's UI is drawn in: that of the nearest rect at or above
+// it that names one, else 0.
+int UILayerOf(const SceneObject& o);
+// Orders UI rects as they are drawn: canvases in the order they first appear,
+// within one canvas by layer, and otherwise as given (scene order).
+void SortIntoDrawOrder(std::vector<SceneObject*>& objects);
+// Whether a panel is open: a rect that is on screen and takes taps, and is of
+// layer 1 or above (a panel's dimming backdrop) or takes every tap on the
+// screen (an ad over the game), other than those at or below `besides`.
+// Popups that take no taps do not count.
+bool AnyPanelOpen(Engine& engine, const SceneObject* besides = nullptr);
 // The topmost UIRect that takes taps under a pixel, or null.
 UIRect* FindTopmostUIRect(Engine& engine, Vec2 px);
 

@@ -201,7 +201,7 @@ Json BuildScene(const LevelDef& level) {
                                                              {"carTXT", next(1)},
                                                              {"busTXT", next(2)},
                                                              {"vanTXT", next(3)}}})}};
-        ov["Tutorial/Hand/Info"] = {
+        ov["Canvas/TutorialHint"] = {
             {"components", Json::array({{{"type", "Text"},
                                          {"text", "Tap the <color=yellow>" + kindAt(0) + "</color> under the hand"}}})}};
     }

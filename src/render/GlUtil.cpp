@@ -197,6 +197,21 @@ float symbolDistance(vec2 p, int kind) {
         float arc = max(abs(length(p) - 0.56) - 0.12, -sdBox(p - vec2(0.5, 0.5), vec2(0.5)));
         return min(arc, sdTriangle((p - vec2(0.56, 0.12)) / 0.32, 1.0) * 0.32);
     }
+    if (kind == 23) {
+        // A screen with the play mark cut out of it, pointing right.
+        float screen = sdRoundBox(p, vec2(0.84, 0.6), 0.18);
+        vec2 q = p - vec2(0.06, 0.0);
+        return max(screen, -sdTriangle(vec2(-q.y, q.x), 0.3));
+    }
+    if (kind == 24) {
+        // Walls under a pitched roof; the door's opening holds three slats.
+        float walls = sdBox(p - vec2(0.0, -0.3), vec2(0.7, 0.5));
+        float roof = sdTriangle((p - vec2(0.0, 0.36)) * vec2(1.0, 1.8), 0.86) / 1.8;
+        vec2 d = p - vec2(0.0, -0.4);
+        float opening = sdBox(d, vec2(0.46, 0.4));
+        float slats = max(sdBox(d, vec2(0.38, 0.33)), abs(mod(d.y + 0.33, 0.22) - 0.11) - 0.06);
+        return min(max(min(walls, roof), -opening), slats);
+    }
     return length(p) - 0.72;
 }
 )GLSL";

@@ -53,6 +53,11 @@ VehicleSize VehicleFootprint(MeshKind kind);
 inline constexpr float kFigureHipHeight = 0.36f;
 inline constexpr float kFigureShoulderHeight = 0.66f;
 inline constexpr float kFigureHeight = 0.95f;
+// Passengers on their feet are drawn this much larger than seated ones: on a
+// phone the queue stands far from the camera, and a figure must be big enough
+// for its colour to tell. Seated they fit their vehicle's seats.
+inline constexpr float kStandingFigureScale = 2.2f;
+inline constexpr float kStandingFigureHeight = kFigureHeight * kStandingFigureScale;
 inline constexpr float kVehicleRoofTop = 0.65f;   // above the object's origin
 inline constexpr float kVehicleHoodTop = -0.05f;
 inline constexpr float kGarageDoorHeight = 1.0f;

@@ -10,7 +10,7 @@ namespace clearlot::render {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Symbol>, 21> kSymbolNames = {{
+constexpr std::array<std::pair<std::string_view, Symbol>, 23> kSymbolNames = {{
     {"circle", Symbol::Circle},
     {"triangle", Symbol::Triangle},
     {"square", Symbol::Square},
@@ -32,6 +32,8 @@ constexpr std::array<std::pair<std::string_view, Symbol>, 21> kSymbolNames = {{
     {"icon_gift", Symbol::GiftBox},
     {"icon_check", Symbol::Check},
     {"icon_restart", Symbol::Restart},
+    {"icon_video", Symbol::Video},
+    {"icon_garage", Symbol::GarageFront},
 }};
 
 int HexDigit(char c) {

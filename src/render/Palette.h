@@ -48,6 +48,8 @@ enum class Symbol {
     GiftBox = 20,       // a box with a ribbon and a bow
     Check = 21,
     Restart = 22,       // a circling arrow
+    Video = 23,         // a screen with a play mark: what a rewarded video costs
+    GarageFront = 24,   // a house front with a roll-up door
 };
 std::optional<Symbol> SymbolFromName(std::string_view name);
 

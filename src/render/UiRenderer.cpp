@@ -287,6 +287,52 @@ void UiRenderer::SymbolQuad(const PixelRect& r, Symbol symbol, Rgba color) {
 
 PixelRect UiRenderer::ToPixels(const PixelRect& r) const { return {r.x * ppp_, r.y * ppp_, r.w * ppp_, r.h * ppp_}; }
 
+TextFit FitText(const FontAtlas& font, const std::vector<std::uint32_t>& cps, float width, float height,
+                float sizePx, float minPx, Face face) {
+    // Greedy word wrap; shrink until the block fits the rect (down to a floor that stays legible).
+    TextFit fit;
+    float scale = 1;
+    auto advance = [&](std::size_t i) {
+        const Glyph* g = font.Find(face, cps[i]);
+        float a = g ? g->advance : 0;
+        if (i > 0) a += font.Kerning(face, cps[i - 1], cps[i]);
+        return a * scale;
+    };
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        scale = sizePx / font.bakePixels();
+        fit.lineHeight = font.lineHeight(face) * scale;
+        fit.lines.clear();
+        std::size_t start = 0;
+        float lineWidth = 0, widest = 0;
+        std::size_t lastSpace = std::string::npos;
+        for (std::size_t i = 0; i < cps.size(); ++i) {
+            if (cps[i] == '\n') {
+                fit.lines.push_back({start, i});
+                widest = std::max(widest, lineWidth);
+                start = i + 1, lineWidth = 0, lastSpace = std::string::npos;
+                continue;
+            }
+            if (cps[i] == ' ') lastSpace = i;
+            lineWidth += advance(i);
+            if (lineWidth > width && lastSpace != std::string::npos && lastSpace > start) {
+                fit.lines.push_back({start, lastSpace});
+                start = lastSpace + 1;
+                lineWidth = 0;
+                for (std::size_t k = start; k <= i; ++k) lineWidth += advance(k);
+                lastSpace = std::string::npos;
+            }
+            widest = std::max(widest, lineWidth);
+        }
+        fit.lines.push_back({start, cps.size()});
+        fit.width = widest;
+        fit.sizePx = sizePx;
+        fit.fits = widest <= width * 1.02f && fit.lineHeight * static_cast<float>(fit.lines.size()) <= height * 1.15f;
+        if (fit.fits || sizePx <= minPx) break;
+        sizePx = std::max(minPx, sizePx * 0.88f);
+    }
+    return fit;
+}
+
 void UiRenderer::TextBlock(const std::vector<TextRun>& runs, const PixelRect& rect, float sizePx, TextAlignment align,
                            Face face, bool shadow) {
     std::vector<StyledChar> chars;
@@ -294,46 +340,19 @@ void UiRenderer::TextBlock(const std::vector<TextRun>& runs, const PixelRect& re
         for (std::size_t i = 0; i < run.text.size();) chars.push_back({NextCodepoint(run.text, i), run.color});
     if (chars.empty()) return;
 
-    // Greedy word wrap; shrink until the block fits the rect (down to a floor that stays legible).
-    std::vector<std::pair<std::size_t, std::size_t>> lines;
-    float scale = 1, lineH = 0;
-    const float minPx = kMinTextPoints * ppp_;
+    std::vector<std::uint32_t> cps;
+    cps.reserve(chars.size());
+    for (const StyledChar& c : chars) cps.push_back(c.cp);
+    TextFit fit = FitText(font_, cps, rect.w, rect.h, sizePx, kMinTextPoints * ppp_, face);
+    const std::vector<std::pair<std::size_t, std::size_t>>& lines = fit.lines;
+    const float scale = fit.sizePx / font_.bakePixels(), lineH = fit.lineHeight;
+    sizePx = fit.sizePx;
     auto advance = [&](std::size_t i) {
         const Glyph* g = font_.Find(face, chars[i].cp);
         float a = g ? g->advance : 0;
         if (i > 0) a += font_.Kerning(face, chars[i - 1].cp, chars[i].cp);
         return a * scale;
     };
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        scale = sizePx / font_.bakePixels();
-        lineH = font_.lineHeight(face) * scale;
-        lines.clear();
-        std::size_t start = 0;
-        float width = 0, widest = 0;
-        std::size_t lastSpace = std::string::npos;
-        for (std::size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i].cp == '\n') {
-                lines.push_back({start, i});
-                widest = std::max(widest, width);
-                start = i + 1, width = 0, lastSpace = std::string::npos;
-                continue;
-            }
-            if (chars[i].cp == ' ') lastSpace = i;
-            width += advance(i);
-            if (width > rect.w && lastSpace != std::string::npos && lastSpace > start) {
-                lines.push_back({start, lastSpace});
-                start = lastSpace + 1;
-                width = 0;
-                for (std::size_t k = start; k <= i; ++k) width += advance(k);
-                lastSpace = std::string::npos;
-            }
-            widest = std::max(widest, width);
-        }
-        lines.push_back({start, chars.size()});
-        bool fits = widest <= rect.w * 1.02f && lineH * static_cast<float>(lines.size()) <= rect.h * 1.15f;
-        if (fits || sizePx <= minPx) break;
-        sizePx = std::max(minPx, sizePx * 0.88f);
-    }
 
     float total = lineH * static_cast<float>(lines.size());
     float y = rect.y + (rect.h - total) * 0.5f + font_.ascent(face) * scale;
@@ -400,6 +419,7 @@ void UiRenderer::GatherScene(Engine& engine, const PointerState& pointer) {
             else if (o->GetComponent<Text>()) labels.push_back(o);
         }
     }
+    SortIntoDrawOrder(items);
 
     for (SceneObject* o : labels) GatherWorldLabel(*o, camera, worldTextScale);
     for (SceneObject* o : items) GatherUiItem(*o, pressed, feel, now);

@@ -37,6 +37,17 @@ Rgba SpriteFill(const std::string& sprite, const Rgba& color, const Palette& pal
 // The size, in screen points, a label is drawn at when its popup stands at full scale.
 float TextPoints(const UIRect& rect, const Text& text);
 
+// How a text is laid out in a rect: greedy word wrap at sizePx, made smaller
+// (down to minPx) until the lines fit. `fits` is false when even the floor
+// leaves it wider or taller than the rect.
+struct TextFit {
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // [from, to) code points
+    float sizePx = 0, lineHeight = 0, width = 0;
+    bool fits = false;
+};
+TextFit FitText(const FontAtlas& font, const std::vector<std::uint32_t>& cps, float width, float height, float sizePx,
+                float minPx, Face face);
+
 struct PointerState {
     float x = -1, y = -1;  // screen points
     bool down = false;

@@ -21,6 +21,7 @@
 #include "game/feedback/FeelEffects.h"
 #include "game/passengers/Player.h"
 #include "game/passengers/PlayerManager.h"
+#include "game/screens/ScreenLayout.h"
 #include "render/GlUtil.h"
 #include "render/Projection.h"
 
@@ -393,6 +394,52 @@ void WorldRenderer::GatherCrowd() {
     }
 }
 
+// A mark lying flat at `at`, `size` across, whose top points up the screen.
+glm::mat4 WorldRenderer::UprightOnGround(const glm::vec3& at, float size) const {
+    const glm::vec3 up(0, 1, 0);
+    glm::vec3 screenUp = cameraForward_ - up * glm::dot(cameraForward_, up);
+    if (glm::dot(screenUp, screenUp) < 1e-6f) screenUp = cameraUp_;
+    screenUp = glm::normalize(screenUp);
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(glm::normalize(glm::cross(up, screenUp)) * size, 0);
+    m[1] = glm::vec4(up, 0);
+    m[2] = glm::vec4(screenUp * size, 0);
+    m[3] = glm::vec4(at, 1);
+    return m;
+}
+
+// Seen from above a garage is mostly roof: a house front with a roll-up door
+// on the roof says what it is, upright on screen, and a paved apron before
+// the door shows which way its vehicles come out.
+void WorldRenderer::AddGarageMarks(const SceneObject& garage) {
+    glm::mat4 apron(1.0f);
+    apron[0] = glm::vec4(G(garage.right()) * 0.95f, 0);
+    apron[1] = glm::vec4(0, 1, 0, 0);
+    apron[2] = glm::vec4(G(garage.forward()) * 0.55f, 0);
+    apron[3] = glm::vec4(G(garage.TransformPoint({0, -1, 1.75f})) + glm::vec3(0, 0.006f, 0), 1);
+    AddMark(apron, palette_->Named("GarageApron", {0.78f, 0.77f, 0.74f}), 0.9f, Symbol::Bay, 0.95f, 0.55f);
+
+    const float s = 0.62f;
+    // On the roof's ridge, a little towards the screen's bottom, where the count does not sit.
+    glm::mat4 m = UprightOnGround(G(garage.TransformPoint({0, 0.58f, 0})), s);
+    m[3] -= glm::vec4(glm::vec3(m[2]) * (0.45f / s), 0);
+    overlays_.push_back(MakeInstance(m, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::GarageFront)), 0, s, s}));
+}
+
+bool WorldRenderer::OnBoard(const glm::vec3& feet) const {
+    if (board_.w <= 0 || board_.h <= 0) return true;
+    auto inside = [&](glm::vec3 world) {
+        glm::vec3 s = ProjectToScreen(view_, world, screenWidthPoints_, screenHeightPoints_);
+        return s.z > 0 && s.x >= board_.x && s.x <= board_.x + board_.w && s.y >= board_.y && s.y <= board_.y + board_.h;
+    };
+    // The whole figure and the whole badge over it, disc edges included.
+    Badge badge = PassengerBadge(view_, feet + glm::vec3(0, kStandingFigureHeight, 0), screenHeightPoints_);
+    float r = badge.size * kBadgeDiscScale;
+    return inside(feet - view_.right * 0.3f) && inside(feet + view_.right * 0.3f) &&
+           inside(badge.centre + view_.up * r) && inside(badge.centre - view_.right * r) &&
+           inside(badge.centre + view_.right * r);
+}
+
 void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool colorAid) {
     ++frame_;
     for (auto& list : instances_) list.clear();
@@ -412,6 +459,9 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
     viewProj_ = view.viewProj;
     view_ = view;
     screenHeightPoints_ = static_cast<float>(engine.screenHeight() > 0 ? engine.screenHeight() : pixelHeight);
+    screenWidthPoints_ = static_cast<float>(engine.screenWidth() > 0 ? engine.screenWidth() : pixelWidth);
+    board_ = {};
+    if (BoardLayout* layout = BoardLayout::Find(engine)) board_ = layout->BoardRect();
 
     GatherCrowd();
     std::vector<SceneObject*> stack;
@@ -519,7 +569,10 @@ void WorldRenderer::GatherRenderer(SceneObject& o, const Renderer& r, const Shak
         case MeshKind::Car:
         case MeshKind::Van:
         case MeshKind::Bus: AddVehicleMarks(o, r, kind, color, colorAid); break;
-        case MeshKind::Figure: PoseFigure(o, r, model, params, colorAid); break;
+        case MeshKind::Figure:
+            // A waiting passenger beyond the board's edge is not drawn.
+            if (!PoseFigure(o, r, model, params, colorAid)) return;
+            break;
         case MeshKind::Garage: PoseGarage(o, r, color, params); break;
         case MeshKind::Helicopter: {
             const Animator* anim = o.GetComponent<Animator>();
@@ -577,10 +630,8 @@ bool WorldRenderer::AddSlotMarks(const SceneObject& o, const Renderer& r, const 
             locked ? Symbol::Bay : Symbol::SlotFrame, hw, hd);
     if (locked) {
         AddMark(m, palette_->Named("SlotNormal", {1, 1, 1}), 0.9f, Symbol::SlotFrame, hw, hd);
-        glm::mat4 lock = model;
-        lock[0] *= 0.5f;
-        lock[2] *= 0.5f;
-        lock[3] += glm::vec4(0, 0.008f, 0, 0);
+        // Upright on screen, in the turned view as in the upright one.
+        glm::mat4 lock = UprightOnGround(glm::vec3(model[3]) + glm::vec3(0, 0.008f, 0), 0.5f);
         overlays_.push_back(
             MakeInstance(lock, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::Lock)), 0, 1, 1}));
     }
@@ -627,13 +678,14 @@ void WorldRenderer::AddVehicleMarks(SceneObject& o, const Renderer& r, MeshKind 
 
 // A passenger's figure: moved off the spawn point while it waits in the
 // crowd there, its walk and its seat, its shadow and its badge.
-void WorldRenderer::PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& model, glm::vec4& params, bool colorAid) {
+bool WorldRenderer::PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& model, glm::vec4& params, bool colorAid) {
     // The passenger is the figure's object or the one above it.
     const SceneObject* passenger = &o;
     if (!queued_.count(passenger) && o.parent() && queued_.count(o.parent())) passenger = o.parent();
     glm::vec3 shift(0.0f);
     if (auto it = crowd_.find(passenger); it != crowd_.end()) shift = it->second;
     model[3] += glm::vec4(shift, 0);
+    if (queued_.count(passenger) && !OnBoard(G(o.TransformPoint({0, 0, 0})) + shift)) return false;
     const Animator* anim = o.GetComponent<Animator>();
     bool walking = anim && anim->GetBool("Walk");
     bool sitting = anim && anim->GetBool("Sit");
@@ -644,16 +696,19 @@ void WorldRenderer::PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& mod
     params.y = walking ? 1.0f : 0.0f;
     params.z = sitting ? 1.0f : 0.0f;
     if (!sitting) {
+        for (int axis = 0; axis < 3; ++axis) model[axis] *= kStandingFigureScale;
         glm::vec3 feet = G(o.TransformPoint({0, 0, 0})) + shift;
-        AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, 0.22f, 0.22f, 0.3f);
+        const float shadow = 0.22f * kStandingFigureScale;
+        AddShadow(feet + glm::vec3(0, 0.014f, 0), {1, 0, 0}, {0, 0, 1}, shadow, shadow, 0.3f);
         auto play = Palette::PlayColorOf(r.material);
         if (colorAid && play && (!haveQueue_ || queued_.count(passenger))) {
             // Far away the badge grows to stay readable, and rises so it clears the head.
-            glm::vec3 head = G(o.TransformPoint({0, kFigureHeight, 0})) + shift;
+            glm::vec3 head = G(o.TransformPoint({0, kStandingFigureHeight, 0})) + shift;
             Badge badge = PassengerBadge(view_, head, screenHeightPoints_);
             AddBadge(badge.centre, badge.size, palette_->SymbolOf(*play));
         }
     }
+    return true;
 }
 
 // A garage: its door, open while a vehicle comes out, and its shadow.
@@ -671,6 +726,7 @@ void WorldRenderer::PoseGarage(SceneObject& o, const Renderer& r, Srgb& color, g
     if (r.material.empty()) color = palette_->Named("Garage", color);
     glm::vec3 ground = G(o.TransformPoint({0, -1, 0}));
     AddShadow(ground + glm::vec3(0, 0.012f, 0), G(o.right()), G(o.forward()), 1.45f, 1.45f, 0.3f);
+    AddGarageMarks(o);
 }
 
 // The tutorial hand: upright on screen, pointing down at what to tap,

@@ -18,6 +18,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "core/Handle.h"
+#include "engine/UI.h"
 #include "engine/SceneObject.h"
 #include "render/DrawRuns.h"
 #include "render/Meshes.h"
@@ -97,7 +98,8 @@ private:
     void GatherRenderer(SceneObject& o, const Renderer& r, const Shaking& shaking, bool colorAid);
     bool AddSlotMarks(const SceneObject& o, const Renderer& r, const glm::mat4& model, Srgb color);
     void AddVehicleMarks(SceneObject& o, const Renderer& r, MeshKind kind, Srgb color, bool colorAid);
-    void PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& model, glm::vec4& params, bool colorAid);
+    // False for a waiting passenger off the board, which is not drawn.
+    bool PoseFigure(SceneObject& o, const Renderer& r, glm::mat4& model, glm::vec4& params, bool colorAid);
     void PoseGarage(SceneObject& o, const Renderer& r, Srgb& color, glm::vec4& params);
     void PoseHand(SceneObject& o, MeshKind kind, glm::mat4& model, const glm::vec4& params);
     void AddEnvironment();
@@ -110,6 +112,10 @@ private:
     void AddPlane(float x0, float z0, float x1, float z1, float y, Srgb color);
     void AddBox(const glm::vec3& center, const glm::vec3& size, Srgb color);
     void GatherCrowd();
+    // Whether a passenger standing there is on the board, feet to badge.
+    bool OnBoard(const glm::vec3& feet) const;
+    void AddGarageMarks(const SceneObject& garage);
+    glm::mat4 UprightOnGround(const glm::vec3& at, float size) const;
     double Since(std::map<const SceneObject*, Timed>& table, SceneObject& o, std::size_t seen, double now);
 
     bool es_ = false;
@@ -125,7 +131,11 @@ private:
     std::vector<Instance> overlays_;  // marks drawn after the shapes' own marks (badges over shadows)
     glm::mat4 viewProj_{1.0f};
     View view_;
-    float screenHeightPoints_ = 1;
+    float screenHeightPoints_ = 1, screenWidthPoints_ = 1;
+    // The board's rect in screen points; waiting passengers outside it are
+    // not drawn, so the queue ends at the board's edge instead of running
+    // on, cut, under a band or off the screen. Empty: nothing is clipped.
+    PixelRect board_{};
     glm::vec3 cameraPos_{0.0f}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0}, cameraForward_{0, 0, 1};
     double gameTime_ = 0, realTime_ = 0;
     const FeelEffects* feel_ = nullptr;

@@ -45,7 +45,7 @@ TEST(TutorialTextTest, TextsNameTheVehiclesTheHandPointsAtInTapOrder) {
         EXPECT_EQ(helper["carTXT"], c.afterFirst);
         EXPECT_EQ(helper["busTXT"], c.afterSecond);
         EXPECT_EQ(helper["vanTXT"], c.afterThird);
-        EXPECT_EQ(scene["objects"][0]["overrides"]["Tutorial/Hand/Info"]["components"][0]["text"], c.start);
+        EXPECT_EQ(scene["objects"][0]["overrides"]["Canvas/TutorialHint"]["components"][0]["text"], c.start);
     }
     // Without a tutorial the level says nothing of one.
     auto plain = ParseLevel("lot 6 4\nslots 4\ncar A 0 1 up\n", "plain.txt");

@@ -3,6 +3,7 @@
 #include "engine/Physics.h"
 #include "game/powerups/PowerUpsIntro.h"
 #include "game/feedback/Helper.h"
+#include "game/screens/ScreenLayout.h"
 
 namespace powerups_test {
 namespace {
@@ -55,6 +56,37 @@ INSTANTIATE_TEST_SUITE_P(EachIntro, IntroTest,
                                            IntroCase{"IntroShuffle", 4, PowerUpType::Shuffle},
                                            IntroCase{"IntroVip", 6, PowerUpType::VipSlot}),
                          [](const auto& info) { return std::string(info.param.intro); });
+
+// One panel at a time: an introduction whose two seconds run out while the
+// player has a power-up's panel open waits for it to close, and while it is
+// shown its dimming backdrop takes the taps that fall outside its card.
+TEST(IntroOrderTest, WaitsForAnOpenPanelAndDimsTheBoardWhileShown) {
+    PowerLevel L(6);
+    L.Load("small.json");
+    L.SetStored(PowerUpType::Sort, 0);
+    const std::string root = kUI + "/IntroVip";
+    L.RunFor(1.0);
+    L.Press("BtnSort");
+    L.RunFor(0.2);
+    ASSERT_TRUE(L.Obj(kUI + "/Panel")->activeSelf()) << "the sort panel did not open";
+    L.RunFor(2.0);
+    EXPECT_FLOAT_EQ(L.Obj(root)->localScale().x, 0) << "opened over the sort panel";
+    L.Press("Panel/Close");
+    L.RunFor(1.0);
+    EXPECT_FALSE(L.Obj(kUI + "/Panel")->activeSelf());
+    EXPECT_FLOAT_EQ(L.Obj(root)->localScale().x, 1);
+    EXPECT_NEAR(L.Obj(root + "/Panel")->localScale().x, 1, 1e-4);
+    // A tap beside the card meets the backdrop, never the board or a button.
+    UIRect* card = L.Get<UIRect>(root + "/Panel");
+    PixelRect c = card->ScreenRect();
+    UIRect* beside = FindTopmostUIRect(L.engine, {c.x + c.w * 0.5f, c.y + c.h + 4});
+    ASSERT_NE(beside, nullptr) << "a tap below the card reaches the board";
+    EXPECT_EQ(beside->object().name, "Dim");
+    UIRect* sortButton = L.Get<UIRect>(kUI + "/BtnSort");
+    UIRect* overButton = FindTopmostUIRect(L.engine, sortButton->ScreenRect().center());
+    ASSERT_NE(overButton, nullptr);
+    EXPECT_EQ(overButton->object().name, "Dim") << "the power-up button is live under the introduction";
+}
 
 TEST(IntroOtherLevelTest, StaysHiddenWithoutAListener) {
     PowerLevel L(1);
@@ -113,6 +145,7 @@ TEST_P(HandTest, MovesInOrderSwitchesCollidersAndHides) {
         h.MoveHand();
         if (tap < c.hiddenAtTap) {
             EXPECT_TRUE(hand.activeSelf()) << tap;
+            EXPECT_TRUE(label.activeSelf()) << tap;
             EXPECT_TRUE(cols[tap]->enabled()) << tap;
             if (tap + 1 < c.colliders) {
                 EXPECT_FALSE(cols[tap + 1]->enabled()) << tap;
@@ -124,6 +157,8 @@ TEST_P(HandTest, MovesInOrderSwitchesCollidersAndHides) {
             EXPECT_NEAR(hand.position().x, 3 * tap, 1e-4) << tap;
         } else {
             EXPECT_FALSE(hand.activeSelf()) << tap;
+            // Its text names the vehicle it pointed at last, which has gone.
+            EXPECT_FALSE(label.activeSelf()) << tap << ": the instruction outlives the hand";
         }
         EXPECT_EQ(info.text, texts[std::min(tap, 3) - 1]) << tap;
     }
@@ -157,6 +192,14 @@ TEST(TutorialTest, LevelOneLeadsTheTapsInOrder) {
     EXPECT_FALSE(col("Third"));
     SceneObject* hand = h->handIcon.get();
     EXPECT_NEAR(Distance(hand->position(), L.Get<Vehicle>("Level/Lot/First")->pickUPPoint->position()), 0, 1e-3);
+    // The instruction stands centred on the screen, below the board.
+    SceneObject& hint = h->info->object();
+    ASSERT_TRUE(hint.activeInHierarchy());
+    PixelRect r = hint.GetComponent<UIRect>()->ScreenRect();
+    EXPECT_NEAR(r.center().x, L.engine.screenWidth() * 0.5f, 0.5f);
+    BoardLayout* layout = BoardLayout::Find(L.engine);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_GE(r.y, layout->BoardRect().y + layout->BoardRect().h) << "the instruction lies on the board";
 
     L.TapNow("Level/Lot/First");
     EXPECT_EQ(h->count, 1);
@@ -169,6 +212,7 @@ TEST(TutorialTest, LevelOneLeadsTheTapsInOrder) {
     L.RunFor(3);
     L.TapNow("Level/Lot/Third");
     EXPECT_FALSE(hand->activeSelf());
+    EXPECT_FALSE(hint.activeSelf()) << "still names a vehicle after the last one was tapped";
     EXPECT_EQ(h->info->text, h->vanTXT);
     EXPECT_FALSE(L.broken) << *L.broken;
 }

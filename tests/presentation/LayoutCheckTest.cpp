@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game/board/Garage.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "game/board/Vehicle.h"
@@ -24,10 +25,12 @@
 #include "game/passengers/PlayerManager.h"
 #include "game/powerups/HelicopterController.h"
 #include "game/screens/ScreenLayout.h"
+#include "render/Font.h"
 #include "render/Meshes.h"
 #include "render/Palette.h"
 #include "render/Projection.h"
 #include "render/UiRenderer.h"
+#include "render/WorldRenderer.h"
 #include "board/PuzzleHarness.h"
 
 namespace {
@@ -156,6 +159,7 @@ protected:
             PixelRect pr = r->ScreenRect();
             if (pr.w > 0.5f && pr.h > 0.5f) drawn.push_back(&o);
         });
+        SortIntoDrawOrder(drawn);
         return drawn;
     }
     // Every text of `drawn` (or of those under `within`) is big enough and readable on its ground.
@@ -207,6 +211,15 @@ protected:
             }
             shortest = std::min(shortest, std::min(r.w(), r.h()));
         }
+        // Garages are part of the lot: their vehicles come out of them.
+        for (Garage* g : level.engine.FindObjectsOfType<Garage>()) {
+            Rect r;
+            for (float x : {-1.15f, 1.15f})
+                for (float y : {-1.0f, 0.55f})
+                    for (float z : {-1.15f, 1.15f})
+                        r.Add(render::ProjectToScreen(view, render::ToGlm(g->object().TransformPoint({x, y, z})), w, h));
+            EXPECT_TRUE(Inside(r, board)) << g->object().name << " leaves the board";
+        }
         // A finger's width, where the board has the room for it. A lot of
         // ten columns across a 360-point phone leaves 36 points a column;
         // there the lot and slots must at least use the board to its edges.
@@ -233,7 +246,7 @@ protected:
             Rect r;
             glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
             r.Add(render::ProjectToScreen(view, p, w, h));
-            r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+            r.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h));
             EXPECT_TRUE(Inside(r, board)) << "queue point " << i << " leaves the board";
         }
         // Where the helicopter waits at the start of a level and where it
@@ -250,7 +263,7 @@ protected:
             glm::vec3 p = render::ToGlm(queue->allPoints.front());
             for (float d : {-0.5f, 0.5f}) {
                 head.Add(render::ProjectToScreen(view, p + glm::vec3(d, 0, d), w, h));
-                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, render::kFigureHeight + 0.6f, d), w, h));
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, render::kStandingFigureHeight + 0.6f, d), w, h));
             }
             EXPECT_FALSE(Overlap(heliRect, {head.x0, head.y0, head.w(), head.h()}))
                 << "the resting helicopter hides the head of the queue";
@@ -258,6 +271,13 @@ protected:
             EXPECT_FALSE(Overlap(heliRect, {vip.x0, vip.y0, vip.w(), vip.h()}))
                 << "the resting helicopter hides the VIP slot";
         }
+        // Where it hovers waiting for a vehicle, the player sees it whole:
+        // on the board, not cut by the screen's edge or under a band.
+        Rect rest;
+        for (const Vec3& corner : HelicopterBox(heli->idlePoint))
+            rest.Add(render::ProjectToScreen(view, render::ToGlm(corner), w, h));
+        EXPECT_TRUE(Inside(rest, board)) << "the hovering helicopter leaves the board: " << rest.x0 << "," << rest.y0
+                                         << " to " << rest.x1 << "," << rest.y1;
         if (shortest < kFingerPoints) {
             // The camera is as close as the board allows: what must be seen
             // spans the board along its tighter direction.
@@ -268,6 +288,7 @@ protected:
             };
             for (Vehicle* v : level.engine.FindObjectsOfType<Vehicle>()) addRect(VehicleRect(view, v->object(), w, h));
             for (const SceneObject* s : slots) addRect(BayRect(view, *s, w, h));
+            addRect(rest);
             for (int i = 0; i < kQueuePointsInView; ++i) {
                 glm::vec3 p = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]);
                 all.Add(render::ProjectToScreen(view, p, w, h));
@@ -275,10 +296,18 @@ protected:
             float fill = std::max(all.w() / board.w, all.h() / board.h);
             EXPECT_GT(fill, 0.75f) << "vehicles " << shortest << " points across, yet the board is not used";
         }
+        // A waiting passenger, at the head of the queue, is tall enough on a
+        // phone held upright for its colour to tell without the symbols.
+        if (size.w < size.h && size.w <= 430) {
+            glm::vec3 p = render::ToGlm(queue->allPoints.front());
+            glm::vec3 a = render::ProjectToScreen(view, p, w, h);
+            glm::vec3 b = render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h);
+            EXPECT_GE(std::fabs(b.y - a.y), 16.0f) << "the head of the queue stands " << std::fabs(b.y - a.y) << " points tall";
+        }
         // A waiting passenger's colour symbol.
         for (auto& p : queue->activePlayerList) {
             if (!p || !p->object().activeInHierarchy()) continue;
-            glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kFigureHeight, 0}));
+            glm::vec3 head = render::ToGlm(p->object().TransformPoint({0, render::kStandingFigureHeight, 0}));
             float size = render::PassengerBadgeSize(view, head, h);
             glm::vec3 a = render::ProjectToScreen(view, head - view.right * size, w, h);
             glm::vec3 b = render::ProjectToScreen(view, head + view.right * size, w, h);
@@ -368,7 +397,7 @@ TEST_F(LayoutCheck, ABannerTakesItsStripAndCoversNoPlay) {
                 Rect head;
                 glm::vec3 p = render::ToGlm(queue->allPoints.front());
                 head.Add(render::ProjectToScreen(view, p, w, h));
-                head.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kFigureHeight, 0), w, h));
+                head.Add(render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h));
                 EXPECT_FALSE(Overlap(head, b)) << "the banner covers the head of the queue";
                 SceneObject* label = level.Obj("Level/Canvas/UI/Hud/LevelLabel");
                 ASSERT_NE(label, nullptr);
@@ -379,6 +408,121 @@ TEST_F(LayoutCheck, ABannerTakesItsStripAndCoversNoPlay) {
                 EXPECT_FALSE(Overlap(lr, b)) << "the banner covers the level label";
                 banner->Destroy();
             }
+        }
+    }
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::vector<std::uint32_t> CodePoints(const std::string& utf8) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+// The banner's text, laid out as the renderer lays it out, stays inside the
+// banner's box on phones held either way; and the strip is the banner's from
+// the moment it is asked for, so the board does not jump when it arrives.
+TEST_F(LayoutCheck, BannerTextStaysInItsBoxAndItsStripIsHeldFromTheStart) {
+    render::FontAtlas font;
+    std::string dir = std::string(CLEARLOT_ASSET_DIR) + "/fonts/";
+    ASSERT_TRUE(font.Build(ReadBytes(dir + "DejaVuSans.ttf"), ReadBytes(dir + "DejaVuSans-Bold.ttf"), nullptr));
+    const Size sizes[] = {{360, 640}, {390, 844}, {844, 390}, {640, 360}, {1280, 720}, {768, 1024}, {2520, 1080}};
+    for (AdPosition where : {AdPosition::Top, AdPosition::Bottom}) {
+        for (const Size& size : sizes) {
+            for (int seed : {1, 2, 3, 4}) {
+                SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + ", seed " + std::to_string(seed) +
+                             (where == AdPosition::Top ? ", banner on top" : ", banner at the bottom"));
+                Level level(static_cast<std::uint64_t>(seed));
+                level.checkInvariants = false;
+                level.engine.SetScreenSize(size.w, size.h);
+                FixedDevice device;
+                HouseAds ads(*AdProfileNamed("normal"));
+                ads.Install(level.engine, device, false);
+                level.Load("scenes/levels/level_03.json");
+                if (HasFatalFailure()) return;
+                std::shared_ptr<IBannerView> banner =
+                    level.engine.services().primaryAds->CreateBannerView("banner", AdSize::Banner(), where);
+                banner->Load();
+                level.RunFor(0.1);
+                BoardLayout* layout = BoardLayout::Find(level.engine);
+                ASSERT_NE(layout, nullptr);
+                PixelRect before = layout->BoardRect();
+                level.RunFor(2.0);
+                SceneObject* shown = level.engine.FindObject("AdBanner");
+                ASSERT_TRUE(shown && shown->activeInHierarchy()) << "no banner on screen";
+                PixelRect after = layout->BoardRect();
+                EXPECT_NEAR(after.y, before.y, 0.5f) << "the board jumped when the banner arrived";
+                EXPECT_NEAR(after.h, before.h, 0.5f) << "the board jumped when the banner arrived";
+
+                PixelRect box = shown->GetComponent<UIRect>()->ScreenRect();
+                EXPECT_GE(box.y, -0.5f);
+                EXPECT_LE(box.y + box.h, static_cast<float>(size.h) + 0.5f) << "the banner leaves the screen";
+                SceneObject* label = nullptr;
+                for (SceneObject* c : shown->children())
+                    if (c->name == "AdBannerText") label = c;
+                ASSERT_NE(label, nullptr);
+                Text* text = label->GetComponent<Text>();
+                UIRect* rect = label->GetComponent<UIRect>();
+                PixelRect tr = rect->ScreenRect();
+                render::TextFit fit = render::FitText(font, CodePoints(text->PlainText()), tr.w, tr.h,
+                                                      render::TextPoints(*rect, *text), render::kMinTextPoints,
+                                                      render::Face::Bold);
+                float height = fit.lineHeight * static_cast<float>(fit.lines.size());
+                EXPECT_LE(height, box.h) << "\"" << text->PlainText() << "\": " << fit.lines.size() << " lines of "
+                                         << fit.lineHeight << " points in a box " << box.h << " tall";
+                EXPECT_LE(fit.width, box.w) << text->PlainText();
+                banner->Destroy();
+            }
+        }
+    }
+}
+
+// The queue as it is drawn: every waiting passenger the picture shows stands
+// on the board, none cut by a band or the screen's edge, and the head of the
+// queue is always among them.
+TEST_F(LayoutCheck, TheDrawnQueueStaysOnTheBoard) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    for (Size size : {Size{360, 640}, Size{390, 844}, Size{1080, 2400}, Size{768, 1024}, Size{1280, 720}}) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(8);  // the queue has walked out to its places
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_NE(layout, nullptr);
+            PixelRect board = layout->BoardRect();
+            render::WorldRenderer world;
+            world.UsePalette(palette_);
+            world.Gather(level.engine, size.w, size.h, true);
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+            int shown = 0;
+            for (const render::Instance& figure : world.Instances(render::MeshKind::Figure)) {
+                glm::vec3 feet(figure.model[12], figure.model[13], figure.model[14]);
+                Rect r;
+                r.Add(render::ProjectToScreen(view, feet, w, h));
+                r.Add(render::ProjectToScreen(view, feet + glm::vec3(0, render::kStandingFigureHeight, 0), w, h));
+                EXPECT_TRUE(Inside(r, board)) << "a passenger drawn at " << r.x0 << "," << r.y0 << " is off the board";
+                ++shown;
+            }
+            PlayerManager* queue = PlayerManager::instance.get();
+            ASSERT_NE(queue, nullptr);
+            int waiting = static_cast<int>(queue->activePlayerList.size());
+            EXPECT_GE(shown, std::min(waiting, kQueuePointsInView)) << "the head of the queue is not drawn";
         }
     }
 }
@@ -419,12 +563,153 @@ TEST_F(LayoutCheck, ParkedVehiclesBadgesKeepClearOfTheQueues) {
             ASSERT_GE(queue->allPoints.size(), static_cast<std::size_t>(kQueuePointsInView));
             for (int i = 0; i < kQueuePointsInView; ++i) {
                 glm::vec3 head = render::ToGlm(queue->allPoints[static_cast<std::size_t>(i)]) +
-                                 glm::vec3(0, render::kFigureHeight, 0);
+                                 glm::vec3(0, render::kStandingFigureHeight, 0);
                 Disc q = onScreen(render::PassengerBadge(view, head, h));
                 for (const Disc& d : parked)
                     EXPECT_GE(glm::length(glm::vec2(q.at - d.at)), q.r + d.r)
                         << "queue point " << i << ": its badge runs into a parked vehicle's";
             }
+        }
+    }
+}
+
+// A hint or an info popup says something the player must read at once: it
+// never lies on the top band's controls and labels (pause, skip, the level,
+// the passengers left, the coins), at any size, phone landscape included.
+TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
+    const char* popups[] = {"Level/Canvas/UI/Hint", "Level/Canvas/UI/InfoPopup", "Level/Canvas/PowerUpsUI/NotEnoughCoins"};
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({844, 390});
+    sizes.push_back({640, 360});
+    for (Size size : sizes) {
+        Level level(5);
+        level.checkInvariants = false;
+        level.engine.SetScreenSize(size.w, size.h);
+        level.Load("scenes/levels/level_03.json");
+        level.RunFor(0.6);
+        BoardLayout* layout = BoardLayout::Find(level.engine);
+        ASSERT_NE(layout, nullptr);
+        PixelRect band = layout->TopBandRect();
+        // The band's controls and labels: what is drawn inside the band, less the band itself.
+        std::vector<SceneObject*> controls;
+        for (SceneObject* o : Drawn(level.engine)) {
+            PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+            if (o->name == "TopBand" || r.w >= band.w * 0.9f) continue;
+            if (r.center().y >= band.y && r.center().y < band.y + band.h) controls.push_back(o);
+        }
+        ASSERT_GE(controls.size(), 4u) << "the top band holds no controls at " << size.w << "x" << size.h;
+        for (const char* path : popups) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            SceneObject* popup = level.Obj(path);
+            ASSERT_NE(popup, nullptr);
+            popup->SetActive(true);
+            popup->SetLocalScale({1, 1, 1});
+            PixelRect p = popup->GetComponent<UIRect>()->ScreenRect();
+            Rect pr;
+            pr.Add({p.x, p.y, 0});
+            pr.Add({p.x + p.w, p.y + p.h, 0});
+            EXPECT_TRUE(Inside(pr, {0, 0, static_cast<float>(size.w), static_cast<float>(size.h)})) << "off screen";
+            for (SceneObject* c : controls)
+                EXPECT_FALSE(Overlap(pr, c->GetComponent<UIRect>()->ScreenRect())) << "lies on " << c->Path();
+            popup->SetLocalScale({0, 0, 0});
+        }
+    }
+}
+
+// Every control a player taps, in the bands and on every panel, is at least
+// a finger's 44 points each way at every size the check runs.
+TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
+    const char* panels[] = {"Level/Canvas/UI/WinPanel",         "Level/Canvas/UI/GameOverPanel",
+                            "Level/Canvas/UI/OutOfSlotPanel",   "Level/Canvas/UI/OutOfSlotFailPanel",
+                            "Level/Canvas/UI/ShopPanel",        "Level/Canvas/UI/RateUs/RateUsPanel",
+                            "Level/Canvas/PowerUpsUI/Panel",    "Level/Canvas/PowerUpsUI/IntroSort",
+                            "Level/Canvas/PauseUI/Panel",       "Level/Canvas/PauseUI/Panel/QuitConfirm"};
+    for (const Size& size : kSizes) {
+        Level level(5);
+        level.checkInvariants = false;
+        level.engine.SetScreenSize(size.w, size.h);
+        level.Load("scenes/levels/level_03.json");
+        level.RunFor(0.6);
+        for (const char* path : panels) {
+            SceneObject* panel = level.Obj(path);
+            ASSERT_NE(panel, nullptr) << path;
+            for (SceneObject* o = panel; o; o = o->parent()) o->SetActive(true);
+            panel->SetLocalScale({1, 1, 1});
+            for (SceneObject* o : panel->children())
+                if (o->localScale().x == 0) o->SetLocalScale({1, 1, 1});
+            // The buttons a panel shows only at some step (the rating's thank-you) count too.
+            for (Button* b : panel->GetComponentsInChildren<Button>(true)) b->object().SetActive(true);
+        }
+        int checked = 0;
+        level.engine.ForEachObject([&](SceneObject& o) {
+            Button* b = o.GetComponent<Button>();
+            UIRect* r = o.GetComponent<UIRect>();
+            if (!b || !r || !o.activeInHierarchy() || !r->canvas()) return;
+            PixelRect pr = r->ScreenRect();
+            if (pr.w < 0.5f || pr.h < 0.5f) return;  // scaled away: not on screen
+            ++checked;
+            EXPECT_GE(std::min(pr.w, pr.h), kFingerPoints - 0.5f)
+                << o.Path() << " at " << size.w << "x" << size.h << ": " << pr.w << " by " << pr.h << " points";
+        });
+        EXPECT_GT(checked, 20) << "the controls were not found";
+    }
+}
+
+// A panel dims everything it covers: its backdrop is drawn over every control
+// and label of the bands, pause included, and a tap there meets the backdrop.
+TEST_F(LayoutCheck, EveryPanelDimsTheBands) {
+    struct Case {
+        const char* panel;
+        const char* backdrop;  // what dims the screen behind the panel
+    } cases[] = {{"Level/Canvas/UI/WinPanel", "Level/Canvas/UI/WinPanel"},
+                 {"Level/Canvas/UI/GameOverPanel", "Level/Canvas/UI/GameOverPanel"},
+                 {"Level/Canvas/UI/OutOfSlotPanel", "Level/Canvas/UI/OutOfSlotPanel"},
+                 {"Level/Canvas/UI/OutOfSlotFailPanel", "Level/Canvas/UI/OutOfSlotFailPanel"},
+                 {"Level/Canvas/UI/ShopPanel", "Level/Canvas/UI/ShopPanel"},
+                 {"Level/Canvas/UI/RateUs/RateUsPanel", "Level/Canvas/UI/RateUs/RateUsPanel"},
+                 {"Level/Canvas/PowerUpsUI/Panel", "Level/Canvas/PowerUpsUI/Background"},
+                 {"Level/Canvas/PowerUpsUI/IntroSort", "Level/Canvas/PowerUpsUI/IntroSort/Dim"},
+                 {"Level/Canvas/PauseUI/Panel", "Level/Canvas/PauseUI/Panel"}};
+    for (Size size : {Size{390, 844}, Size{1280, 720}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.panel) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load("scenes/levels/level_03.json");
+            level.RunFor(0.6);
+            SceneObject* panel = level.Obj(c.panel);
+            SceneObject* backdrop = level.Obj(c.backdrop);
+            ASSERT_TRUE(panel && backdrop);
+            for (SceneObject* o = panel; o; o = o->parent()) o->SetActive(true);
+            backdrop->SetActive(true);
+            panel->SetLocalScale({1, 1, 1});
+            std::vector<SceneObject*> drawn = Drawn(level.engine);
+            auto at = std::find(drawn.begin(), drawn.end(), backdrop);
+            ASSERT_NE(at, drawn.end()) << "the backdrop is not drawn";
+            PixelRect dim = backdrop->GetComponent<UIRect>()->ScreenRect();
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_NE(layout, nullptr);
+            int bandItems = 0;
+            for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+                SceneObject* o = *it;
+                PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
+                bool inBand = false;
+                for (PixelRect band : {layout->TopBandRect(), layout->BottomBandRect()})
+                    inBand = inBand || (r.center().y >= band.y && r.center().y < band.y + band.h && r.w < band.w * 0.9f);
+                if (!inBand) continue;
+                const SceneObject* a = o;
+                while (a && a != panel) a = a->parent();
+                if (a) continue;  // the panel's own
+                ++bandItems;
+                EXPECT_LT(it, at) << o->Path() << " is drawn over the panel's backdrop";
+                EXPECT_TRUE(dim.Contains(r.center())) << o->Path() << " lies outside the backdrop";
+                if (o->GetComponent<Button>()) {
+                    EXPECT_NE(FindTopmostUIRect(level.engine, r.center()), o->GetComponent<UIRect>())
+                        << o->Path() << " still takes taps";
+                }
+            }
+            EXPECT_GE(bandItems, 6) << "the bands' controls were not found";
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "game/feedback/FeelEffects.h"
 #include "game/feedback/SoundController.h"
 #include "game/progression/CoinsManager.h"
+#include "game/screens/ButtonAction.h"
 #include "game/progression/LevelManager.h"
 #include "game/progression/ShopManager.h"
 #include "game/screens/UIManager.h"
@@ -184,6 +185,18 @@ TEST_F(Screens, SlotBoughtWithCoins) {
         EXPECT_FALSE(Ui().isInfoPlaying);
         EXPECT_FLOAT_EQ(Ui().notEnoughCoinsPopup->localScale().x, 0.0f);
     }
+}
+
+// A button that costs coins says how many: the price on the lose panel's
+// slot offer and on the slot panel's coin button is the one the purchase takes.
+TEST_F(Screens, SlotPricesShowWhatTheSlotCosts) {
+    auto w = Level();
+    ASSERT_GE(Ui().slotCostLabels.size(), 2u);
+    for (auto& label : Ui().slotCostLabels) {
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text, std::to_string(Ui().unlockSlotCost)) << label->object().Path();
+    }
+    EXPECT_EQ(Ui().slotCostLabels[0]->object().parent(), &Ui().gameOverPanle->GetComponentInChildren<ButtonAction>(true)->object());
 }
 
 TEST_F(Screens, ShopCountsAndTheCoinReward) {

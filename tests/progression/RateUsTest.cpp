@@ -4,6 +4,7 @@
 #include "game/progression/LevelManager.h"
 #include "progression/ProgressionHarness.h"
 #include "game/progression/RateUsController.h"
+#include "game/powerups/PowerUpsIntro.h"
 
 namespace progression_test {
 namespace {
@@ -112,10 +113,44 @@ TEST_F(RateUsTest, LowRatingsAreNotKeptAndTheDialogComesBack) {
         w->Seconds(0.2);
         EXPECT_FALSE(PanelShown());
     }
+    // Level 4 introduces a power-up: the dialog waits until its panel is claimed.
     auto w = Keep(Level(4));
     w->Seconds(21);
+    EXPECT_FALSE(PanelShown()) << "opened over the power-up's introduction";
+    PowerUpsIntro* intro = nullptr;
+    for (PowerUpsIntro* i : w->engine.FindObjectsOfType<PowerUpsIntro>())
+        if (i->desiredLevel == 4) intro = i;
+    ASSERT_NE(intro, nullptr);
+    ASSERT_TRUE(intro->claimButton->Click());
+    w->Seconds(2);
     EXPECT_TRUE(PanelShown());
+    EXPECT_EQ(w->Count("rate_us_shown"), 1);
     EXPECT_EQ(Lit(), "00000");
+}
+
+// The close control lets the player out at any point, before or after a
+// low rating, and keeps nothing; the dialog comes back in the next scene.
+TEST_F(RateUsTest, TheCloseControlHidesItAtOnceAndKeepsNothing) {
+    for (int stars : {0, 2}) {
+        SCOPED_TRACE(std::to_string(stars) + " stars chosen first");
+        {
+            auto w = Keep(Level(3));
+            w->Seconds(21);
+            ASSERT_TRUE(PanelShown());
+            if (stars) Star(stars);
+            int writes = store.stores;
+            w->Tap("ui:RateUsClose");
+            EXPECT_FALSE(PanelShown()) << "still shown after its close control";
+            EXPECT_EQ(w->Count("rate_us_closed"), 1);
+            w->Seconds(2);
+            EXPECT_FALSE(w->engine.prefs().HasKey("HasRated"));
+            EXPECT_EQ(store.stores, writes) << "closing wrote the store";
+            EXPECT_TRUE(device.opened.empty());
+        }
+        auto w = Keep(Level(5));
+        w->Seconds(21);
+        EXPECT_TRUE(PanelShown()) << "a closed dialog did not come back";
+    }
 }
 
 TEST_F(RateUsTest, FourThenTwoKeepsFourAndSwapsTheButtons) {

@@ -105,7 +105,8 @@ bool PanelShown(Engine& engine) {
     if (PauseMenu* pause = PauseMenu::instance.get(); pause && pause->panel && pause->panel->activeInHierarchy()) return true;
     for (RateUsController* r : engine.FindObjectsOfType<RateUsController>(true))
         if (r->rateUsPanel && r->rateUsPanel->activeInHierarchy()) return true;
-    return false;
+    // Any other backdrop that takes the taps (a power-up's introduction, an ad).
+    return AnyPanelOpen(engine);
 }
 
 struct Outcome {

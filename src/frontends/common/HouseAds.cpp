@@ -314,6 +314,9 @@ struct HouseAdCore {
         unsigned generation = 0;
         AdPosition place = AdPosition::Top;  // where it is drawn
         float height = 0;                    // in screen points
+        // Asked for and loading: its strip is held already, so that the board
+        // does not jump when the banner arrives.
+        bool reserved = false;
     };
     BannerSlot banners[2];
 
@@ -342,9 +345,7 @@ struct HouseAdCore {
         if (!b) return;
         auto* r = b->GetComponent<UIRect>();
         if (r) {
-            // A point is a 360th of a portrait phone's width, whatever the window's shape.
-            Vec2 units = r->canvas() ? r->canvas()->SizeInUnits() : Vec2{1080, 1920};
-            float perPoint = std::min(units.x, units.y * 9.0f / 16.0f) / 360.0f;
+            float perPoint = UnitsPerPoint(*r);
             r->anchoredPosition = {0, 0};
             r->size = {static_cast<float>(slot.size.width) * perPoint, static_cast<float>(slot.size.height) * perPoint};
             // The strip at the banner's own edge is kept free by the game's
@@ -380,7 +381,34 @@ struct HouseAdCore {
         SetText(Child(b, "AdBannerText"), std::string(slot.card->title) + ": " + slot.card->body);
         b->SetActive(true);
     }
+    // A point is a 360th of a portrait phone's width, whatever the window's
+    // shape, and never less than a point of the screen: on a phone held
+    // sideways a banner keeps the size it has upright, and its text its box.
+    static float UnitsPerPoint(const UIRect& r) {
+        Vec2 units = r.canvas() ? r.canvas()->SizeInUnits() : Vec2{1080, 1920};
+        float perPoint = std::min(units.x, units.y * 9.0f / 16.0f) / 360.0f;
+        float scale = r.canvas() ? r.canvas()->ScaleFactor() : 1.0f;
+        return scale > 0 ? std::max(perPoint, 1.0f / scale) : perPoint;
+    }
+    // Holds the strip a banner will take at its own position while it loads.
+    void ReserveBanner(bool rect, AdSize size, AdPosition position) {
+        BannerSlot& slot = banners[rect ? 1 : 0];
+        SceneObject* b = Find(rect ? "AdRectBanner" : "AdBanner");
+        UIRect* r = b ? b->GetComponent<UIRect>() : nullptr;
+        if (slot.shown || !r) return;
+        slot.reserved = true;
+        slot.place = position;
+        slot.height = static_cast<float>(size.height) * UnitsPerPoint(*r) * (r->canvas() ? r->canvas()->ScaleFactor() : 1.0f);
+        HoldStrips();
+    }
+    void ReleaseBanner(bool rect) {
+        BannerSlot& slot = banners[rect ? 1 : 0];
+        if (!slot.reserved) return;
+        slot.reserved = false;
+        HoldStrips();
+    }
     void HideBanner(bool rect) {
+        banners[rect ? 1 : 0].reserved = false;
         banners[rect ? 1 : 0].shown = false;
         if (SceneObject* b = Find(rect ? "AdRectBanner" : "AdBanner")) b->SetActive(false);
         HoldStrips();
@@ -390,7 +418,7 @@ struct HouseAdCore {
         if (!engine) return;
         SafeInsets held;
         for (const BannerSlot& s : banners) {
-            if (!s.shown) continue;
+            if (!s.shown && !s.reserved) continue;
             switch (s.place) {
                 case AdPosition::Top:
                 case AdPosition::TopLeft:
@@ -473,11 +501,13 @@ public:
         const Card& card = c.PickCard();
         std::weak_ptr<HouseBannerView> weak = shared_from_this();
         unsigned generation = ++generation_;
+        if (c.Reachable() && !hidden_) c.ReserveBanner(rect_, size_, position_);
         c.After(latency, [weak, fail, &card, generation] {
             auto self = weak.lock();
             if (!self || self->destroyed_ || generation != self->generation_) return;
             HouseAdCore& core = *self->core_;
             if (!core.Reachable() || fail) {
+                core.ReleaseBanner(self->rect_);
                 AdError e = !core.Reachable() ? AdError{2, "Network error: no connection."} : AdError{3, "No fill."};
                 if (self->events.onFailedToLoad) self->events.onFailedToLoad(e);
                 return;

@@ -60,8 +60,11 @@ void Helper::MoveHand() {
     if (n < points.size() && n < vehicleColliders.size()) {
         MoveHandTo(n);
         if (vehicleColliders[n]) vehicleColliders[n]->SetEnabled(true);
-    } else if (handIcon) {
-        handIcon->SetActive(false);
+    } else {
+        if (handIcon) handIcon->SetActive(false);
+        // With nothing left to point at, a text naming a vehicle would name
+        // one that has gone.
+        if (info) info->object().SetActive(false);
     }
     if (info) {
         if (count == 1) info->text = carTXT;

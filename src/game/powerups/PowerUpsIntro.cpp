@@ -12,13 +12,25 @@ void PowerUpsIntro::OnFirstFrame() {
     if (panel) panel->SetLocalScale(Vec3::zero());
     if (LevelManager::GetCurrentLeveLNumber(engine()) != desiredLevel) return;
     CallAfter(2.0, [this] {
-        if (!panel) return;
-        if (SceneObject* parent = panel->parent()) parent->SetLocalScale(Vec3::one());
-        tween::ScaleTo(*panel, Vec3::one(), 0.5).SetEase(Ease::OutBack);
+        waiting_ = true;
+        OnFrame();
     });
     CallAfter(0.1, [this] {
         if (claimButton) claimButton->AddListener([this] { OnClaimButtonPressed(); });
     });
+}
+
+void PowerUpsIntro::OnFrame() {
+    // A game standing still (the pause, a rewarded video) has given the screen away too.
+    if (!waiting_ || engine().timeScale() == 0 || AnyPanelOpen(engine(), &object())) return;
+    waiting_ = false;
+    Open();
+}
+
+void PowerUpsIntro::Open() {
+    if (!panel) return;
+    if (SceneObject* parent = panel->parent()) parent->SetLocalScale(Vec3::one());
+    tween::ScaleTo(*panel, Vec3::one(), 0.5).SetEase(Ease::OutBack);
 }
 
 void PowerUpsIntro::OnClaimButtonPressed() {

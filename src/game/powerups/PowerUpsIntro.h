@@ -39,18 +39,24 @@ public:
         f("desiredLevel", desiredLevel);
     }
     void OnFirstFrame() override;
+    // Opens the panel once no other panel is open.
+    void OnFrame() override;
 
     void OnClaimButtonPressed();
 
     bool Claimed() const { return claimed_; }
 
 private:
+    void Open();
     void FlyIcon();
     void Grant();
 
     // One showing grants once, however often the button is pressed while the
     // claim animation runs.
     bool claimed_ = false;
+    // Its two seconds are up, and it waits for another panel to close: one
+    // panel at a time, so that a tap meant for one never lands on the other.
+    bool waiting_ = false;
 };
 
 }  // namespace clearlot

@@ -43,6 +43,8 @@ void RateUsController::OnFirstFrame() {
         if (thanksButton) thanksButton->AddListener([this] { OnThanksButtonClicked(); });
         if (playStoreButton) playStoreButton->AddListener([this] { OnPlayStoreButtonClicked(); });
     });
+    // A dialog must always let the player out, from the moment it can show.
+    if (closeButton) closeButton->AddListener([this] { OnCloseButtonClicked(); });
     CallAfter(1, [this] { ResetStarDisplay(); });
     CallAfter(20, [this] {
         if (engine().prefs().GetInt(RATING_KEY, 0) >= 4) {
@@ -54,6 +56,19 @@ void RateUsController::OnFirstFrame() {
 }
 
 void RateUsController::ShowRateUsPanel() {
+    waiting_ = true;
+    OnFrame();
+}
+
+void RateUsController::OnFrame() {
+    // A game standing still has given the screen to something else: the
+    // pause panel, or a rewarded video drawn over everything.
+    if (!waiting_ || engine().timeScale() == 0 || AnyPanelOpen(engine(), rateUsPanel.get())) return;
+    waiting_ = false;
+    Open();
+}
+
+void RateUsController::Open() {
     ResetStarDisplay();
     closing_ = false;
     if (!rateUsPanel) return;
@@ -108,6 +123,14 @@ void RateUsController::OnThanksButtonClicked() {
     CallAfter(1, [this] {
         if (rateUsPanel) rateUsPanel->SetActive(false);
     });
+}
+
+void RateUsController::OnCloseButtonClicked() {
+    // At once: the player said no, and a store prompt that lingers reads as a trap.
+    if (closing_) return;
+    closing_ = true;
+    if (rateUsPanel) rateUsPanel->SetActive(false);
+    engine().events().Emit("rate_us_closed");
 }
 
 void RateUsController::OnPlayStoreButtonClicked() {

@@ -3,7 +3,8 @@
 // starts, from level 3 on, until the player gives four or five stars; such a
 // rating is kept under "HasRated" and offers the store page, a lower one gets
 // a thank-you button and is not kept, so the dialog comes back in later
-// scenes.
+// scenes. Its close control hides it and keeps nothing, like the thank-you;
+// and it opens only when no other panel is open, waiting for them to close.
 //
 // The store address is a setting of the build (CLEARLOT_PLAY_STORE_URL), not
 // of the scene. Only an https:// address is ever handed to the device: any
@@ -30,6 +31,7 @@ public:
     Handle<SceneObject> rateUsPanel;
     Handle<Button> thanksButton;
     Handle<Button> playStoreButton;
+    Handle<Button> closeButton;
     std::vector<Handle<Button>> starButtons;
     std::vector<Handle<Image>> dullStars;
     std::vector<Handle<Image>> brightStars;
@@ -39,12 +41,16 @@ public:
         f("rateUsPanel", rateUsPanel);
         f("thanksButton", thanksButton);
         f("playStoreButton", playStoreButton);
+        f("closeButton", closeButton);
         f("starButtons", starButtons);
         f("dullStars", dullStars);
         f("brightStars", brightStars);
     }
     void OnFirstFrame() override;
+    // Opens a dialog that waits for another panel to close.
+    void OnFrame() override;
 
+    // Shows the dialog now, or as soon as no other panel is open.
     void ShowRateUsPanel();
     // For the scene's controls; nothing in the game calls it.
     void OnLevelCompleted();
@@ -58,12 +64,15 @@ private:
     void ResetStarDisplay();
     void OnThanksButtonClicked();
     void OnPlayStoreButtonClicked();
+    void OnCloseButtonClicked();
+    void Open();
     void OpenStorePage();
     static void Show(const Handle<Image>& image, bool on);
 
     // An action button was clicked and the dialog is about to close: a second
     // click must not open the store page twice.
     bool closing_ = false;
+    bool waiting_ = false;
 };
 
 }  // namespace clearlot

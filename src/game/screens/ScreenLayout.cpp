@@ -6,6 +6,7 @@
 #include "engine/Camera.h"
 #include "engine/SceneObject.h"
 #include "game/passengers/PlayerManager.h"
+#include "game/board/Garage.h"
 #include "game/board/ParkingManager.h"
 #include "game/board/ParkingSlots.h"
 #include "game/board/Vehicle.h"
@@ -34,6 +35,14 @@ void ProjectAll(const ScreenProjector& project, std::size_t n, const float* __re
 }
 
 }  // namespace
+
+std::vector<Vec3> HelicopterBox(Vec3 at) {
+    std::vector<Vec3> corners;
+    for (float dx : {-1.8f, 1.8f})
+        for (float dy : {-0.6f, 0.7f})
+            for (float dz : {-1.8f, 1.8f}) corners.push_back(at + Vec3{dx, dy, dz});
+    return corners;
+}
 
 // --- bands -------------------------------------------------------------------------
 
@@ -88,7 +97,12 @@ std::vector<Vec3> CameraFit::ContentPoints() const {
         for (const auto& slot : parking->slots) addBay(slot.get());
         for (const auto& slot : parking->lockedSlots) addBay(slot.get());
     }
-    if (HelicopterController* heli = HelicopterController::Instance()) addBay(heli->vipSlot.get());
+    if (HelicopterController* heli = HelicopterController::Instance()) {
+        addBay(heli->vipSlot.get());
+        // Where it hovers, waiting for a vehicle: the player has to see it
+        // there, so its body and rotor are kept on the board too.
+        for (const Vec3& corner : HelicopterBox(heli->idlePoint)) out.push_back(corner);
+    }
     if (PlayerManager* queue = PlayerManager::instance.get()) {
         int n = std::min<int>(kQueuePointsInView, static_cast<int>(queue->allPoints.size()));
         for (int i = 0; i < n; ++i)
@@ -122,6 +136,10 @@ void CameraFit::Fit() {
         for (Vehicle* v : e.FindObjectsOfType<Vehicle>())
             for (float x : {-0.8f, 0.8f})
                 for (float z : {-1.6f, 1.6f}) startVehicles_.push_back(v->object().TransformPoint({x, -1, z}));
+        // Garages stand in the lot, and their vehicles come out of them.
+        for (Garage* g : e.FindObjectsOfType<Garage>())
+            for (float x : {-1.15f, 1.15f})
+                for (float z : {-1.15f, 1.15f}) startVehicles_.push_back(g->object().TransformPoint({x, -1, z}));
     }
     Camera* cam = object().GetComponent<Camera>();
     std::vector<Vec3> pts = ContentPoints();

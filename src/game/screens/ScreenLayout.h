@@ -43,6 +43,9 @@ private:
     PixelRect Safe() const;
 };
 
+// The corners of a box around the helicopter, skids to rotor, when it stands at `at`.
+std::vector<Vec3> HelicopterBox(Vec3 at);
+
 // How many queue points, counted from the head, the board keeps in view.
 inline constexpr int kQueuePointsInView = 8;
 

@@ -6,6 +6,9 @@
 #include "engine/Physics.h"
 #include "game/feedback/Helper.h"
 #include "game/progression/LevelManager.h"
+#include "game/screens/ScreenLayout.h"
+
+#include <algorithm>
 
 namespace clearlot {
 
@@ -30,9 +33,24 @@ void TutorialSetup::OnCreate() {
             helper->vehicleColliders.emplace_back(c);
         }
     }
+    // A level that names no tutorial vehicles has nothing to point at.
+    if (helper->points.empty()) return;
     for (auto& c : helper->vehicleColliders)
         if (c) c->SetEnabled(false);
     tutorial->SetActive(true);
+    ShowHint();
+}
+
+void TutorialSetup::ShowHint() {
+    if (!hint) return;
+    hint->SetActive(true);
+    UIRect* rect = hint->GetComponent<UIRect>();
+    BoardLayout* layout = BoardLayout::Find(engine());
+    if (!rect || !layout) return;
+    // The board ends above the hint, so the camera fits the lot and slots
+    // above it; the bottom band grows by the hint and its gap.
+    float top = rect->anchoredPosition.y + rect->size.y * (1 - rect->pivot.y) + hintGap;
+    layout->bottomBand = std::max(layout->bottomBand, top);
 }
 
 }  // namespace clearlot

@@ -48,6 +48,7 @@ void UIManager::Describe(FieldVisitor& f) {
     f("oneSpaceLeftHint", oneSpaceLeftHint);
     f("coinEffect", coinEffect);
     f("unlockSlotCost", unlockSlotCost);
+    f("slotCostLabels", slotCostLabels);
     f("notEnoughCoinsPopup", notEnoughCoinsPopup);
 }
 
@@ -76,6 +77,8 @@ void UIManager::WireRestart(Button* button) {
 }
 
 void UIManager::OnFirstFrame() {
+    for (auto& label : slotCostLabels)
+        if (label) label->text = std::to_string(unlockSlotCost);
     WireRestart(restartButtonForTest.get());
     WireRestart(btnRestart.get());
     if (btnNext) {

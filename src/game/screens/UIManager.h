@@ -42,6 +42,8 @@ public:
     Handle<SceneObject> oneSpaceLeftHint;
     Handle<SceneObject> coinEffect;
     int unlockSlotCost = 150;
+    // Labels that show what one more slot costs in coins.
+    std::vector<Handle<Text>> slotCostLabels;
     bool _canPlayHint = true;
     Tween _anim;
     bool isInfoPlaying = false;
