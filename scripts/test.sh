@@ -10,7 +10,8 @@ set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
-"$root/scripts/deps.sh" || exit 1
+# Every package the three suites need is named (or installed) before anything is built.
+"$root/scripts/deps.sh" --test || exit 1
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
