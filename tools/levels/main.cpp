@@ -26,6 +26,7 @@
 
 #include "game/FixedStepRunner.h"
 #include "core/Numbers.h"
+#include "frontends/common/DataPaths.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"
@@ -55,11 +56,11 @@ const char* kUsage =
     "      --events          with --seed: the game's events of the replay on stdout\n"
     "      --plot FILE.png   also draw the three win rates over the level number\n"
     "  render --out FILE.png [--seed S] LEVEL_FILE\n"
-    "common: --assets DIR (default: the built-in asset folder); no LEVEL_FILE: every shipped level\n";
+    "common: --assets DIR (default: the installed asset folder, else the source tree's); no LEVEL_FILE: every shipped level\n";
 
 struct Args {
     std::string command;
-    std::string assets = CLEARLOT_ASSET_DIR;
+    std::string assets = InstalledOrBuildData().assets;
     int seeds = 200;
     int jobs = 0;
     bool json = false;
