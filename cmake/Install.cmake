@@ -60,3 +60,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6 (>= 12), libgcc-s1, libsdl2-2.0-0 (>= 2.26), libgl1, libegl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4")
 include(CPack)
+
+# Everything the install takes, built by `ninja clearlot_installable`
+# (scripts/play.sh builds it): the programs, their data and the icons, but
+# not the tests or the benchmarks.
+add_custom_target(clearlot_installable)
+add_dependencies(clearlot_installable clearlot clearlot-levels ${CLEARLOT_WINDOW_PROGRAM} clearlot_window
+  clearlot_sounds clearlot_font_atlas clearlot_scene_images clearlot_icons)

@@ -9,8 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
 "$root/scripts/configure.sh" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release >&2
-# The level tool too: the README's "Making a level" runs build/clearlot-levels.
-ninja -C "$root/build" clearlot clearlot-levels >&2
+# The level tool and the icons too: the README's "Making a level" and "Installing"
+# run build/clearlot-levels and cmake --install.
+ninja -C "$root/build" clearlot_installable >&2
 for arg in "$@"; do
   if [[ "$arg" == "--headless" ]]; then
     exec "$root/build/clearlot" --events --scene 0 "$@"
