@@ -110,13 +110,13 @@ run_sanitizer_suite() {
   # branch of an if).
   run_suite "sanitizers" "$root/build-asan" clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
-    -DCLEARLOT_SANITIZE=ON -DCLEARLOT_BENCH=OFF
+    -DCLEARLOT_SANITIZE=ON -DCLEARLOT_BENCH=OFF -DCLEARLOT_WERROR=ON
 }
 
 # The slowest suite starts first; the release build is printed as it goes.
 run_sanitizer_suite >"$logs/sanitizers.log" 2>&1 &
 sanitizers=$!
-if build_suite "release" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release; then
+if build_suite "release" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release -DCLEARLOT_WERROR=ON; then
   test_suite "release" "$root/build" >"$logs/release.log" 2>&1 &
   release=$!
   run_web_suite >"$logs/web.log" 2>&1 &
