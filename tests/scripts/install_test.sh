@@ -39,7 +39,8 @@ mv "$work/level_01.json" "$prefix/share/clearlot/assets/scenes/levels/level_01.j
 grep -q "level_01" missing.err || fail "the installed game did not name the scene it missed: $(cat missing.err)"
 
 # The window, off-screen: the hand-over to lib/clearlot/ and the window's own data.
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy env -u CLEARLOT_ASSETS "$prefix/bin/clearlot" --scene 2 \
+# Mesa leaves allocations that LeakSanitizer reports in a sanitizer build, as the window tests know.
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 env -u CLEARLOT_ASSETS "$prefix/bin/clearlot" --scene 2 \
   --size 360x640 --screenshot "$work/shot.png" --at 0.5 --prefs "$work/d/prefs.json" >/dev/null 2>window.err ||
   fail "the installed window did not take its screenshot: $(cat window.err)"
 [[ -s "$work/shot.png" ]] || fail "the installed window wrote no screenshot"
