@@ -181,9 +181,11 @@ int main(int argc, char** argv) {
     }
     for (const char* n : {"30", "300"}) {
         compare(std::string("overlap step, ") + n + " x " + n, std::string("BM_OverlapStep_Engine/") + n,
-                std::string("BM_OverlapStep_PlainLoop/") + n, "the plain all-pairs loop");
+                std::string("BM_OverlapStep_PlainLoop/") + n, "the plain 3-D all-pairs loop");
         compare(std::string("overlap step, ") + n + " x " + n, std::string("BM_OverlapStep_Engine/") + n,
                 std::string("BM_OverlapStep_Box2D/") + n, "Box2D's step");
+        compare(std::string("overlap step, ") + n + " x " + n, std::string("BM_OverlapStep_Engine/") + n,
+                std::string("BM_OverlapStep_Box2DContacts/") + n, "Box2D's contact detection");
     }
     compare("solve report set-up, one seed of level 50", "BM_SolveSetUpLevel50", "BM_SolveLevel50/7", "the search");
     compare("solve report, level 50's scene set up (once a level and worker)", "BM_SolveSceneSetUpLevel50",
@@ -192,7 +194,9 @@ int main(int argc, char** argv) {
             "SQLite WAL FULL");
     compare("durable preference write, whole file each time", "BM_PrefsDurableWrite_FileWhole",
             "BM_PrefsDurableWrite_SqliteWalFull", "SQLite WAL FULL");
-    compare("headless start", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
+    compare("headless start, level 1", "BM_HeadlessStart_Game", "BM_HeadlessStart_EmptyProgram", "an empty program");
+    compare("headless start, the largest level", "BM_HeadlessStart_LargestLevel", "BM_HeadlessStart_EmptyProgram",
+            "an empty program");
     compare("window start to first frame", "BM_WindowFirstFrame_Game", "BM_WindowFirstFrame_MinimalSdlGl",
             "a minimal SDL2 + GL program");
     compare("window start to the first frame drawing the level", "BM_WindowFirstFrame_GameToTheLevel",

@@ -1,6 +1,7 @@
 // The engine's physics queries side by side with their anchors, on the same
 // boxes and the same rays: a plain loop written for the one job, and, when
-// the build found it, Box2D (its dynamic tree and its step).
+// the build found it, Box2D (its dynamic tree, its step, and its contact
+// detection alone).
 //
 // Boxes are 1 x 1 x 2 with a random yaw, standing on the ground at a density
 // like a level's (30 boxes on 20 x 20 units; the area grows with the count).
@@ -265,49 +266,79 @@ CLEARLOT_BENCH_PLACED void BM_OverlapStep_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapStep_Engine)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 
-// All pairs, bounds first, then the exact test of two boxes on the ground; a
-// table of last step's overlaps tells the begins.
-bool PlainOverlap(const PlainBox& a, const PlainBox& b) {
-    float dx = b.cx - a.cx, dz = b.cz - a.cz;
-    const float axes[4][2] = {{a.ux, a.uz}, {-a.uz, a.ux}, {b.ux, b.uz}, {-b.uz, b.ux}};
-    for (const auto& ax : axes) {
-        auto reach = [&](const PlainBox& p) {
-            return p.hx * std::fabs(p.ux * ax[0] + p.uz * ax[1]) + p.hz * std::fabs(-p.uz * ax[0] + p.ux * ax[1]);
-        };
-        if (std::fabs(dx * ax[0] + dz * ax[1]) > reach(a) + reach(b)) return false;
-    }
+// The anchor does the step's work from the step's inputs, written plainly:
+// each mover's pose (the position and rotation the engine is handed) turned
+// into a 3-D box (its three axes rotated by the quaternion, its extents on
+// the world axes), then all pairs, world bounds first, then the exact test
+// of two oriented boxes (the 15 separating axes); a table of last step's
+// overlaps tells the begins. The triggers stand still, so their boxes are
+// worked out once, as the engine's idle boxes are.
+struct PlainBox3 {
+    Vec3 c;        // centre
+    Vec3 u[3];     // axes
+    Vec3 h;        // half extents along them
+    Vec3 reach;    // half extents of the world bounds
+};
+
+PlainBox3 PlainBoxAt(Vec3 position, const Quat& rotation, Vec3 half) {
+    Quat q = rotation.normalized();
+    PlainBox3 b{position, {q * Vec3{1, 0, 0}, q * Vec3{0, 1, 0}, q * Vec3{0, 0, 1}}, half, {}};
+    for (int k = 0; k < 3; ++k)
+        b.reach[k] = std::fabs(b.u[0][k]) * half.x + std::fabs(b.u[1][k]) * half.y + std::fabs(b.u[2][k]) * half.z;
+    return b;
+}
+
+bool PlainOverlap3(const PlainBox3& a, const PlainBox3& b) {
+    float R[3][3], AbsR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = Dot(a.u[i], b.u[j]);
+            AbsR[i][j] = std::fabs(R[i][j]) + 1e-6f;
+        }
+    Vec3 d = b.c - a.c;
+    float t[3] = {Dot(d, a.u[0]), Dot(d, a.u[1]), Dot(d, a.u[2])};
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(t[i]) > a.h[i] + b.h[0] * AbsR[i][0] + b.h[1] * AbsR[i][1] + b.h[2] * AbsR[i][2]) return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) >
+            a.h[0] * AbsR[0][j] + a.h[1] * AbsR[1][j] + a.h[2] * AbsR[2][j] + b.h[j])
+            return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            float ra = a.h[i1] * AbsR[i2][j] + a.h[i2] * AbsR[i1][j];
+            float rb = b.h[j1] * AbsR[i][j2] + b.h[j2] * AbsR[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) return false;
+        }
     return true;
 }
 
 CLEARLOT_BENCH_PLACED void BM_OverlapStep_PlainLoop(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     auto orbits = Orbits(m);
-    auto triggers = Plain(RandomBoxes(m, 0.3f, 0.3f, 5));
-    std::vector<float> tReach;
-    for (const PlainBox& t : triggers) tReach.push_back(std::hypot(t.hx, t.hz));
+    std::vector<PlainBox3> triggers;
+    for (const Box2& t : RandomBoxes(m, 0.3f, 0.3f, 5))
+        triggers.push_back(PlainBoxAt({t.x, 0.5f, t.z}, Quat::Euler({0, static_cast<float>(t.yaw * 180 / kPi), 0}),
+                                      {t.hx, 0.5f, t.hz}));
     std::vector<std::uint8_t> was(static_cast<std::size_t>(m) * m, 0);
-    std::vector<PlainBox> movers(static_cast<std::size_t>(m));
+    std::vector<PlainBox3> movers(static_cast<std::size_t>(m));
     auto poses = Poses(orbits);
-    std::vector<std::array<float, 2>> axes;  // each pose's x axis on the ground
-    for (const auto& cycle : poses)
-        for (const Pose& p : cycle) axes.push_back({std::cos(p.box.yaw), -std::sin(p.box.yaw)});
     int step = 0;
     std::int64_t begins = 0;
     for (auto _ : state) {
         const std::vector<Pose>& now = poses[static_cast<std::size_t>(++step % kCycle)];
         for (int i = 0; i < m; ++i) {
-            const Box2& b = now[static_cast<std::size_t>(i)].box;
-            movers[static_cast<std::size_t>(i)] = {b.x, b.z, axes[static_cast<std::size_t>(step % kCycle) * m + i][0],
-                                                   axes[static_cast<std::size_t>(step % kCycle) * m + i][1], b.hx, b.hz};
+            const Pose& p = now[static_cast<std::size_t>(i)];
+            movers[static_cast<std::size_t>(i)] = PlainBoxAt(p.position, p.rotation, {p.box.hx, 0.5f, p.box.hz});
         }
-        const float moverReach = std::hypot(0.5f, 1.0f);
         for (int i = 0; i < m; ++i)
             for (int j = 0; j < m; ++j) {
-                const PlainBox& a = movers[static_cast<std::size_t>(i)];
-                const PlainBox& b = triggers[static_cast<std::size_t>(j)];
-                float r = moverReach + tReach[static_cast<std::size_t>(j)];
-                float dx = a.cx - b.cx, dz = a.cz - b.cz;
-                bool now = dx * dx + dz * dz <= r * r && PlainOverlap(a, b);
+                const PlainBox3& a = movers[static_cast<std::size_t>(i)];
+                const PlainBox3& b = triggers[static_cast<std::size_t>(j)];
+                bool bounds = std::fabs(a.c.x - b.c.x) <= a.reach.x + b.reach.x &&
+                              std::fabs(a.c.y - b.c.y) <= a.reach.y + b.reach.y &&
+                              std::fabs(a.c.z - b.c.z) <= a.reach.z + b.reach.z;
+                bool now = bounds && PlainOverlap3(a, b);
                 std::uint8_t& w = was[static_cast<std::size_t>(i) * m + j];
                 begins += now && !w;
                 w = now;
@@ -434,6 +465,41 @@ CLEARLOT_BENCH_PLACED void BM_OverlapStep_Box2D(benchmark::State& state) {
     state.counters["begins_per_step"] = static_cast<double>(listener.begins) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OverlapStep_Box2D)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// Box2D's contact detection alone, the part of its step that does the
+// engine's job: moving a body re-places its proxies in the broad phase, new
+// pairs are found from the moved proxies, and each pair's narrow phase
+// (sensors: an overlap test) reports the begins. Integration and the solver,
+// which the full step above adds, are left out.
+CLEARLOT_BENCH_PLACED void BM_OverlapStep_Box2DContacts(benchmark::State& state) {
+    const int m = static_cast<int>(state.range(0));
+    auto orbits = Orbits(m);
+    auto world = Box2DWorld(RandomBoxes(m, 0.3f, 0.3f, 5), nullptr, nullptr, true);
+    std::vector<Box2> start;
+    for (const Orbit& o : orbits) start.push_back(MoverAt(o, 0));
+    std::vector<b2Body*> movers;
+    world = Box2DWorld(start, &movers, std::move(world), false, b2_dynamicBody);
+    CountBegins listener;
+    world->SetContactListener(&listener);
+    world->Step(1.0f / 120, 1, 1);
+    listener.begins = 0;
+    // The world hands out its contact manager read-only; its two calls are
+    // the ones its own step makes.
+    auto& contacts = const_cast<b2ContactManager&>(world->GetContactManager());
+    auto poses = Poses(orbits);
+    int step = 0;
+    for (auto _ : state) {
+        const std::vector<Pose>& now = poses[static_cast<std::size_t>(++step % kCycle)];
+        for (int i = 0; i < m; ++i) {
+            const Box2& b = now[static_cast<std::size_t>(i)].box;
+            movers[static_cast<std::size_t>(i)]->SetTransform(b2Vec2(b.x, b.z), -b.yaw);
+        }
+        contacts.FindNewContacts();
+        contacts.Collide();
+    }
+    state.counters["begins_per_step"] = static_cast<double>(listener.begins) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OverlapStep_Box2DContacts)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 #endif
 

@@ -1,6 +1,7 @@
 // Whole processes timed from spawn to exit, each beside its anchor:
-//   - a headless start (`clearlot --headless --scene 2 --until 1`) against a
-//     C++ program that does nothing;
+//   - a headless start (`clearlot --headless --scene 2 --until 1`, level 1,
+//     and the same on the largest shipped level) against a C++ program that
+//     does nothing, linked as the game is (a static PIE where the game is one);
 //   - the window's start to its first frame, off-screen (SDL's offscreen
 //     driver, `--until 0`: that one frame, finished) against the least
 //     SDL2 + GL 3.3 program that shows a cleared frame. A scene's first frame
@@ -15,10 +16,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -130,6 +133,34 @@ void BM_HeadlessStart_Game(benchmark::State& state) {
                dir);
 }
 BENCHMARK(BM_HeadlessStart_Game)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene of the largest shipped level (the longest level scene file in
+// the build list), so that the figure follows the levels as they change.
+std::string LargestLevelScene() {
+    std::ifstream in(std::filesystem::path(CLEARLOT_ASSET_DIR) / "build.json");
+    nlohmann::json list = nlohmann::json::parse(in, nullptr, false);
+    std::uintmax_t largest = 0;
+    std::size_t index = 2;
+    if (list.is_object() && list["scenes"].is_array())
+        for (std::size_t i = 0; i < list["scenes"].size(); ++i) {
+            std::string scene = list["scenes"][i].is_string() ? list["scenes"][i].get<std::string>() : "";
+            if (scene.find("levels/") == std::string::npos) continue;
+            std::error_code ec;
+            std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(CLEARLOT_ASSET_DIR) / scene, ec);
+            if (!ec && size > largest) largest = size, index = i;
+        }
+    return std::to_string(index);
+}
+
+void BM_HeadlessStart_LargestLevel(benchmark::State& state) {
+    std::string dir = ScratchDir("headless-largest");
+    static const std::string scene = LargestLevelScene();
+    state.SetLabel("scene " + scene);
+    RunProcess(state,
+               {CLEARLOT_BINARY, "--headless", "--scene", scene, "--until", "1", "--prefs", dir + "/prefs.json"}, {},
+               dir);
+}
+BENCHMARK(BM_HeadlessStart_LargestLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HeadlessStart_EmptyProgram(benchmark::State& state) { RunProcess(state, {CLEARLOT_BENCH_EMPTY}, {}); }
 BENCHMARK(BM_HeadlessStart_EmptyProgram)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,6 +13,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 seed=${2:-1}
 until=60
+# valgrind is installed as root, or named with the command to install it.
+"$root/scripts/deps.sh" --bench || exit 1
+command -v valgrind >/dev/null || { echo "callgrind.sh: valgrind is not on PATH" >&2; exit 1; }
+[[ -x "$build/clearlot" && -x "$build/clearlot-levels" ]] ||
+  { echo "callgrind.sh: no clearlot or clearlot-levels in $build (scripts/play.sh builds both)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -24,7 +29,10 @@ count() {  # NAME ARGS...: prints the instruction count of one run
   shift
   valgrind --tool=callgrind --callgrind-out-file="$work/$name.out" "$build/clearlot" --headless --scene 51 \
     --seed "$seed" --prefs "$work/$name.json" "$@" >/dev/null 2>"$work/$name.log"
-  sed -n 's/^summary: //p' "$work/$name.out"
+  local n
+  n=$(sed -n 's/^summary: //p' "$work/$name.out")
+  [[ -n "$n" ]] || { echo "callgrind.sh: valgrind gave no count for the $name run" >&2; exit 1; }
+  echo "$n"
 }
 
 startup=$(count startup --until 0)

@@ -22,11 +22,26 @@ CLEARLOT_PACKAGES=(
   libbox2d-dev libsqlite3-dev
   libcurl4-openssl-dev
 )
-# deps.sh --web: also the browser build and its tests: emscripten (it brings
-# node), python3 to serve the page, fonttools to cut the fonts to the glyphs
-# the game shows, brotli for the compressed copies, and chromium to play it
-# in. npm comes with some builds of nodejs and is a package of its own with Debian's.
-if [[ " $* " == *" --web "* ]]; then
+# Groups a command adds to those, named on the command line, so that one
+# message names everything the command will need before anything is built:
+#   --web   the browser build and its tests: emscripten (it brings node),
+#           python3 to serve the page, fonttools to cut the fonts to the
+#           glyphs the game shows, brotli for the compressed copies, and
+#           chromium to play it in. npm comes with some builds of nodejs and
+#           is a package of its own with Debian's.
+#   --test  everything scripts/test.sh needs: the --web group, and the tools
+#           that check the desktop entry and the AppStream metadata.
+#   --bench valgrind, for bench/callgrind.sh's instruction counts.
+web=0
+for arg in "$@"; do
+  case "$arg" in
+    --web) web=1 ;;
+    --test) web=1; CLEARLOT_PACKAGES+=(appstream desktop-file-utils) ;;
+    --bench) CLEARLOT_PACKAGES+=(valgrind) ;;
+    *) echo "deps.sh: unknown option $arg (use --web, --test or --bench)" >&2; exit 2 ;;
+  esac
+done
+if [[ $web -eq 1 ]]; then
   CLEARLOT_PACKAGES+=(emscripten python3 python3-fonttools brotli chromium)
   command -v npm >/dev/null 2>&1 || CLEARLOT_PACKAGES+=(npm)
 fi
@@ -47,10 +62,12 @@ if [[ "$(id -u)" -eq 0 ]]; then
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" >&2
 else
   list="${missing[*]}"
+  # Each command stands alone on its line, so that it can be pasted as it is.
   cat >&2 <<EOF_MSG
-deps: building clearlot needs Debian packages that are not installed (${list}); install them, then run this again:
-  with sudo:          sudo apt-get update && sudo apt-get install -y --no-install-recommends ${list}
-  or in a root shell: apt-get update && apt-get install -y --no-install-recommends ${list}   (su - gives one)
+deps: building clearlot needs Debian packages that are not installed (${list}); install them, then run this again. With sudo:
+sudo apt-get update && sudo apt-get install -y --no-install-recommends ${list}
+or in a root shell (su - opens one where there is no sudo):
+apt-get update && apt-get install -y --no-install-recommends ${list}
 EOF_MSG
   exit 1
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds clearlot in ./build and opens its window at scene 0.
+# Builds clearlot and its level tool in ./build and opens the window at scene 0.
 # Extra arguments go to the game: scripts/play.sh --size 1280x720 --fps
 # With --headless it plays without a window, events on stdout:
 #   scripts/play.sh --headless --taps my-taps.txt --until 10
@@ -9,7 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
 "$root/scripts/configure.sh" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release >&2
-ninja -C "$root/build" clearlot >&2
+# The level tool and the icons too: the README's "Making a level" and "Installing"
+# run build/clearlot-levels and cmake --install.
+ninja -C "$root/build" clearlot_installable >&2
 for arg in "$@"; do
   if [[ "$arg" == "--headless" ]]; then
     exec "$root/build/clearlot" --events --scene 0 "$@"

@@ -11,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
-command -v valgrind >/dev/null || { echo "startup-order.sh: valgrind is not installed (apt-get install valgrind)" >&2; exit 2; }
+"$root/scripts/deps.sh" --bench || exit 2
 [[ -x "$build/clearlot" ]] || { echo "startup-order.sh: no program at $build/clearlot; build first" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,7 +10,8 @@ set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
-"$root/scripts/deps.sh" || exit 1
+# Every package the three suites need is named (or installed) before anything is built.
+"$root/scripts/deps.sh" --test || exit 1
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -111,13 +112,13 @@ run_sanitizer_suite() {
   # branch of an if).
   run_suite "sanitizers" "$root/build-asan" clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
-    -DCLEARLOT_SANITIZE=ON -DCLEARLOT_BENCH=OFF
+    -DCLEARLOT_SANITIZE=ON -DCLEARLOT_BENCH=OFF -DCLEARLOT_WERROR=ON
 }
 
 # The slowest suite starts first; the release build is printed as it goes.
 run_sanitizer_suite >"$logs/sanitizers.log" 2>&1 &
 sanitizers=$!
-if build_suite "release" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release; then
+if build_suite "release" "$root/build" g++ -DCMAKE_BUILD_TYPE=Release -DCLEARLOT_WERROR=ON; then
   test_suite "release" "$root/build" >"$logs/release.log" 2>&1 &
   release=$!
   run_web_suite >"$logs/web.log" 2>&1 &

@@ -28,6 +28,7 @@
 #include "engine/Services.h"
 #include "frontends/common/ClipLengths.h"
 #include "frontends/common/CommandLine.h"
+#include "frontends/common/DataPaths.h"
 #include "frontends/common/FileAssetSource.h"
 #include "frontends/common/FilePrefsBackend.h"
 #include "frontends/common/HouseAds.h"
@@ -54,7 +55,7 @@ int Fail(const std::string& line) {
 std::string AssetDir(const clearlot::CommandLine& options) {
     if (options.assetDir) return *options.assetDir;
     if (const char* env = std::getenv("CLEARLOT_ASSETS"); env && env[0] != '\0') return env;
-    return CLEARLOT_ASSET_DIR;
+    return clearlot::InstalledOrBuildData().assets;
 }
 
 // Mixed from the device's entropy and the clock, so two launches in the same
@@ -66,19 +67,13 @@ std::uint64_t FreshSeed() {
     return s;
 }
 
-std::filesystem::path ProgramFolder() {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path(".") : self.parent_path();
-}
-
 #ifdef CLEARLOT_WINDOW_PROGRAM
 // This program is linked statically, so nothing can load the window's shared
 // libraries into it: a window run goes on in the window program beside it,
 // which is this same entry point linked against them. Returns only when that
 // program cannot be started.
 int HandOverToTheWindowProgram(char** argv) {
-    std::filesystem::path program = ProgramFolder() / CLEARLOT_WINDOW_PROGRAM;
+    std::filesystem::path program = clearlot::HelperProgram(CLEARLOT_WINDOW_PROGRAM);
     ::execv(program.c_str(), argv);
     std::fprintf(stderr, "clearlot: the window program cannot be started: %s: %s\n", program.c_str(),
                  std::strerror(errno));
@@ -89,7 +84,7 @@ int HandOverToTheWindowProgram(char** argv) {
 // never brings in SDL, GL or the sound libraries.
 std::unique_ptr<clearlot::WindowSession> OpenWindow(const clearlot::CommandLine& options, const std::string& assetDir,
                                                     std::string* error) {
-    std::filesystem::path module = ProgramFolder() / clearlot::kWindowModuleFile;
+    std::filesystem::path module = clearlot::HelperProgram(clearlot::kWindowModuleFile);
     void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
@@ -225,13 +220,13 @@ int main(int argc, char** argv) {
     StdoutEventSink eventSink;
     FileAssetSource assets(assetDir);
     // The scenes baked at build time; each is used only while it matches the assets read now.
-    FileAssetSource sceneImages(CLEARLOT_SCENE_IMAGE_DIR);
+    FileAssetSource sceneImages(InstalledOrBuildData().sceneImages);
     FilePrefsBackend prefs(prefsPath);
 
     std::unique_ptr<headless::HeadlessFrontEnd> headlessRun;
     if (!window)
         headlessRun = std::make_unique<headless::HeadlessFrontEnd>(
-            MutedAudio::Reading(SoundFolder(assetDir, CLEARLOT_SOUND_DIR)));
+            MutedAudio::Reading(SoundFolder(assetDir, InstalledOrBuildData().sounds)));
 
     // Outlives the runner: the engine's teardown may still drop calls in flight.
     HouseAds houseAds(*AdProfileNamed(options.adsProfile));

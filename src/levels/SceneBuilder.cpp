@@ -14,7 +14,6 @@ constexpr float kFov = 34;  // vertical, degrees
 // The queue's anchors in the shared level prefab; its L runs through (10, 0, 16).
 const Vec3 kPick{-6, 0, 16};
 const Vec3 kSpawn{10, 0, 22};
-const Vec3 kExit{16, 1, 9};
 
 Json V3(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 float Round3(float f) { return std::round(f * 1000.0f) / 1000.0f; }

@@ -57,10 +57,13 @@ namespace {
 constexpr char kMagic[4] = {'C', 'L', 'F', 'A'};
 constexpr std::uint32_t kVersion = 1;
 
+// Grown first and then copied into: g++ 12 takes the insert of a few bytes
+// from an object for a read past its end (a false -Warray-bounds).
 template <class T>
 void Put(std::vector<std::uint8_t>& out, const T& v) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
-    out.insert(out.end(), p, p + sizeof v);
+    const std::size_t at = out.size();
+    out.resize(at + sizeof v);
+    std::memcpy(out.data() + at, &v, sizeof v);
 }
 
 class Reader {

@@ -32,7 +32,7 @@ using Json = nlohmann::json;
 // Puzzle fixtures first, then the shipped prefabs and materials.
 class FixtureAssets final : public test_support::FolderAssets {
 public:
-    FixtureAssets() : FolderAssets({std::string(CLEARLOT_FIXTURE_DIR) + "/puzzle/", std::string(CLEARLOT_ASSET_DIR) + "/"}) {}
+    FixtureAssets() : FolderAssets({CLEARLOT_FIXTURE_DIR "/puzzle/", CLEARLOT_ASSET_DIR "/"}) {}
 };
 
 // Scene documents in the shape of the fixtures: the shared level structure

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,7 +22,7 @@ namespace clearlot::desktop {
 namespace {
 
 std::vector<unsigned char> ReadClip(const std::string& name) {
-    std::ifstream in(std::string(CLEARLOT_SOUND_DIR) + "/" + name + ".wav", std::ios::binary);
+    std::ifstream in(std::filesystem::path(CLEARLOT_SOUND_DIR) / (name + ".wav"), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -211,7 +211,9 @@ TEST_F(AnalyticsQueueTest, AnUnwritablePlaceIsReportedByTheCheck) {
         service.CheckDependencies([&](AnalyticsDependencyStatus s) { got = s; });
         ASSERT_TRUE(got.has_value()) << r.name;
         EXPECT_EQ(*got, r.expected) << r.name;
-        if (r.expected == AnalyticsDependencyStatus::QueueNotWritable) EXPECT_TRUE(testing_log_.Contains("a-file")) << r.name;
+        if (r.expected == AnalyticsDependencyStatus::QueueNotWritable) {
+            EXPECT_TRUE(testing_log_.Contains("a-file")) << r.name;
+        }
     }
 }
 

@@ -97,7 +97,9 @@ TEST(PlayerModels, TheGreedyPlayerTapsTheHeadsColourWhenItCan) {
         // Once Green is free it goes next, since the head still waits for it.
         auto blue = std::find(g.taps.begin(), g.taps.end(), 2);
         ASSERT_NE(blue, g.taps.end());
-        if (blue + 1 != g.taps.end()) EXPECT_EQ(*(blue + 1), 1) << "seed " << seed;
+        if (blue + 1 != g.taps.end()) {
+            EXPECT_EQ(*(blue + 1), 1) << "seed " << seed;
+        }
     }
     EXPECT_EQ(firsts, (std::set<int>{0, 2}));
 }

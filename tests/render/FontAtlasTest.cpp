@@ -2,6 +2,7 @@
 // and it is only taken for the fonts it was made from.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +14,7 @@ namespace clearlot::render {
 namespace {
 
 std::vector<unsigned char> ReadFont(const std::string& name) {
-    std::ifstream in(std::string(CLEARLOT_ASSET_DIR) + "/fonts/" + name, std::ios::binary);
+    std::ifstream in(std::filesystem::path(CLEARLOT_ASSET_DIR) / "fonts" / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

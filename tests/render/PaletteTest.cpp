@@ -25,7 +25,7 @@ std::string ReadFile(const std::string& path) {
 Palette Shipped() {
     Palette p;
     std::string error;
-    EXPECT_TRUE(p.LoadText(ReadFile(std::string(CLEARLOT_ASSET_DIR) + "/palette.json"), "palette.json", &error)) << error;
+    EXPECT_TRUE(p.LoadText(ReadFile(CLEARLOT_ASSET_DIR "/palette.json"), "palette.json", &error)) << error;
     return p;
 }
 

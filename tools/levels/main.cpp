@@ -27,6 +27,7 @@
 #include "game/FixedStepRunner.h"
 #include "core/Numbers.h"
 #include "frontends/common/CappedFile.h"
+#include "frontends/common/DataPaths.h"
 #include "frontends/common/StdSinks.h"
 #include "engine/EventLog.h"
 #include "frontends/common/OverlayAssets.h"
@@ -61,7 +62,7 @@ const char* kUsage =
     "  render --out FILE.png [--seed S] LEVEL_FILE\n"
     "  generate --seed S [--out FILE] TARGET_FILE\n"
     "                        a level for the target (lot, vehicles, garages, slots, shuffle, win rates asked)\n"
-    "common: --assets DIR (default: the built-in asset folder); no LEVEL_FILE: every shipped level\n";
+    "common: --assets DIR (default: the installed asset folder, else the source tree's); no LEVEL_FILE: every shipped level\n";
 
 // Error lines on stderr, escaped (an id with a NUL or an escape sequence in
 // it prints whole and harmless) and at most a screenful of them: a level of
@@ -99,7 +100,7 @@ ParseResult ReadLevel(const std::string& path) {
 
 struct Args {
     std::string command;
-    std::string assets = CLEARLOT_ASSET_DIR;
+    std::string assets = InstalledOrBuildData().assets;
     int seeds = 200;
     int jobs = 0;
     bool json = false;

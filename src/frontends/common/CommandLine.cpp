@@ -170,60 +170,122 @@ ParseResult ParseArgs(int argc, const char* const* argv) {
     return ParseArgs(args);
 }
 
+const std::vector<OptionHelp>& Options() {
+    static const std::vector<OptionHelp> options = {
+        {"--headless", "", "run without a window, on a virtual clock", false},
+        {"--scene", "INDEX", "build index of the scene to start in (default 0)", false},
+        {"--seed", "N",
+         "master random seed; the same seed, scene, taps and preferences give the same event log. Headless "
+         "default 1; the window draws a fresh one each launch, which --record writes into its taps file (a taps "
+         "file's `seed N` line comes before the default)",
+         false},
+        {"--prefs", "FILE",
+         "preference file, with its write log FILE.log beside it (default $XDG_DATA_HOME/clearlot/prefs.json, "
+         "else ~/.local/share/clearlot/prefs.json); progress is kept there, so a second run goes on from the "
+         "first",
+         false},
+        {"--taps", "FILE", "scripted taps, one `SECONDS TARGET` a line", false},
+        {"--until", "SECONDS", "simulated seconds to run (headless default 30; a window runs until it is closed)",
+         false},
+        {"--events", "", "write game events to stdout as JSON lines", false},
+        {"--check-invariants", "",
+         "check the board's invariants after every step; a broken one is named on stderr with its frame, and "
+         "the run exits with status 3",
+         false},
+        {"--autoplay", "",
+         "play the level with the solver's taps for this seed (without --until, until 3 s after it is won or "
+         "lost)",
+         false},
+        {"--assets", "DIR",
+         "asset folder (default $CLEARLOT_ASSETS, else the installed one, else the source tree's assets/)", false},
+        {"--ads", "PROFILE",
+         "how the house ads behave: normal (default; every load fills in 0.3-1.5 s), nofill, flaky (a third of "
+         "loads fail, a tenth of shows fail to open, a fifth of secondary rewarded shows are skipped), offline, "
+         "off (no networks)",
+         false},
+        {"--offline", "", "the device reports no network", false},
+        {"--help", "", "show this text", false},
+        {"--size", "WxH", "window size in pixels (default 720x1280, scaled down to fit the screen)", true},
+        {"--record", "FILE", "write every tap of the run as a taps file, so a game played by hand replays headless",
+         true},
+        {"--screenshot", "FILE",
+         "write a PNG of the window at --at SECONDS of simulated time, then exit (needs no display: it draws "
+         "off-screen)",
+         true},
+        {"--at", "SECONDS", "when to take the screenshot (default 0)", true},
+        {"--fps", "", "show the frame rate", true},
+        {"--stats", "",
+         "at exit, one JSON line of frame figures on stderr (frames, draw_calls_max, draw_cpu_ms_median, "
+         "fps_median, ...)",
+         true},
+        {"--analytics-url", "URL",
+         "send the analytics queue to the OpenTelemetry collector at URL (OTLP/HTTP JSON, POST URL/v1/logs); "
+         "default $CLEARLOT_ANALYTICS_URL, else nothing is ever sent",
+         true},
+    };
+    return options;
+}
+
+namespace {
+
+// One option of the --help text: its name and value on the left, its text
+// wrapped to 80 columns beside them (or below them, when the name is long).
+void AppendOption(std::string& out, const OptionHelp& option) {
+    constexpr std::size_t kIndent = 21, kWidth = 80;
+    std::string left = "  " + std::string(option.name) + (option.value[0] ? " " + std::string(option.value) : "");
+    std::string line = left;
+    if (line.size() + 1 > kIndent) {
+        out += line + "\n";
+        line.clear();
+    }
+    std::string text = option.text;
+    // The README's code marks are for the page; the terminal shows quotes.
+    for (char& c : text)
+        if (c == '`') c = '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        line.resize(kIndent, ' ');
+        std::size_t room = kWidth - kIndent;
+        std::size_t end = text.size() - at <= room ? text.size() : text.rfind(' ', at + room);
+        if (end == std::string::npos || end <= at) end = text.find(' ', at + room);
+        if (end == std::string::npos) end = text.size();
+        line += text.substr(at, end - at);
+        out += line + "\n";
+        line.clear();
+        at = end < text.size() ? end + 1 : end;
+    }
+}
+
+}  // namespace
+
 std::string HelpText(const std::string& program) {
-    return "Usage: " + program + " [--headless] [options]\n"
-           "\n"
-           "Plays clearlot in a window, with the mouse or a finger. With --headless it\n"
-           "runs without a window on a virtual clock; either way the game advances in\n"
-           "fixed steps of 1/120 s, so the same seed, scene and taps give the same game.\n"
-           "\n"
-           "Options:\n"
-           "  --headless         run without a window\n"
-           "  --scene INDEX      build index of the scene to start in (default 0)\n"
-           "  --seed N           master random seed (headless default 1; the window draws a fresh one,\n"
-           "                     which --record writes into its taps file)\n"
-           "  --prefs FILE       preference file (default $XDG_DATA_HOME/clearlot/prefs.json,\n"
-           "                     else ~/.local/share/clearlot/prefs.json)\n"
-           "  --taps FILE        scripted taps, one \"SECONDS TARGET\" per line\n"
-           "  --until SECONDS    simulated seconds to run (headless default 30; a window\n"
-           "                     runs until it is closed)\n"
-           "  --events           write game events to stdout as JSON lines\n"
-           "  --check-invariants check the board's invariants after every step; a broken one\n"
-           "                     is named on stderr with its frame, and the run exits with 3\n"
-           "  --autoplay         play the level with the solver's taps for this seed (without\n"
-           "                     --until, until 3 s after it is won or lost)\n"
-           "  --assets DIR       asset folder (default $CLEARLOT_ASSETS, else the built-in one)\n"
-           "  --ads PROFILE      how the house ads behave: normal (default; always fills,\n"
-           "                     0.3-1.5 s to load), nofill, flaky (a third of loads fail,\n"
-           "                     a tenth of shows fail to open, a fifth of secondary\n"
-           "                     rewarded shows are skipped), offline, off (no networks)\n"
-           "  --offline          the device reports no network\n"
-           "  --help             show this text\n"
-           "\n"
-           "Window only:\n"
-           "  --size WxH         window size in pixels (default 720x1280 scaled to the screen)\n"
-           "  --record FILE      write the taps you make as a taps file, to replay headless\n"
-           "  --screenshot FILE  write a PNG of the window at --at SECONDS of simulated time,\n"
-           "                     then exit (works without a display: SDL_VIDEODRIVER=offscreen)\n"
-           "  --at SECONDS       when to take the screenshot (default 0)\n"
-           "  --fps              show the frame rate\n"
-           "  --stats            at exit, one JSON line of frame figures on stderr\n"
-           "  --analytics-url URL\n"
-           "                     send the analytics queue to the OpenTelemetry collector at\n"
-           "                     URL (OTLP/HTTP JSON, POST URL/v1/logs); default\n"
-           "                     $CLEARLOT_ANALYTICS_URL, else nothing is ever sent\n"
-           "  Keys: C switches the colour symbols on and off, Esc quits.\n"
+    std::string out = "Usage: " + program + " [--headless] [options]\n"
+                      "\n"
+                      "Plays clearlot in a window, with the mouse or a finger. With --headless it\n"
+                      "runs without a window on a virtual clock; either way the game advances in\n"
+                      "fixed steps of 1/120 s, so the same seed, scene and taps give the same game.\n"
+                      "\n"
+                      "Options:\n";
+    for (const OptionHelp& option : Options())
+        if (!option.windowOnly) AppendOption(out, option);
+    out += "\nWindow only:\n";
+    for (const OptionHelp& option : Options())
+        if (option.windowOnly) AppendOption(out, option);
+    out += "\n"
+           "Keys: C switches the colour symbols on and off. Esc opens the pause panel in\n"
+           "a level, a second Esc asks whether to quit; elsewhere Esc quits.\n"
            "\n"
            "Taps file: SECONDS are seconds of real time since the start of the run, so\n"
            "taps still arrive while game time is paused; TARGET is an object path\n"
-           "(\"Lot/Car_3\") or \"ui:NAME\" for a button. A tap is handled in the step in\n"
+           "(\"Level/Lot/A\") or \"ui:NAME\" for a button. A tap is handled in the step in\n"
            "which real time reaches its SECONDS. It lands where a finger would press its\n"
            "target: a panel, an ad or another object lying over it takes it instead (a\n"
            "\"tap_blocked\" event says what). \"#\" at the start of a line or after a\n"
            "space starts a comment; blank lines are ignored.\n"
            "\n"
            "Exit status: 0 after a run, 2 for a bad argument, taps file, build list or scene,\n"
-           "4 when no window can be opened.\n";
+           "3 for a broken invariant (--check-invariants), 4 when no window can be opened.\n";
+    return out;
 }
 
 }  // namespace clearlot

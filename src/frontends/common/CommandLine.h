@@ -21,7 +21,7 @@ struct CommandLine {
     bool events = false;
     bool checkInvariants = false;          // check the board's invariants after every step
     bool autoplay = false;                 // the level played by the solver's taps
-    std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the built-in folder
+    std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the installed or the build's folder
     std::string adsProfile = "normal";     // how the house-ad networks behave (HouseAds.h)
     bool offline = false;                  // the device reports no network
 
@@ -50,6 +50,16 @@ struct ParseResult {
 // "--name=VALUE"; a repeated option keeps its last value.
 ParseResult ParseArgs(const std::vector<std::string>& args);
 ParseResult ParseArgs(int argc, const char* const* argv);
+
+// One option as --help and the README's option table describe it; both are
+// made from this one list, and a test holds the parser to it.
+struct OptionHelp {
+    const char* name;   // "--seed"
+    const char* value;  // "N", or "" for a switch
+    const char* text;   // one sentence or a few; `code` marks are kept for the README
+    bool windowOnly;
+};
+const std::vector<OptionHelp>& Options();
 
 // The --help text, ending in a line break.
 std::string HelpText(const std::string& program);

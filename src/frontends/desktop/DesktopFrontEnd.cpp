@@ -24,6 +24,7 @@
 #include "engine/Prefs.h"
 #include "engine/Services.h"
 #include "game/FixedStepRunner.h"
+#include "frontends/common/DataPaths.h"
 #include "frontends/common/AppStateNotifier.h"
 #include "frontends/desktop/EventRouter.h"
 #include "render/Palette.h"
@@ -62,7 +63,7 @@ std::filesystem::path AssetFile(const std::string& assetDir, const std::string& 
     std::error_code ec;
     std::filesystem::path p = std::filesystem::path(assetDir) / rel;
     if (std::filesystem::is_regular_file(p, ec)) return p;
-    return std::filesystem::path(CLEARLOT_ASSET_DIR) / rel;
+    return std::filesystem::path(InstalledOrBuildData().assets) / rel;
 }
 
 double Median(std::vector<double> v) {
@@ -254,7 +255,7 @@ struct DesktopFrontEnd::State {
         auto bold = ReadBytes(AssetFile(assetDir, "fonts/DejaVuSans-Bold.ttf"));
         if (!world->Init(es, palette, &line)) return false;
         // The text atlas this build baked from its fonts; other fonts are baked here.
-        auto baked = ReadBytes(CLEARLOT_FONT_ATLAS);
+        auto baked = ReadBytes(InstalledOrBuildData().fontAtlas);
         if (!ui->Init(es, palette, regular, bold, &line, &baked)) {
             line = "fonts: " + line;
             return false;
@@ -357,7 +358,7 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     line.clear();
     if (!s->LoadLooks(assetDir, line)) return fail(line);
 
-    s->audioNote = s->audio.Open(SoundFolder(assetDir, CLEARLOT_SOUND_DIR));
+    s->audioNote = s->audio.Open(SoundFolder(assetDir, InstalledOrBuildData().sounds));
     return std::unique_ptr<DesktopFrontEnd>(new DesktopFrontEnd(std::move(s)));
 }
 
