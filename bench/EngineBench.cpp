@@ -33,7 +33,7 @@ class BenchOrbiter final : public Component {
     CLEARLOT_COMPONENT(BenchOrbiter)
 public:
     float radius = 10;
-    float angle = 0;          // radians
+    float angle = 0;            // radians
     float angularSpeed = 0.8f;  // radians per second
 
     void OnFrame() override {
@@ -78,7 +78,8 @@ Level BuildLevel(int scale) {
     for (int i = 0; i < triggers; ++i) {
         double a = 2 * kPi * i / triggers;
         SceneObject& t = e.CreateObject("Trigger_" + std::to_string(i), &ring);
-        t.SetLocalPosition(Vec3{radius * static_cast<float>(std::cos(a)), 0.5f, radius * static_cast<float>(std::sin(a))});
+        t.SetLocalPosition(
+            Vec3{radius * static_cast<float>(std::cos(a)), 0.5f, radius * static_cast<float>(std::sin(a))});
         auto& c = t.AddComponent<BoxCollider>();
         c.isTrigger = true;
         c.size = Vec3{0.6f, 1, 0.6f};
@@ -116,8 +117,8 @@ void BM_EngineFrame(benchmark::State& state) {
     for (auto _ : state) e.Step();
     state.counters["tweens"] = static_cast<double>(e.tweens().ActiveCount());
     state.counters["colliders"] = static_cast<double>(e.physics().colliderCount());
-    state.counters["contacts_per_frame"] =
-        benchmark::Counter(static_cast<double>(BenchContactCounter::contacts) / static_cast<double>(state.iterations()));
+    state.counters["contacts_per_frame"] = benchmark::Counter(static_cast<double>(BenchContactCounter::contacts) /
+                                                              static_cast<double>(state.iterations()));
     state.SetLabel("scale " + std::to_string(scale));
 }
 BENCHMARK(BM_EngineFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
     auto small = m.find("BM_EngineFrame/1");
     auto large = m.find("BM_EngineFrame/10");
     if (small != m.end() && large != m.end() && small->second > 0)
-        std::printf("engine frame: %.2f us at scale 1, %.2f us at scale 10, ratio %.1f\n", small->second,
-                    large->second, large->second / small->second);
+        std::printf("engine frame: %.2f us at scale 1, %.2f us at scale 10, ratio %.1f\n", small->second, large->second,
+                    large->second / small->second);
     if (auto level = reporter.timesRealTime.find("BM_PuzzleLevelToTheWin"); level != reporter.timesRealTime.end())
         std::printf("puzzle level: %.0f times faster than real time\n", level->second);
     // Each figure beside its anchor, measured in this same run.

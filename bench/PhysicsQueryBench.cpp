@@ -274,10 +274,10 @@ BENCHMARK(BM_OverlapStep_Engine)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecon
 // overlaps tells the begins. The triggers stand still, so their boxes are
 // worked out once, as the engine's idle boxes are.
 struct PlainBox3 {
-    Vec3 c;        // centre
-    Vec3 u[3];     // axes
-    Vec3 h;        // half extents along them
-    Vec3 reach;    // half extents of the world bounds
+    Vec3 c;      // centre
+    Vec3 u[3];   // axes
+    Vec3 h;      // half extents along them
+    Vec3 reach;  // half extents of the world bounds
 };
 
 PlainBox3 PlainBoxAt(Vec3 position, const Quat& rotation, Vec3 half) {

@@ -69,8 +69,10 @@ void BM_PrefsDurableWrite_SqliteWalFull(benchmark::State& state) {
         state.SkipWithError("sqlite3_open failed");
         return;
     }
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                     "CREATE TABLE store(id INTEGER PRIMARY KEY, bytes BLOB);", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                 "CREATE TABLE store(id INTEGER PRIMARY KEY, bytes BLOB);",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* put = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO store(id, bytes) VALUES(1, ?)", -1, &put, nullptr);
     int round = 0;

@@ -59,7 +59,9 @@ Child Run(const std::vector<std::string>& argv, const std::vector<std::string>& 
     if (wait4(pid, &status, 0, &usage) != pid) return out;
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     out.maxRssKiB = usage.ru_maxrss;
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     out.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return out;
 }
@@ -128,9 +130,8 @@ std::string ScratchDir(const char* run) {
 
 void BM_HeadlessStart_Game(benchmark::State& state) {
     std::string dir = ScratchDir("headless");
-    RunProcess(state,
-               {CLEARLOT_BINARY, "--headless", "--scene", "2", "--until", "1", "--prefs", dir + "/prefs.json"}, {},
-               dir);
+    RunProcess(state, {CLEARLOT_BINARY, "--headless", "--scene", "2", "--until", "1", "--prefs", dir + "/prefs.json"},
+               {}, dir);
 }
 BENCHMARK(BM_HeadlessStart_Game)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -156,9 +157,8 @@ void BM_HeadlessStart_LargestLevel(benchmark::State& state) {
     std::string dir = ScratchDir("headless-largest");
     static const std::string scene = LargestLevelScene();
     state.SetLabel("scene " + scene);
-    RunProcess(state,
-               {CLEARLOT_BINARY, "--headless", "--scene", scene, "--until", "1", "--prefs", dir + "/prefs.json"}, {},
-               dir);
+    RunProcess(state, {CLEARLOT_BINARY, "--headless", "--scene", scene, "--until", "1", "--prefs", dir + "/prefs.json"},
+               {}, dir);
 }
 BENCHMARK(BM_HeadlessStart_LargestLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -169,8 +169,10 @@ const std::vector<std::string> kOffscreen = {"SDL_VIDEODRIVER=offscreen", "SDL_A
 
 void WindowRun(benchmark::State& state, const char* until) {
     std::string dir = ScratchDir("window");
-    RunProcess(state, {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", until, "--prefs", dir + "/prefs.json"},
-               kOffscreen, dir);
+    RunProcess(
+        state,
+        {CLEARLOT_BINARY, "--scene", "2", "--size", "720x1280", "--until", until, "--prefs", dir + "/prefs.json"},
+        kOffscreen, dir);
 }
 
 void BM_WindowFirstFrame_Game(benchmark::State& state) { WindowRun(state, "0"); }

@@ -71,7 +71,8 @@ std::string BenchLevel() {
     Json ov = {{"Managers", {{"components", Json::array({{{"type", "ParkingManager"}, {"slots", usable}}})}}},
                {"Slots", {{"children", slots}}},
                {"Lot", {{"children", lot}}}};
-    return Json{{"objects", Json::array({{{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}}})}}.dump();
+    return Json{{"objects", Json::array({{{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}}})}}
+        .dump();
 }
 
 void BM_PuzzleLevelToTheWin(benchmark::State& state) {

@@ -68,8 +68,8 @@ void BM_HeadlessStart_QueuedRecords(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     const fs::path dir = fs::path(CLEARLOT_BENCH_SCRATCH) / "queued" / std::to_string(records);
     const std::string text = QueueText(records);
-    const std::vector<std::string> argv = {CLEARLOT_BINARY, "--headless", "--scene", "2", "--until", "1",
-                                           "--prefs", (dir / "prefs.json").string()};
+    const std::vector<std::string> argv = {CLEARLOT_BINARY, "--headless", "--scene", "2",
+                                           "--until",       "1",          "--prefs", (dir / "prefs.json").string()};
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (auto _ : state) {

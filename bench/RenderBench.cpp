@@ -76,9 +76,8 @@ struct Gl {
         world = std::make_unique<WorldRenderer>();
         ui = std::make_unique<UiRenderer>();
         std::string dir = CLEARLOT_ASSET_DIR;
-        if (!world->Init(false, palette, &error) ||
-            !ui->Init(false, palette, Bytes(dir + "/fonts/DejaVuSans.ttf"), Bytes(dir + "/fonts/DejaVuSans-Bold.ttf"),
-                      &error)) {
+        if (!world->Init(false, palette, &error) || !ui->Init(false, palette, Bytes(dir + "/fonts/DejaVuSans.ttf"),
+                                                              Bytes(dir + "/fonts/DejaVuSans-Bold.ttf"), &error)) {
             world.reset();
             ui.reset();
         }
@@ -122,7 +121,8 @@ std::string CrowdedLevel() {
     nlohmann::json ov = {{"Managers", {{"components", nlohmann::json::array({pm})}}},
                          {"Slots", {{"children", slots}}},
                          {"Lot", {{"children", lot}}}};
-    return nlohmann::json{{"objects", {{{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}}}}}.dump();
+    return nlohmann::json{{"objects", {{{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}}}}}
+        .dump();
 }
 
 // A level loaded and played for two seconds, so passengers walk.

@@ -14,8 +14,8 @@ int main(int, char**) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* w = SDL_CreateWindow("anchor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 720, 1280,
-                                     SDL_WINDOW_OPENGL);
+    SDL_Window* w =
+        SDL_CreateWindow("anchor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 720, 1280, SDL_WINDOW_OPENGL);
     if (!w) return std::fprintf(stderr, "%s\n", SDL_GetError()), 1;
     SDL_GLContext gl = SDL_GL_CreateContext(w);
     if (!gl) return std::fprintf(stderr, "%s\n", SDL_GetError()), 1;

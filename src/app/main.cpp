@@ -63,7 +63,8 @@ std::string AssetDir(const clearlot::CommandLine& options) {
 std::uint64_t FreshSeed() {
     std::random_device device;
     std::uint64_t s = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    s ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+    s ^=
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
     return s;
 }
 
@@ -124,8 +125,8 @@ std::string CheckStartUp(const clearlot::CommandLine& options, StartUp& start) {
     std::string& prefsPath = start.prefsPath;
     prefsPath = options.prefsPath ? *options.prefsPath : DefaultPrefsPath();
     if (prefsPath.empty()) return "no place for the preference file: set HOME or pass --prefs FILE";
-    if (std::string bad = CheckPrefsPath(prefsPath, options.prefsPath ? "--prefs " + prefsPath
-                                                                       : "preference file " + prefsPath);
+    if (std::string bad =
+            CheckPrefsPath(prefsPath, options.prefsPath ? "--prefs " + prefsPath : "preference file " + prefsPath);
         !bad.empty())
         return bad;
     if (options.headless && !options.FirstWindowOption().empty())

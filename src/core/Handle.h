@@ -9,7 +9,10 @@ namespace clearlot {
 
 class Tracked {
 public:
-    Tracked() : life_(std::make_shared<Life>()) { life_->alive = true; life_->id = NextId(); }
+    Tracked() : life_(std::make_shared<Life>()) {
+        life_->alive = true;
+        life_->id = NextId();
+    }
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
     virtual ~Tracked() { life_->alive = false; }
@@ -49,7 +52,10 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Handle& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
-    void reset() { target_ = nullptr; life_.reset(); }
+    void reset() {
+        target_ = nullptr;
+        life_.reset();
+    }
 
     // For conversions between handle types only.
     T* Raw() const { return target_; }

@@ -114,8 +114,7 @@ SlerpPath::SlerpPath(const Quat& a, const Quat& b0) : a_(a), b_(b0) {
 
 Quat SlerpPath::At(float t) const {
     if (linear_) {
-        Quat r{a_.x + (b_.x - a_.x) * t, a_.y + (b_.y - a_.y) * t, a_.z + (b_.z - a_.z) * t,
-               a_.w + (b_.w - a_.w) * t};
+        Quat r{a_.x + (b_.x - a_.x) * t, a_.y + (b_.y - a_.y) * t, a_.z + (b_.z - a_.z) * t, a_.w + (b_.w - a_.w) * t};
         return r.normalized();
     }
     float s0 = std::sin((1 - t) * omega_) * invSin_;

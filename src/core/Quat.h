@@ -22,10 +22,8 @@ struct Quat {
     static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::up());
 
     Quat operator*(const Quat& o) const {
-        return {w * o.x + x * o.w + y * o.z - z * o.y,
-                w * o.y - x * o.z + y * o.w + z * o.x,
-                w * o.z + x * o.y - y * o.x + z * o.w,
-                w * o.w - x * o.x - y * o.y - z * o.z};
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
     }
     // Rotates a vector; inline, because world placement is built from three of these.
     Vec3 operator*(Vec3 v) const {

@@ -43,7 +43,7 @@ private:
     bool hasVoice_ = false;
     int voice_ = 0;
     bool voiceLoops_ = false;
-    double voiceStart_ = 0;   // real time
+    double voiceStart_ = 0;  // real time
     float voiceLength_ = 0;
 };
 

@@ -16,14 +16,14 @@ class FieldVisitor;
 
 // Declares a component kind's name, used by scene files, copies and dumps,
 // and tells the engine whether the kind has a frame hook of its own.
-#define CLEARLOT_COMPONENT(TypeName_)                                                    \
-public:                                                                                  \
-    static constexpr const char* kTypeName = #TypeName_;                                 \
-    const char* TypeName() const override { return kTypeName; }                          \
-    bool HasFrameHook() const override {                                                 \
-        return !std::is_same_v<decltype(&TypeName_::OnFrame), void (Component::*)()>;    \
-    }                                                                                    \
-                                                                                         \
+#define CLEARLOT_COMPONENT(TypeName_)                                                 \
+public:                                                                               \
+    static constexpr const char* kTypeName = #TypeName_;                              \
+    const char* TypeName() const override { return kTypeName; }                       \
+    bool HasFrameHook() const override {                                              \
+        return !std::is_same_v<decltype(&TypeName_::OnFrame), void (Component::*)()>; \
+    }                                                                                 \
+                                                                                      \
 private:
 
 // A piece of behaviour on a scene object. The engine calls the hooks below in
@@ -86,8 +86,7 @@ template <class T>
 T* ComponentAs(Component* component) {
     if constexpr (std::is_final_v<T>)
         return component && typeid(*component) == typeid(T) ? static_cast<T*>(component) : nullptr;
-    else
-        return dynamic_cast<T*>(component);
+    else return dynamic_cast<T*>(component);
 }
 
 }  // namespace clearlot

@@ -348,8 +348,9 @@ void Engine::RequestSceneLoad(int index) { pendingScene_ = index; }
 
 bool Engine::LoadSceneNow(int index, std::string* error) {
     if (index < 0 || index >= sceneCount()) {
-        if (error) *error = "scene " + std::to_string(index) + ": no such scene (the build has " +
-                            std::to_string(sceneCount()) + ")";
+        if (error)
+            *error = "scene " + std::to_string(index) + ": no such scene (the build has " +
+                     std::to_string(sceneCount()) + ")";
         return false;
     }
     const std::string& path = buildList_[index];
@@ -384,8 +385,7 @@ std::unique_ptr<SceneObject> Engine::MakeSceneContainer() {
     return container;
 }
 
-bool Engine::BakeSceneImage(const std::string& text, const std::string& label, std::string& image,
-                            std::string* error) {
+bool Engine::BakeSceneImage(const std::string& text, const std::string& label, std::string& image, std::string* error) {
     nlohmann::json doc;
     if (!ParseScene(text, label, doc, error)) return false;
     auto container = MakeSceneContainer();
@@ -572,10 +572,8 @@ void Engine::RunDelayedCalls() {
     std::vector<DelayedCall> keep;
     for (auto& d : delayed_) {
         if (d.owned && !d.owner) continue;
-        if (clock_.frameCount > d.frame && clock_.realTime + kTimeEpsilon >= d.due)
-            due.push_back(std::move(d));
-        else
-            keep.push_back(std::move(d));
+        if (clock_.frameCount > d.frame && clock_.realTime + kTimeEpsilon >= d.due) due.push_back(std::move(d));
+        else keep.push_back(std::move(d));
     }
     delayed_ = std::move(keep);
     for (auto& d : due) {

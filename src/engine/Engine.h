@@ -148,8 +148,12 @@ public:
     // Every object of the world in hierarchy order, survivors last.
     template <class F>
     void ForEachObject(F&& fn) const {
-        sceneRoot_->ForEachInHierarchy([&](SceneObject& o) { if (&o != sceneRoot_.get()) fn(o); });
-        persistentRoot_->ForEachInHierarchy([&](SceneObject& o) { if (&o != persistentRoot_.get()) fn(o); });
+        sceneRoot_->ForEachInHierarchy([&](SceneObject& o) {
+            if (&o != sceneRoot_.get()) fn(o);
+        });
+        persistentRoot_->ForEachInHierarchy([&](SceneObject& o) {
+            if (&o != persistentRoot_.get()) fn(o);
+        });
     }
 
     // --- scenes ------------------------------------------------------------
@@ -219,7 +223,10 @@ public:
     // rounded corners, system bars), which the UI keeps its controls out of.
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
-    void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+    void SetScreenSize(int w, int h) {
+        screenWidth_ = w;
+        screenHeight_ = h;
+    }
     void SetSafeInsets(SafeInsets insets) { safeInsets_ = insets; }
     SafeInsets safeInsets() const { return safeInsets_; }
     // Edges of the safe area that the game's banner ads hold while one is

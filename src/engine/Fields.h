@@ -165,7 +165,9 @@ struct FieldCodec<ColorEnum> {
 };
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names.size(); };
+concept NamedEnum = std::is_enum_v<E> && requires {
+    EnumNames<E>::names.size();
+};
 
 template <NamedEnum E>
 struct FieldCodec<E, void> {

@@ -79,10 +79,8 @@ void Input::ProcessQueuedTaps() {
     std::vector<Pending> taps;
     taps.swap(queue_);
     for (const Pending& tap : taps) {
-        if (tap.scripted)
-            HandleScriptedTap(tap.target);
-        else
-            HandleScreenTap(tap.x, tap.y);
+        if (tap.scripted) HandleScriptedTap(tap.target);
+        else HandleScreenTap(tap.x, tap.y);
     }
 }
 
@@ -165,16 +163,16 @@ void Input::HandleScriptedTap(const std::string& target) {
         if (!b) {
             engine_.log().Error("tap " + Echo(target) + ": \"" + o->Path() + "\" has no Button");
         } else if (!b->isActiveAndEnabled()) {
-            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() + "\" is switched off");
+            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() +
+                                "\" is switched off");
         } else if (!b->interactable) {
-            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() + "\" is not interactable");
+            engine_.log().Error("tap " + Echo(target) + ": the Button on \"" + b->object().Path() +
+                                "\" is not interactable");
         } else if (UIRect* rect = b->object().GetComponent<UIRect>()) {
             // Pressed where a finger would press it, so whatever lies over it takes the tap instead.
             Reached r = ReachAt(Centre(rect->ScreenRect()));
-            if (r.ui && ButtonAtOrAbove(r.ui->object()) != b)
-                Blocked(target, r);
-            else
-                DeliverToUI(*rect);
+            if (r.ui && ButtonAtOrAbove(r.ui->object()) != b) Blocked(target, r);
+            else DeliverToUI(*rect);
         } else {
             TapScope scope(handlingTap_, tapOverUI_, true);
             b->Click();

@@ -51,7 +51,10 @@ public:
     void ProcessQueuedTaps();
 
     // Where the pointer is (a front end updates it as the mouse or finger moves).
-    void SetPointer(float x, float y) { pointerX_ = x; pointerY_ = y; }
+    void SetPointer(float x, float y) {
+        pointerX_ = x;
+        pointerY_ = y;
+    }
     // Whether the pointer is over an active UI element that takes taps.
     bool IsPointerOverUI() const;
 

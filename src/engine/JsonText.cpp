@@ -27,8 +27,8 @@ const std::string kNestingWhat = "nested more than " + std::to_string(kMaxJsonDe
 // exponents or long tails included), where the reader's own conversion does not.
 bool ReadNumber(const char* s, std::size_t n, Json& out) {
     const char* end = s + n;
-    bool integer = std::memchr(s, '.', n) == nullptr && std::memchr(s, 'e', n) == nullptr &&
-                   std::memchr(s, 'E', n) == nullptr;
+    bool integer =
+        std::memchr(s, '.', n) == nullptr && std::memchr(s, 'e', n) == nullptr && std::memchr(s, 'E', n) == nullptr;
     if (integer) {
         if (*s == '-') {
             std::int64_t i = 0;
@@ -155,8 +155,8 @@ Json ParseJsonText(const std::string& text) {
         rapidjson::MemoryStream stream(text.data(), text.size());
         rapidjson::Reader reader;
         DocumentBuilder builder;
-        constexpr unsigned kFlags =
-            rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                                    rapidjson::kParseValidateEncodingFlag;
         if (reader.Parse<kFlags>(stream, builder)) return std::move(builder.root);
         if (builder.tooDeep) throw JsonNestingError();
     }

@@ -69,7 +69,7 @@ private:
 class Collider : public Component {
 public:
     ShapeField<bool> isTrigger = false;
-    ShapeField<Vec3> center{};            // local
+    ShapeField<Vec3> center{};             // local
     ShapeField<Vec3> size{Vec3{1, 1, 1}};  // local
 
     void Describe(FieldVisitor& f) override;

@@ -36,7 +36,6 @@ struct Axes {
     return a;
 }
 
-
 inline bool Overlap(Vec3 ca, const Axes& A, Vec3 ea, Vec3 cb, const Axes& B, Vec3 eb) {
     float R[3][3], AbsR[3][3], t[3];
     Vec3 d = cb - ca;
@@ -117,20 +116,22 @@ inline void Pack(PackedBox& p, Vec3 c, const Axes& A, Vec3 h) {
     // into columns (C_j holds AbsR[i][j] in lane i).
     __m128 C0 = AR0, C1 = AR1, C2 = AR2, C3 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(C0, C1, C2, C3);
-    const __m128 rbA = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EB, 0), C0), _mm_mul_ps(CLEARLOT_SPLAT(EB, 1), C1)),
-                                  _mm_mul_ps(CLEARLOT_SPLAT(EB, 2), C2));
+    const __m128 rbA =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EB, 0), C0), _mm_mul_ps(CLEARLOT_SPLAT(EB, 1), C1)),
+                   _mm_mul_ps(CLEARLOT_SPLAT(EB, 2), C2));
     if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, T), _mm_add_ps(EA, rbA))) & 7) return false;
     // B's axes, lane j.
-    const __m128 raB = _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EA, 0), AR0), _mm_mul_ps(CLEARLOT_SPLAT(EA, 1), AR1)),
-                                  _mm_mul_ps(CLEARLOT_SPLAT(EA, 2), AR2));
+    const __m128 raB =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(EA, 0), AR0), _mm_mul_ps(CLEARLOT_SPLAT(EA, 1), AR1)),
+                   _mm_mul_ps(CLEARLOT_SPLAT(EA, 2), AR2));
     const __m128 distB = _mm_andnot_ps(
         sign, _mm_add_ps(_mm_add_ps(_mm_mul_ps(CLEARLOT_SPLAT(T, 0), R0), _mm_mul_ps(CLEARLOT_SPLAT(T, 1), R1)),
                          _mm_mul_ps(CLEARLOT_SPLAT(T, 2), R2)));
     __m128 apart = _mm_cmpgt_ps(distB, _mm_add_ps(raB, EB));
     // The cross products of A's axis i with each of B's, lane j.
     const __m128 EB1 = CLEARLOT_LANES(EB, 1, 2, 0), EB2 = CLEARLOT_LANES(EB, 2, 0, 1);
-    auto edges = [&](__m128 ARi, __m128 eaI1, __m128 eaI2, __m128 ARi1, __m128 ARi2, __m128 tI1, __m128 tI2,
-                     __m128 Ri1, __m128 Ri2) {
+    auto edges = [&](__m128 ARi, __m128 eaI1, __m128 eaI2, __m128 ARi1, __m128 ARi2, __m128 tI1, __m128 tI2, __m128 Ri1,
+                     __m128 Ri2) {
         const __m128 ra = _mm_add_ps(_mm_mul_ps(eaI1, ARi2), _mm_mul_ps(eaI2, ARi1));
         const __m128 rb =
             _mm_add_ps(_mm_mul_ps(EB1, CLEARLOT_LANES(ARi, 2, 0, 1)), _mm_mul_ps(EB2, CLEARLOT_LANES(ARi, 1, 2, 0)));
@@ -172,9 +173,9 @@ inline bool OverlapPacked(const PackedBox& a, const PackedBox& b) {
     const __m128 c = _mm_set_ps(0, center.z, center.y, center.x);
     const __m128 h = _mm_set_ps(0, half.z, half.y, half.x);
     const __m128 r = _mm_set_ps(rotation.w, rotation.z, rotation.y, rotation.x);
-    const __m128 small = _mm_and_ps(
-        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, c), limit), _mm_cmplt_ps(_mm_andnot_ps(sign, h), limit)),
-        _mm_cmplt_ps(_mm_andnot_ps(sign, r), limit));
+    const __m128 small =
+        _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, c), limit), _mm_cmplt_ps(_mm_andnot_ps(sign, h), limit)),
+                   _mm_cmplt_ps(_mm_andnot_ps(sign, r), limit));
     if (_mm_movemask_ps(small) == 15) return true;
 #endif
     const float sum =

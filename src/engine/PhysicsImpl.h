@@ -25,7 +25,7 @@ namespace clearlot {
 namespace physics_detail {
 
 struct Pair {
-    std::uint64_t lo, hi;  // tracking ids, lo < hi; these alone order and identify a pair
+    std::uint64_t lo, hi;            // tracking ids, lo < hi; these alone order and identify a pair
     std::uint32_t loEntry, hiEntry;  // where they were in the entry list when the pair was found
     bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
     bool operator==(const Pair& o) const { return lo == o.lo && hi == o.hi; }
@@ -123,7 +123,7 @@ struct Physics::Impl {
         const std::uint32_t* tag;
     };
     LaneView View() const {
-        return {lanes.minX.data(), lanes.maxX.data(),   lanes.loY.data(), lanes.loZ.data(),
+        return {lanes.minX.data(),   lanes.maxX.data(),   lanes.loY.data(), lanes.loZ.data(),
                 lanes.negHiY.data(), lanes.negHiZ.data(), lanes.tag.data()};
     }
     static constexpr std::uint32_t kKindBits = 15, kMovedKinds = 1u << kMoved | 1u << (kMoved | kTrigger);
@@ -138,7 +138,7 @@ struct Physics::Impl {
     std::vector<float> reachIdle;  // for one step's Sweep
     bool sweepStale = true;
     std::uint64_t structureSeen = 0;  // the engine's structure version at the last step
-    std::vector<Pair> pairs;  // overlapping at the last step, sorted
+    std::vector<Pair> pairs;          // overlapping at the last step, sorted
     std::vector<Pair> kept, next;
     std::vector<Pair> found;
     struct Candidate {
@@ -284,9 +284,8 @@ struct Physics::Impl {
     // The exact test of an entry whose bounds the ray may enter: kept when it
     // is the nearest hit so far, of equal distances the one made first (the
     // lowest entry), with the reach cut down to it.
-    [[gnu::always_inline]] void TakeIfNearer(std::uint32_t entry, Vec3 origin, Vec3 dir, float maxDistance,
-                                             bool& found, std::uint32_t& bestEntry, float& bestDistance,
-                                             float& reach) const;
+    [[gnu::always_inline]] void TakeIfNearer(std::uint32_t entry, Vec3 origin, Vec3 dir, float maxDistance, bool& found,
+                                             std::uint32_t& bestEntry, float& bestDistance, float& reach) const;
     // The nearest entry the ray enters within maxDistance; of equal distances
     // the one made first (the lowest entry), as the scan finds it.
     bool RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,

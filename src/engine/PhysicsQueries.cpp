@@ -250,9 +250,8 @@ inline void Physics::Impl::BuildRayNode(std::size_t node, std::uint32_t first, s
     BuildRayNode(children + 1, first + half, count - half);
 }
 
-inline void Physics::Impl::TakeIfNearer(std::uint32_t entry, Vec3 origin, Vec3 dir, float maxDistance,
-                                         bool& found, std::uint32_t& bestEntry, float& bestDistance,
-                                         float& reach) const {
+inline void Physics::Impl::TakeIfNearer(std::uint32_t entry, Vec3 origin, Vec3 dir, float maxDistance, bool& found,
+                                        std::uint32_t& bestEntry, float& bestDistance, float& reach) const {
     const Entry& e = entries[entry];
     float t;
     if (!RayEnters(e.center(), e.axes(), e.half(), origin, dir, t) || t > maxDistance) return;
@@ -263,8 +262,8 @@ inline void Physics::Impl::TakeIfNearer(std::uint32_t entry, Vec3 origin, Vec3 d
     reach = std::min(bestDistance, maxDistance);
 }
 
-inline bool Physics::Impl::RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,
-                float& bestDistance) const {
+inline bool Physics::Impl::RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers,
+                                      std::uint32_t& bestEntry, float& bestDistance) const {
     if (rayNodes.empty()) return false;
 #if defined(__SSE2__)
     if (rayLanes->count) return RayLanesHit(origin, dir, maxDistance, includeTriggers, bestEntry, bestDistance);
@@ -318,8 +317,8 @@ inline bool Physics::Impl::RayTreeHit(Vec3 origin, Vec3 dir, float maxDistance, 
 }
 
 #if defined(__SSE2__)
-inline bool Physics::Impl::RayLanesHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers, std::uint32_t& bestEntry,
-                 float& bestDistance) const {
+inline bool Physics::Impl::RayLanesHit(Vec3 origin, Vec3 dir, float maxDistance, bool includeTriggers,
+                                       std::uint32_t& bestEntry, float& bestDistance) const {
     const RayLanes& l = *rayLanes;
     const float o[3] = {origin.x, origin.y, origin.z};
     const float d[3] = {dir.x, dir.y, dir.z};
@@ -370,8 +369,7 @@ inline bool Physics::Impl::RayLanesHit(Vec3 origin, Vec3 dir, float maxDistance,
     for (std::size_t c = 0; c < found; ++c) {
         // As the tree's walk cuts short: no box further in can be nearer.
         if (candidates[c].enter > reach * (1 + 1e-5f) + 1e-4f) break;
-        TakeIfNearer(rayItems[candidates[c].lane].entry, origin, dir, maxDistance, hit, bestEntry, bestDistance,
-                     reach);
+        TakeIfNearer(rayItems[candidates[c].lane].entry, origin, dir, maxDistance, hit, bestEntry, bestDistance, reach);
     }
     return hit;
 }

@@ -95,8 +95,7 @@ inline void Physics::Impl::RefreshEntry(Entry& e, bool sameStructure, bool shape
         const Vec3 half{std::fabs(scale.x * localSize.x) * 0.5f, std::fabs(scale.y * localSize.y) * 0.5f,
                         std::fabs(scale.z * localSize.z) * 0.5f};
         // What was accepted last step was finite; NaN never compares equal.
-        if (e.live && e.trigger == trigger && center == e.center() && rotation == e.rotation &&
-            half == e.half()) {
+        if (e.live && e.trigger == trigger && center == e.center() && rotation == e.rotation && half == e.half()) {
             Stands(e);
             return;
         }
@@ -128,10 +127,10 @@ inline void Physics::Impl::TakeBox(Entry& e, Vec3 center, const Axes& axes, Vec3
     const __m128 h = _mm_set_ps(0, half.z, half.y, half.x);
     const __m128 c = _mm_set_ps(0, center.z, center.y, center.x);
     // Lane k: |u0[k]| hx + |u1[k]| hy + |u2[k]| hz, summed left to right as the scalar form does.
-    const __m128 ext = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, u0), _mm_shuffle_ps(h, h, _MM_SHUFFLE(0, 0, 0, 0))),
-                   _mm_mul_ps(_mm_andnot_ps(sign, u1), _mm_shuffle_ps(h, h, _MM_SHUFFLE(1, 1, 1, 1)))),
-        _mm_mul_ps(_mm_andnot_ps(sign, u2), _mm_shuffle_ps(h, h, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 ext =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, u0), _mm_shuffle_ps(h, h, _MM_SHUFFLE(0, 0, 0, 0))),
+                              _mm_mul_ps(_mm_andnot_ps(sign, u1), _mm_shuffle_ps(h, h, _MM_SHUFFLE(1, 1, 1, 1)))),
+                   _mm_mul_ps(_mm_andnot_ps(sign, u2), _mm_shuffle_ps(h, h, _MM_SHUFFLE(2, 2, 2, 2))));
     const __m128 lo = _mm_sub_ps(c, ext);
     const __m128 negHi = _mm_xor_ps(_mm_add_ps(c, ext), sign);
     _mm_store_ss(&e.item.minX, lo);
@@ -148,8 +147,7 @@ inline void Physics::Impl::TakeBox(Entry& e, Vec3 center, const Axes& axes, Vec3
 #else
     Vec3 ext;
     for (int k = 0; k < 3; ++k)
-        ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y +
-                 std::fabs(axes.u[2][k]) * half.z;
+        ext[k] = std::fabs(axes.u[0][k]) * half.x + std::fabs(axes.u[1][k]) * half.y + std::fabs(axes.u[2][k]) * half.z;
     Pack(e.packed, center, axes, half);
     const Vec3 lo = center - ext, hi = center + ext;
     e.item.minX = lo.x;
@@ -288,10 +286,8 @@ inline void Physics::Impl::Sweep() {
     // Most steps of a level move a few colliders among many idle ones:
     // then only the moved ones look. When many move, every item looks
     // forward, which saves the look back.
-    if (movedItems * 4 < liveItems)
-        SweepFromMoved();
-    else
-        SweepForward();
+    if (movedItems * 4 < liveItems) SweepFromMoved();
+    else SweepForward();
     TestCandidates();
     std::sort(found.begin(), found.end());
 }
@@ -340,8 +336,7 @@ inline void Physics::Impl::ScanForward(Met& met, const LaneView& view, std::size
     const __m128 maxX = _mm_set1_ps(maxXs);
     // r's own y and z bounds from its entry, all four in one load and
     // negated at once: (-loY, -loZ, hiY, hiZ).
-    const __m128 own =
-        _mm_xor_ps(_mm_load_ps(entries[EntryOf(tag[r])].item.yz), _mm_set1_ps(-0.0f));
+    const __m128 own = _mm_xor_ps(_mm_load_ps(entries[EntryOf(tag[r])].item.yz), _mm_set1_ps(-0.0f));
     const __m128 hiY = _mm_shuffle_ps(own, own, _MM_SHUFFLE(2, 2, 2, 2));
     const __m128 hiZ = _mm_shuffle_ps(own, own, _MM_SHUFFLE(3, 3, 3, 3));
     const __m128 negLoY = _mm_shuffle_ps(own, own, _MM_SHUFFLE(0, 0, 0, 0));
@@ -375,8 +370,7 @@ inline void Physics::Impl::ScanForward(Met& met, const LaneView& view, std::size
     const float maxX = std::min(view.maxX[r], std::numeric_limits<float>::max());
     const float hiY = -negHiY[r], hiZ = -negHiZ[r], negLoY = -loY[r], negLoZ = -loZ[r];
     for (std::size_t o = r + 1; !(minX[o] > maxX); ++o)
-        if ((loY[o] <= hiY) & (loZ[o] <= hiZ) & (negHiY[o] <= negLoY) & (negHiZ[o] <= negLoZ) &
-            ((tag[o] & meets) != 0))
+        if ((loY[o] <= hiY) & (loZ[o] <= hiZ) & (negHiY[o] <= negLoY) & (negHiZ[o] <= negLoZ) & ((tag[o] & meets) != 0))
             Meet(met, tag, r, o);
 }
 

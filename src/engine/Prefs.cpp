@@ -139,10 +139,8 @@ bool Prefs::Attach(IPrefsBackend* backend, Log* log) {
     if (!stored) return true;
     if (Parse(*stored, ints_, strings_)) return true;
 
-    if (suspended_)
-        setAsidePending_ = true;
-    else
-        SetAsideUnreadable();
+    if (suspended_) setAsidePending_ = true;
+    else SetAsideUnreadable();
     return false;
 }
 

@@ -37,7 +37,9 @@ public:
 
     // Writes now if anything changed since the last write.
     void Save();
-    void FlushIfDirty() { if (dirty_) Save(); }
+    void FlushIfDirty() {
+        if (dirty_) Save();
+    }
     bool dirty() const { return dirty_; }
     // While suspended nothing is written (a run that failed its start-up writes nothing).
     // An unreadable store found while suspended is set aside (and reported)

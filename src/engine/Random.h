@@ -28,7 +28,10 @@ class RandomService {
 public:
     explicit RandomService(std::uint64_t masterSeed) : master_(masterSeed) {}
     std::uint64_t masterSeed() const { return master_; }
-    void Reseed(std::uint64_t masterSeed) { master_ = masterSeed; counters_.clear(); }
+    void Reseed(std::uint64_t masterSeed) {
+        master_ = masterSeed;
+        counters_.clear();
+    }
     // A fresh, independent stream for this use.
     Rng Stream(std::string_view use);
 

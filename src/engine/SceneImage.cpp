@@ -90,8 +90,7 @@ std::string SceneImage::FileName(std::string_view label) {
 }
 
 bool SceneImage::Write(const SceneObject& container, std::string_view label, std::string_view sceneText,
-                       const std::vector<Prefab>& prefabs, std::string& out,
-                       std::string& error) {
+                       const std::vector<Prefab>& prefabs, std::string& out, std::string& error) {
     std::vector<Made> made;
     for (const SceneObject* top : container.children()) Collect(*top, made);
     // Tracking ids count up as things are made: sorted by id, this is the order the loader made them in.

@@ -54,7 +54,8 @@ public:
         out = nullptr;
         if (ref.is_null()) return true;
         if (!ref.is_string()) return error = "expected an object path or null", false;
-        if (ref.get_ref<const std::string&>().empty()) return error = "expected an object path or null, not \"\"", false;
+        if (ref.get_ref<const std::string&>().empty())
+            return error = "expected an object path or null, not \"\"", false;
         return true;
     }
 };
@@ -357,8 +358,8 @@ private:
             if (!p->is_string() || p->get_ref<const std::string&>().empty())
                 return Fail(c, where + ": field \"prefab\": expected a file path");
             auto n = entry.find("name");
-            std::string shown = (n != entry.end() && n->is_string()) ? n->get<std::string>()
-                                                                     : "[" + p->get<std::string>() + "]";
+            std::string shown =
+                (n != entry.end() && n->is_string()) ? n->get<std::string>() : "[" + p->get<std::string>() + "]";
             obj = InstantiatePrefab(p->get<std::string>(), parent, c, ChildPathIn(c, parent, shown), depth);
             if (!obj) return false;
             isInstance = true;
@@ -380,9 +381,8 @@ private:
             if (!n->is_string()) return FailAt(c, obj, "field \"name\": expected a string");
             obj.name = n->get<std::string>();
         }
-        static const std::set<std::string, std::less<>> kKeys = {"name",  "tag",        "active",   "position",
-                                                                 "rotation", "scale",   "components", "children",
-                                                                 "overrides"};
+        static const std::set<std::string, std::less<>> kKeys = {
+            "name", "tag", "active", "position", "rotation", "scale", "components", "children", "overrides"};
         for (auto& [key, value] : entry.items()) {
             (void)value;
             if (key == "prefab") {
@@ -431,8 +431,7 @@ private:
             for (auto& [path, value] : ov->items()) {
                 SceneObject* target = path.empty() ? nullptr : obj.Find(path);
                 if (!target) return FailAt(c, obj, "overrides: no child at " + Quote(path));
-                if (!value.is_object())
-                    return FailAt(c, obj, "overrides: " + Quote(path) + ": expected an object");
+                if (!value.is_object()) return FailAt(c, obj, "overrides: " + Quote(path) + ": expected an object");
                 if (depth + 1 > kMaxDepth)
                     return FailAt(c, obj, "overrides nested deeper than " + std::to_string(kMaxDepth));
                 if (!ApplyEntry(value, *target, c, true, false, depth + 1)) return false;
@@ -461,7 +460,8 @@ private:
             comp = &obj.AttachComponent(std::move(made));
         }
         if (auto e = entry.find("enabled"); e != entry.end()) {
-            if (!e->is_boolean()) return FailAt(c, obj, "component " + Quote(type) + ": field \"enabled\": expected true or false");
+            if (!e->is_boolean())
+                return FailAt(c, obj, "component " + Quote(type) + ": field \"enabled\": expected true or false");
             comp->SetEnabled(e->get<bool>());
         }
         ReadEntryFields reader(entry);
@@ -587,8 +587,8 @@ Json Placement(Vec3 v, bool angles) {
 
 }  // namespace
 
-bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label,
-                       SceneObject& container, std::string* error, std::vector<std::string>* prefabsRead) {
+bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label, SceneObject& container,
+                       std::string* error, std::vector<std::string>* prefabsRead) {
     std::string err;
     bool ok = false;
     try {
@@ -653,7 +653,7 @@ SceneObject& CopyHierarchy(Engine& engine, const SceneObject& source, SceneObjec
     // Fields cross as their image bytes, exact and without a JSON value each:
     // a reference into the copied tree reads as the copy, any other as itself.
     std::vector<const SceneObject*> outside;
-    std::vector<SceneObject*> targets = copies;  // then each component's references out of the tree
+    std::vector<SceneObject*> targets = copies;    // then each component's references out of the tree
     std::map<std::uint64_t, SceneObject*> copyOf;  // only for a copy that takes the JSON way
     for (auto& [from, to] : pairs) {
         outside.clear();

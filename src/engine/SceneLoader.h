@@ -26,8 +26,8 @@ class Engine;
 // error naming `label` (the file), the object and the field when the document
 // is wrong; `container` may then hold a partial tree, which the caller drops.
 // `prefabsRead`, when given, receives every prefab file the build read.
-bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label,
-                       SceneObject& container, std::string* error, std::vector<std::string>* prefabsRead = nullptr);
+bool BuildSceneObjects(Engine& engine, const nlohmann::json& document, const std::string& label, SceneObject& container,
+                       std::string* error, std::vector<std::string>* prefabsRead = nullptr);
 
 // A deep copy of `source`'s subtree under `parent` (the top of the scene when
 // null), with its components and their designer-set values; references into

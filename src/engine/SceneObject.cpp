@@ -174,10 +174,8 @@ void SceneObject::SetPosition(Vec3 world) {
 void SceneObject::SetRotation(const Quat& world) {
     // Two calls rather than one on a chosen temporary: at the top of the
     // scene the rotation goes straight from the caller's memory.
-    if (!parent_ || parent_->isRoot_)
-        StoreLocalRotation(world);
-    else
-        StoreLocalRotation(parent_->rotation().inverse() * world);
+    if (!parent_ || parent_->isRoot_) StoreLocalRotation(world);
+    else StoreLocalRotation(parent_->rotation().inverse() * world);
     MarkPlacementChanged();
 }
 

@@ -50,16 +50,34 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; MarkPlacementChanged(); }
-    void SetLocalRotation(const Quat& q) { StoreLocalRotation(q); MarkPlacementChanged(); }
-    void SetLocalScale(Vec3 s) { localScale_ = s; MarkPlacementChanged(); }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        MarkPlacementChanged();
+    }
+    void SetLocalRotation(const Quat& q) {
+        StoreLocalRotation(q);
+        MarkPlacementChanged();
+    }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        MarkPlacementChanged();
+    }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
 
     // Inline: the physics step reads all three for every collider that moved.
-    Vec3 position() const { EnsureWorld(); return {world_[9], world_[10], world_[11]}; }
-    Quat rotation() const { EnsureWorld(); return worldRotation_; }
-    Vec3 lossyScale() const { EnsureWorld(); return worldScale_; }
+    Vec3 position() const {
+        EnsureWorld();
+        return {world_[9], world_[10], world_[11]};
+    }
+    Quat rotation() const {
+        EnsureWorld();
+        return worldRotation_;
+    }
+    Vec3 lossyScale() const {
+        EnsureWorld();
+        return worldScale_;
+    }
     void SetPosition(Vec3 world);
     void SetRotation(const Quat& world);
     // SetPosition and then SetRotation, to the same placement bit for bit,
@@ -77,7 +95,10 @@ public:
     Vec3 TransformDirection(Vec3 localDir) const { return rotation() * localDir; }
     Vec3 InverseTransformDirection(Vec3 worldDir) const { return rotation().inverse() * worldDir; }
     // Bumped whenever this object's world placement may have changed (its own or an ancestor's).
-    std::uint64_t placementVersion() const { EnsureWorld(); return placementVersion_; }
+    std::uint64_t placementVersion() const {
+        EnsureWorld();
+        return placementVersion_;
+    }
     // Parent space to world space (the world itself at the top of the scene).
     Vec3 ParentToWorld(Vec3 parentLocal) const { return parent_ ? parent_->TransformPoint(parentLocal) : parentLocal; }
 
@@ -213,8 +234,8 @@ private:
     bool created_ = false;  // its components' OnCreate has run
     bool survives_ = false;
     bool destroyPending_ = false;
-    bool isRoot_ = false;   // one of the engine's invisible scene roots
-    bool deferred_ = false; // being built by a loader or a copy: no hooks yet
+    bool isRoot_ = false;    // one of the engine's invisible scene roots
+    bool deferred_ = false;  // being built by a loader or a copy: no hooks yet
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<SceneObject*> childView_;

@@ -32,8 +32,8 @@ struct TweenKind {
 struct TweenState {
     Handle<SceneObject> target;
     TweenKind* kind = nullptr;  // lives in the same allocation, see TweenWith
-    double durationArg = 0;  // seconds, or units per second when speed-based
-    double duration = 0;     // fixed at start
+    double durationArg = 0;     // seconds, or units per second when speed-based
+    double duration = 0;        // fixed at start
     double delay = 0;
     double delayElapsed = 0;
     double elapsed = 0;
@@ -280,7 +280,8 @@ void Complain(SceneObject& target, const char* factory, const std::string& what)
 
 double CheckedDuration(SceneObject& target, const char* factory, double duration) {
     if (!std::isfinite(duration) || duration < 0) {
-        Complain(target, factory, "duration " + std::to_string(duration) + " is not a finite non-negative number; using 0");
+        Complain(target, factory,
+                 "duration " + std::to_string(duration) + " is not a finite non-negative number; using 0");
         return 0;
     }
     return duration;
@@ -298,18 +299,18 @@ enum class VecProp { Position, LocalPosition, LocalScale };
 
 Vec3 Read(const SceneObject& o, VecProp p) {
     switch (p) {
-    case VecProp::Position: return o.position();
-    case VecProp::LocalPosition: return o.localPosition();
-    case VecProp::LocalScale: return o.localScale();
+        case VecProp::Position: return o.position();
+        case VecProp::LocalPosition: return o.localPosition();
+        case VecProp::LocalScale: return o.localScale();
     }
     return {};
 }
 
 void Write(SceneObject& o, VecProp p, Vec3 v) {
     switch (p) {
-    case VecProp::Position: o.SetPosition(v); break;
-    case VecProp::LocalPosition: o.SetLocalPosition(v); break;
-    case VecProp::LocalScale: o.SetLocalScale(v); break;
+        case VecProp::Position: o.SetPosition(v); break;
+        case VecProp::LocalPosition: o.SetLocalPosition(v); break;
+        case VecProp::LocalScale: o.SetLocalScale(v); break;
     }
 }
 
@@ -454,9 +455,9 @@ struct ShakeKind : TweenKind {
 
     void WriteOffset(SceneObject& o, Vec3 offset) {
         switch (prop) {
-        case ShakeProp::Rotation: o.SetLocalRotation(startRot * Quat::Euler(offset)); break;
-        case ShakeProp::Scale: o.SetLocalScale(startVec + offset); break;
-        case ShakeProp::Position: o.SetLocalPosition(startVec + offset); break;
+            case ShakeProp::Rotation: o.SetLocalRotation(startRot * Quat::Euler(offset)); break;
+            case ShakeProp::Scale: o.SetLocalScale(startVec + offset); break;
+            case ShakeProp::Position: o.SetLocalPosition(startVec + offset); break;
         }
     }
     void Apply(SceneObject& o, float t) override { WriteOffset(o, OffsetAt(t)); }
@@ -466,8 +467,8 @@ struct ShakeKind : TweenKind {
     }
 };
 
-Tween ShakeTween(SceneObject& target, const char* factory, ShakeProp prop, double duration, Vec3 strength,
-                 int vibrato, float randomness, bool fadeOut) {
+Tween ShakeTween(SceneObject& target, const char* factory, ShakeProp prop, double duration, Vec3 strength, int vibrato,
+                 float randomness, bool fadeOut) {
     if (vibrato < 1) {
         Complain(target, factory, "vibrato " + std::to_string(vibrato) + " is below 1; using 1");
         vibrato = 1;
@@ -555,8 +556,8 @@ struct PathKind : TweenKind {
     void Finish(SceneObject& o) override { Write(o, samples.back()); }
 };
 
-Tween PathTween(SceneObject& target, const char* factory, bool local, std::vector<Vec3> waypoints,
-                double duration, PathType type, int resolution) {
+Tween PathTween(SceneObject& target, const char* factory, bool local, std::vector<Vec3> waypoints, double duration,
+                PathType type, int resolution) {
     if (waypoints.empty()) Complain(target, factory, "no waypoints; the tween stays at its start");
     if (resolution < 1) {
         Complain(target, factory, "resolution " + std::to_string(resolution) + " is below 1; using 1");
@@ -638,15 +639,13 @@ Tween ScaleTo(SceneObject& target, float uniformScale, double duration) {
     return VectorTween(target, "ScaleTo", VecProp::LocalScale, -1, Vec3::one() * uniformScale, duration);
 }
 
-Tween ShakeRotation(SceneObject& target, double duration, Vec3 strength, int vibrato, float randomness,
-                    bool fadeOut) {
+Tween ShakeRotation(SceneObject& target, double duration, Vec3 strength, int vibrato, float randomness, bool fadeOut) {
     return ShakeTween(target, "ShakeRotation", ShakeProp::Rotation, duration, strength, vibrato, randomness, fadeOut);
 }
 Tween ShakeScale(SceneObject& target, double duration, Vec3 strength, int vibrato, float randomness, bool fadeOut) {
     return ShakeTween(target, "ShakeScale", ShakeProp::Scale, duration, strength, vibrato, randomness, fadeOut);
 }
-Tween ShakePosition(SceneObject& target, double duration, Vec3 strength, int vibrato, float randomness,
-                    bool fadeOut) {
+Tween ShakePosition(SceneObject& target, double duration, Vec3 strength, int vibrato, float randomness, bool fadeOut) {
     return ShakeTween(target, "ShakePosition", ShakeProp::Position, duration, strength, vibrato, randomness, fadeOut);
 }
 

@@ -83,10 +83,10 @@ public:
     // Ends the tween where it stands; its completion does not run.
     void Kill();
 
-    bool IsActive() const;   // not yet completed or killed
-    bool IsPlaying() const;  // active and not paused
-    double Duration() const; // seconds; for a speed-based tween known once it started
-    double Elapsed() const;  // seconds since start, delay excluded
+    bool IsActive() const;    // not yet completed or killed
+    bool IsPlaying() const;   // active and not paused
+    double Duration() const;  // seconds; for a speed-based tween known once it started
+    double Elapsed() const;   // seconds since start, delay excluded
 
 private:
     std::shared_ptr<TweenState> s_;
@@ -141,20 +141,20 @@ Tween ScaleTo(SceneObject& target, float uniformScale, double duration);
 // Shakes around the value at start and ends back on it. `strength` is per
 // axis (degrees for rotation), `vibrato` the number of shakes per second,
 // `randomness` (0…180 degrees) how far each shake's direction may stray.
-Tween ShakeRotation(SceneObject& target, double duration, Vec3 strength, int vibrato = 10,
-                    float randomness = 90, bool fadeOut = true);
+Tween ShakeRotation(SceneObject& target, double duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                    bool fadeOut = true);
 Tween ShakeScale(SceneObject& target, double duration, Vec3 strength, int vibrato = 10, float randomness = 90,
                  bool fadeOut = true);
-Tween ShakePosition(SceneObject& target, double duration, Vec3 strength, int vibrato = 10,
-                    float randomness = 90, bool fadeOut = true);
+Tween ShakePosition(SceneObject& target, double duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                    bool fadeOut = true);
 
 // Follows a path in full 3D from the position at start through every waypoint
 // (world or local coordinates). Catmull-Rom paths are sampled with
 // `resolution` points per segment; the timing is by length along the path.
 Tween Path(SceneObject& target, std::vector<Vec3> waypoints, double duration, PathType type = PathType::CatmullRom,
            int resolution = 10);
-Tween LocalPath(SceneObject& target, std::vector<Vec3> waypoints, double duration,
-                PathType type = PathType::CatmullRom, int resolution = 10);
+Tween LocalPath(SceneObject& target, std::vector<Vec3> waypoints, double duration, PathType type = PathType::CatmullRom,
+                int resolution = 10);
 
 // Any float, owned by `owner` (the tween dies with it).
 Tween Value(SceneObject& owner, float from, float to, double duration, std::function<void(float)> setter);

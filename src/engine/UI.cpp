@@ -34,9 +34,9 @@ struct NamedColour {
     Rgba colour;
 };
 constexpr NamedColour kNamedColours[] = {
-    {"red", {1, 0, 0, 1}},      {"green", {0, 1, 0, 1}},   {"blue", {0, 0, 1, 1}},
-    {"white", {1, 1, 1, 1}},    {"black", {0, 0, 0, 1}},   {"yellow", {1, 1, 0, 1}},
-    {"cyan", {0, 1, 1, 1}},     {"magenta", {1, 0, 1, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
+    {"red", {1, 0, 0, 1}},           {"green", {0, 1, 0, 1}},     {"blue", {0, 0, 1, 1}},
+    {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},     {"yellow", {1, 1, 0, 1}},
+    {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},   {"grey", {0.5f, 0.5f, 0.5f, 1}},
     {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.5f, 0, 1}},
 };
 
@@ -65,10 +65,8 @@ bool Rgba::Parse(std::string_view text, Rgba& out) {
 
 std::string Rgba::Hex() const {
     char buf[16];
-    if (ToByte(a) == 255)
-        std::snprintf(buf, sizeof buf, "#%02X%02X%02X", ToByte(r), ToByte(g), ToByte(b));
-    else
-        std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", ToByte(r), ToByte(g), ToByte(b), ToByte(a));
+    if (ToByte(a) == 255) std::snprintf(buf, sizeof buf, "#%02X%02X%02X", ToByte(r), ToByte(g), ToByte(b));
+    else std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", ToByte(r), ToByte(g), ToByte(b), ToByte(a));
     return buf;
 }
 
@@ -307,14 +305,13 @@ namespace {
 
 void AppendRun(std::vector<TextRun>& runs, std::string_view text, const Rgba& colour) {
     if (text.empty()) return;
-    if (!runs.empty() && runs.back().color == colour)
-        runs.back().text.append(text);
-    else
-        runs.push_back({std::string(text), colour});
+    if (!runs.empty() && runs.back().color == colour) runs.back().text.append(text);
+    else runs.push_back({std::string(text), colour});
 }
 
 std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
     return v;
 }
 

@@ -186,7 +186,7 @@ class Text final : public Component {
 public:
     std::string text;  // kept exactly as given, markup included
     float fontSize = 36;
-    Rgba color{};      // white unless set
+    Rgba color{};  // white unless set
     TextAlignment alignment = TextAlignment::Center;
 
     void Describe(FieldVisitor& f) override;

@@ -56,8 +56,10 @@ int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants,
     }
     Solution s = Solve(*model);
     engine.log().Info("autoplay: the solver plans " +
-                      std::string(s.won ? "a win" : s.decided ? "no win" : "no win found") + " in " +
-                      std::to_string(s.taps.size()) + " taps, boarding " + std::to_string(s.boarded) + " of " +
+                      std::string(s.won       ? "a win"
+                                  : s.decided ? "no win"
+                                              : "no win found") +
+                      " in " + std::to_string(s.taps.size()) + " taps, boarding " + std::to_string(s.boarded) + " of " +
                       std::to_string(model->queue.size()) + " passengers");
     ReplayOptions o;
     o.limitSeconds = untilSeconds;
@@ -68,14 +70,16 @@ int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants,
     auto decided = [&] { return played.won || played.lost || (gm && (gm->GetAlreaduCalled() || gm->gameOver)); };
     if (stopOnceDecided && decided())
         runner.RunUntil(std::min(untilSeconds, engine.clock().realTime + kDecidedTail), check);
-    else
-        runner.RunUntil(untilSeconds, check);
+    else runner.RunUntil(untilSeconds, check);
     // The closing line tells what the game did, which is what counts: the
     // model may be wrong about a level, and then this is where it shows.
     gm = GameManager::instance.get();
     bool won = played.won || (gm && gm->GetAlreaduCalled());
     bool lost = !won && (played.lost || (gm && gm->gameOver));
-    std::string line = "autoplay: the game was " + std::string(won ? "won" : lost ? "lost" : "neither won nor lost") +
+    std::string line = "autoplay: the game was " +
+                       std::string(won    ? "won"
+                                   : lost ? "lost"
+                                          : "neither won nor lost") +
                        " after " + std::to_string(played.tapsDelivered) + " of " + std::to_string(s.taps.size()) +
                        " taps";
     const bool stillPlaying = played.tapsDelivered < static_cast<int>(s.taps.size()) || !BoardState::AtRest(engine);
@@ -83,10 +87,8 @@ int AutoPlay(FixedStepRunner& runner, double untilSeconds, bool checkInvariants,
         // Time ran out while the level was still being played: not the model's fault.
         engine.log().Warning(line + " by --until " + FormatSeconds(untilSeconds) +
                              " s; a larger --until gives the level time to finish");
-    else if (s.won && !won)
-        engine.log().Warning(line + "; the solver's model of this level disagrees with the game");
-    else
-        engine.log().Info(line);
+    else if (s.won && !won) engine.log().Warning(line + "; the solver's model of this level disagrees with the game");
+    else engine.log().Info(line);
     return status;
 }
 

@@ -58,7 +58,8 @@ public:
     }
     void Put(int x, int y, Rgb c) {
         if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
-        std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 3;
+        std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 3;
         img.rgb[i] = c.r;
         img.rgb[i + 1] = c.g;
         img.rgb[i + 2] = c.b;
@@ -83,7 +84,8 @@ public:
                 if (g.c == ch)
                     for (int r = 0; r < 7; ++r)
                         for (int b = 0; b < 5; ++b)
-                            if (g.rows[static_cast<std::size_t>(r)] & (0x10 >> b)) Rect(x + b * scale, y + r * scale, scale, scale, c);
+                            if (g.rows[static_cast<std::size_t>(r)] & (0x10 >> b))
+                                Rect(x + b * scale, y + r * scale, scale, scale, c);
             x += 6 * scale;
         }
     }
@@ -112,7 +114,8 @@ Image PlotDifficulty(const std::vector<DifficultyPoint>& points, const std::stri
         const char* name;
         Rgb color;
     };
-    const Entry legend[] = {{"PERFECT PLAY", kPerfect}, {"LOOKAHEAD", kLookahead}, {"GREEDY", kGreedy}, {"RANDOM", kRandom}};
+    const Entry legend[] = {
+        {"PERFECT PLAY", kPerfect}, {"LOOKAHEAD", kLookahead}, {"GREEDY", kGreedy}, {"RANDOM", kRandom}};
     int lx = kW - kRight;
     for (int i = 3; i >= 0; --i) {
         lx -= Canvas::TextWidth(legend[i].name, 2);

@@ -34,7 +34,9 @@ TargetParse ParseTarget(const std::string& text, const std::string& file) {
     TargetParse out;
     GenerateTarget t;
     t.file = file;
-    auto err = [&](int line, const std::string& what) { out.errors.push_back(file + ":" + std::to_string(line) + ": " + what); };
+    auto err = [&](int line, const std::string& what) {
+        out.errors.push_back(file + ":" + std::to_string(line) + ": " + what);
+    };
     std::set<std::string> seen;
     std::istringstream in(text);
     std::string raw;
@@ -59,39 +61,65 @@ TargetParse ParseTarget(const std::string& text, const std::string& file) {
         if (key == "lot") {
             if (!args(2, "the columns and rows: lot COLS ROWS")) continue;
             auto c = Whole(w[1], 1, kMaxCols), r = Whole(w[2], 1, kMaxRows);
-            if (!c || !r) { err(lineNo, "lot: " + w[1] + "x" + w[2] + " is not a lot of 1-" + std::to_string(kMaxCols) + " columns and 1-" + std::to_string(kMaxRows) + " rows"); continue; }
+            if (!c || !r) {
+                err(lineNo, "lot: " + w[1] + "x" + w[2] + " is not a lot of 1-" + std::to_string(kMaxCols) +
+                                " columns and 1-" + std::to_string(kMaxRows) + " rows");
+                continue;
+            }
             t.cols = *c;
             t.rows = *r;
         } else if (key == "vehicles") {
             if (!args(3, "the cars, vans and buses: vehicles CARS VANS BUSES")) continue;
             auto c = Whole(w[1], 0, kMaxVehicles), v = Whole(w[2], 0, kMaxVehicles), b = Whole(w[3], 0, kMaxVehicles);
-            if (!c || !v || !b) { err(lineNo, "vehicles: counts must be whole numbers from 0 to " + std::to_string(kMaxVehicles)); continue; }
+            if (!c || !v || !b) {
+                err(lineNo, "vehicles: counts must be whole numbers from 0 to " + std::to_string(kMaxVehicles));
+                continue;
+            }
             t.cars = *c, t.vans = *v, t.buses = *b;
         } else if (key == "garage") {
-            if (w.size() < 2) { err(lineNo, "\"garage\" takes its queued kinds: garage KIND..."); continue; }
+            if (w.size() < 2) {
+                err(lineNo, "\"garage\" takes its queued kinds: garage KIND...");
+                continue;
+            }
             std::vector<Kind> q;
             for (std::size_t i = 1; i < w.size(); ++i) {
                 if (w[i] == "car") q.push_back(Kind::Car);
                 else if (w[i] == "van") q.push_back(Kind::Van);
                 else if (w[i] == "bus") q.push_back(Kind::Bus);
-                else { err(lineNo, "garage: unknown kind \"" + w[i] + "\" (car, van or bus)"); q.clear(); break; }
+                else {
+                    err(lineNo, "garage: unknown kind \"" + w[i] + "\" (car, van or bus)");
+                    q.clear();
+                    break;
+                }
             }
             if (!q.empty()) t.garages.push_back(q);
         } else if (key == "slots" || key == "locked") {
             if (!args(1, "one number")) continue;
             auto n = Whole(w[1], key == "slots" ? 1 : 0, kMaxSlots);
-            if (!n) { err(lineNo, key + ": \"" + w[1] + "\" is not a number of slots up to " + std::to_string(kMaxSlots)); continue; }
+            if (!n) {
+                err(lineNo, key + ": \"" + w[1] + "\" is not a number of slots up to " + std::to_string(kMaxSlots));
+                continue;
+            }
             (key == "slots" ? t.slots : t.locked) = *n;
         } else if (key == "shuffle") {
             if (!args(1, "an intensity from 0 to 1, or \"off\"")) continue;
-            if (w[1] == "off") { t.canShuffle = false; continue; }
+            if (w[1] == "off") {
+                t.canShuffle = false;
+                continue;
+            }
             auto f = Share(w[1]);
-            if (!f) { err(lineNo, "shuffle: \"" + w[1] + "\" is not an intensity from 0 to 1 or \"off\""); continue; }
+            if (!f) {
+                err(lineNo, "shuffle: \"" + w[1] + "\" is not an intensity from 0 to 1 or \"off\"");
+                continue;
+            }
             t.shuffleIntensity = static_cast<float>(*f);
         } else if (key == "random" || key == "greedy" || key == "lookahead" || key == "perfect") {
             if (!args(1, "a win rate from 0 to 1")) continue;
             auto f = Share(w[1]);
-            if (!f) { err(lineNo, key + ": \"" + w[1] + "\" is not a win rate from 0 to 1"); continue; }
+            if (!f) {
+                err(lineNo, key + ": \"" + w[1] + "\" is not a win rate from 0 to 1");
+                continue;
+            }
             if (key == "random") t.random = *f;
             else if (key == "greedy") t.greedy = *f;
             else if (key == "lookahead") t.lookahead = *f;
@@ -106,8 +134,8 @@ TargetParse ParseTarget(const std::string& text, const std::string& file) {
     if (!seen.count("vehicles")) err(last, "missing \"vehicles CARS VANS BUSES\"");
     if (!seen.count("slots")) err(last, "missing \"slots N\"");
     if (t.slots + t.locked > kMaxSlots)
-        err(last, std::to_string(t.slots) + " usable and " + std::to_string(t.locked) + " locked slots; the row holds " +
-                      std::to_string(kMaxSlots));
+        err(last, std::to_string(t.slots) + " usable and " + std::to_string(t.locked) +
+                      " locked slots; the row holds " + std::to_string(kMaxSlots));
     std::size_t total = static_cast<std::size_t>(t.cars + t.vans + t.buses);
     for (auto& g : t.garages) total += g.size();
     if (seen.count("vehicles") && total == 0) err(last, "the target asks for no vehicle");

@@ -245,7 +245,8 @@ std::string WhyMissed(const WinRates& r, const GenerateTarget& t, int layouts) {
     }
     out += " (the nearest of " + std::to_string(layouts) + " layouts";
     if (tooEasy && tooHard) return out + "; the asked rates pull against each other on this lot and mix)";
-    if (tooEasy) return out + "; with these slots and vehicles no layout tried was harder: fewer slots or more vehicles are)";
+    if (tooEasy)
+        return out + "; with these slots and vehicles no layout tried was harder: fewer slots or more vehicles are)";
     return out + "; with these slots and vehicles no layout tried was easier: more slots or fewer vehicles are)";
 }
 
@@ -265,7 +266,8 @@ std::string LevelFileText(const LevelDef& level, const std::string& header) {
         o << "shuffle " << buf << "\n";
     }
     for (const VehicleDef& v : level.vehicles)
-        o << KindName(v.kind) << " " << v.id << " " << v.cell.col << " " << v.cell.row << " " << HeadingName(v.heading) << "\n";
+        o << KindName(v.kind) << " " << v.id << " " << v.cell.col << " " << v.cell.row << " " << HeadingName(v.heading)
+          << "\n";
     for (const GarageDef& g : level.garages) {
         o << "garage " << g.id << " " << g.cell.col << " " << g.cell.row << " " << HeadingName(g.heading);
         for (Kind k : g.queue) o << " " << KindName(k);
@@ -377,8 +379,9 @@ GenerateResult Generate(IAssetSource& assets, const GenerateTarget& target, std:
         }
     }
     if (!best) {
-        if (out.error.empty()) out.error = target.file + ": no layout of the asked vehicles fits the " +
-                                           std::to_string(target.cols) + "x" + std::to_string(target.rows) + " lot";
+        if (out.error.empty())
+            out.error = target.file + ": no layout of the asked vehicles fits the " + std::to_string(target.cols) +
+                        "x" + std::to_string(target.rows) + " lot";
         return out;
     }
     if (!bestFinal) bestFinal = measure(*best, options.seeds);

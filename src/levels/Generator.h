@@ -24,20 +24,20 @@ struct WinRates {
 };
 
 struct GenerateOptions {
-    int seeds = 200;        // seeds 1..N of the final measurement
-    int quickSeeds = 50;    // seeds of the measurement that steers the search
-    int layouts = 120;      // layouts measured on the quick seeds before giving up
-    int starts = 8;         // of them, fresh random layouts before the search starts moving vehicles
-    int stuckAfter = 30;    // layouts without a nearer one before a fresh start
+    int seeds = 200;      // seeds 1..N of the final measurement
+    int quickSeeds = 50;  // seeds of the measurement that steers the search
+    int layouts = 120;    // layouts measured on the quick seeds before giving up
+    int starts = 8;       // of them, fresh random layouts before the search starts moving vehicles
+    int stuckAfter = 30;  // layouts without a nearer one before a fresh start
 };
 
 struct GenerateResult {
     bool met = false;  // valid, perfect play at its floor and every asked rate within the band
     LevelDef level;
-    WinRates rates;       // over the final seeds
+    WinRates rates;  // over the final seeds
     int layoutsTried = 0;
-    std::string why;      // when not met: which rates are off, by how much
-    std::string error;    // when no level at all could be made
+    std::string why;    // when not met: which rates are off, by how much
+    std::string error;  // when no level at all could be made
 };
 
 // How far from the asked rates a rate counts as met.

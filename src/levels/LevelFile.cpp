@@ -148,7 +148,9 @@ public:
         else if (key == "shuffle") Shuffle();
         else if (KindOf(key) || key == "garage") Piece();
         else if (key == "tutorial") Tutorial();
-        else err(lineNo, "unknown statement \"" + key + "\" (lot, slots, locked, shuffle, car, van, bus, garage, tutorial)");
+        else
+            err(lineNo,
+                "unknown statement \"" + key + "\" (lot, slots, locked, shuffle, car, van, bus, garage, tutorial)");
     }
 
 private:
@@ -171,9 +173,18 @@ private:
     void Lot() {
         if (!Once(seen.lot, "lot") || !Count(3, "the columns and rows: lot COLS ROWS")) return;
         auto c = IntOf(w[1]), r = IntOf(w[2]);
-        if (!c || !r) { err(lineNo, "lot: columns and rows must be whole numbers"); return; }
-        if (*c < 1 || *c > kMaxCols) { err(lineNo, "lot: " + w[1] + " columns; the lot takes 1 to " + std::to_string(kMaxCols)); return; }
-        if (*r < 1 || *r > kMaxRows) { err(lineNo, "lot: " + w[2] + " rows; the lot takes 1 to " + std::to_string(kMaxRows)); return; }
+        if (!c || !r) {
+            err(lineNo, "lot: columns and rows must be whole numbers");
+            return;
+        }
+        if (*c < 1 || *c > kMaxCols) {
+            err(lineNo, "lot: " + w[1] + " columns; the lot takes 1 to " + std::to_string(kMaxCols));
+            return;
+        }
+        if (*r < 1 || *r > kMaxRows) {
+            err(lineNo, "lot: " + w[2] + " rows; the lot takes 1 to " + std::to_string(kMaxRows));
+            return;
+        }
         level.cols = *c;
         level.rows = *r;
     }
@@ -184,7 +195,8 @@ private:
         auto n = IntOf(w[1]);
         int min = key == "slots" ? 1 : 0;
         if (!n || *n < min || *n > kMaxSlots) {
-            err(lineNo, key + ": \"" + w[1] + "\" is not a number from " + std::to_string(min) + " to " + std::to_string(kMaxSlots));
+            err(lineNo, key + ": \"" + w[1] + "\" is not a number from " + std::to_string(min) + " to " +
+                            std::to_string(kMaxSlots));
             return;
         }
         (key == "slots" ? level.slots : level.locked) = *n;
@@ -192,7 +204,10 @@ private:
 
     void Shuffle() {
         if (!Once(seen.shuffle, "shuffle") || !Count(2, "an intensity from 0 to 1, or \"off\"")) return;
-        if (w[1] == "off") { level.canShuffle = false; return; }
+        if (w[1] == "off") {
+            level.canShuffle = false;
+            return;
+        }
         double f = 0;
         if (!ParseDecimalReal(w[1], f) || f < 0 || f > 1) {
             err(lineNo, "shuffle: \"" + w[1] + "\" is not an intensity from 0 to 1 or \"off\"");
@@ -205,16 +220,29 @@ private:
     void Piece() {
         bool garage = key == "garage";
         if (w.size() < 5 || (!garage && w.size() != 5) || (garage && w.size() < 6)) {
-            err(lineNo, garage ? "garage takes: garage ID COL ROW HEADING KIND..." : key + " takes: " + key + " ID COL ROW HEADING");
+            err(lineNo, garage ? "garage takes: garage ID COL ROW HEADING KIND..."
+                               : key + " takes: " + key + " ID COL ROW HEADING");
             return;
         }
         const std::string& id = w[1];
-        if (!IdOk(id)) { err(lineNo, key + " \"" + id + "\": an id is 1 to 24 letters, digits or '_'"); return; }
-        if (!ids.insert(id).second) { err(lineNo, key + " " + id + ": id used twice"); return; }
+        if (!IdOk(id)) {
+            err(lineNo, key + " \"" + id + "\": an id is 1 to 24 letters, digits or '_'");
+            return;
+        }
+        if (!ids.insert(id).second) {
+            err(lineNo, key + " " + id + ": id used twice");
+            return;
+        }
         auto c = IntOf(w[2]), r = IntOf(w[3]);
-        if (!c || !r) { err(lineNo, key + " " + id + ": column and row must be whole numbers"); return; }
+        if (!c || !r) {
+            err(lineNo, key + " " + id + ": column and row must be whole numbers");
+            return;
+        }
         auto h = HeadingOf(w[4]);
-        if (!h) { err(lineNo, key + " " + id + ": heading \"" + w[4] + "\" is not up, down, left or right"); return; }
+        if (!h) {
+            err(lineNo, key + " " + id + ": heading \"" + w[4] + "\" is not up, down, left or right");
+            return;
+        }
         if (!garage) {
             level.vehicles.push_back({*KindOf(key), id, {*c, *r}, *h, lineNo});
             return;
@@ -222,7 +250,10 @@ private:
         GarageDef g{id, {*c, *r}, *h, {}, lineNo};
         for (std::size_t i = 5; i < w.size(); ++i) {
             auto k = KindOf(w[i]);
-            if (!k) { err(lineNo, "garage " + id + ": unknown kind \"" + w[i] + "\" (car, van or bus)"); return; }
+            if (!k) {
+                err(lineNo, "garage " + id + ": unknown kind \"" + w[i] + "\" (car, van or bus)");
+                return;
+            }
             g.queue.push_back(*k);
         }
         level.garages.push_back(g);
@@ -230,7 +261,10 @@ private:
 
     void Tutorial() {
         if (!Once(seen.tutorial, "tutorial")) return;
-        if (w.size() < 2) { err(lineNo, "tutorial takes: tutorial ID... (lot vehicles in tap order)"); return; }
+        if (w.size() < 2) {
+            err(lineNo, "tutorial takes: tutorial ID... (lot vehicles in tap order)");
+            return;
+        }
         level.tutorial.assign(w.begin() + 1, w.end());
     }
 
@@ -248,13 +282,15 @@ void CheckTotals(const LevelDef& level, const SeenOn& seen, int lastLine, const 
     if (!seen.lot) err(lastLine ? lastLine : 1, "missing \"lot COLS ROWS\"");
     if (!seen.slots) err(lastLine ? lastLine : 1, "missing \"slots N\"");
     if (level.slots + level.locked > kMaxSlots)
-        err(seen.locked ? seen.locked : seen.slots, std::to_string(level.slots) + " usable and " + std::to_string(level.locked) +
-                                                     " locked slots; the row beside the road holds " + std::to_string(kMaxSlots));
+        err(seen.locked ? seen.locked : seen.slots,
+            std::to_string(level.slots) + " usable and " + std::to_string(level.locked) +
+                " locked slots; the row beside the road holds " + std::to_string(kMaxSlots));
     std::size_t total = level.vehicles.size();
     for (auto& g : level.garages) total += g.queue.size();
     if (total == 0 && seen.lot) err(seen.lot, "the level has no vehicle");
     if (total > static_cast<std::size_t>(kMaxVehicles))
-        err(seen.lot ? seen.lot : 1, std::to_string(total) + " vehicles; a level holds at most " + std::to_string(kMaxVehicles));
+        err(seen.lot ? seen.lot : 1,
+            std::to_string(total) + " vehicles; a level holds at most " + std::to_string(kMaxVehicles));
 }
 
 // Every piece inside the lot and on cells of its own, garages' door spans clear.
@@ -313,10 +349,11 @@ void CheckCells(const LevelDef& level, const Problems& err) {
         auto it = owner.find({behind.col, behind.row});
         std::string who = it != owner.end() ? it->second : "";
         if (who.empty())
-            if (auto sp = spans.find({behind.col, behind.row}); sp != spans.end()) who = "the door span of garage " + sp->second;
+            if (auto sp = spans.find({behind.col, behind.row}); sp != spans.end())
+                who = "the door span of garage " + sp->second;
         if (!who.empty())
-            err(g.line, "garage " + g.id + ": cell " + CellText(behind) + " behind its building must stay empty, but " + who +
-                            " stands there");
+            err(g.line, "garage " + g.id + ": cell " + CellText(behind) + " behind its building must stay empty, but " +
+                            who + " stands there");
     }
     // The building does not stop a vehicle, so one leaving the door span
     // towards it drives through the building just as the next vehicle
@@ -327,8 +364,8 @@ void CheckCells(const LevelDef& level, const Problems& err) {
             for (const VehicleDef& v : level.vehicles) {
                 Cell f = Step(v.heading);
                 if (v.id == id && f.col == -s.col && f.row == -s.row)
-                    err(v.line, std::string(KindName(v.kind)) + " " + v.id + ": it stands on the door span of garage " + g.id +
-                                    " and must not head into the building");
+                    err(v.line, std::string(KindName(v.kind)) + " " + v.id + ": it stands on the door span of garage " +
+                                    g.id + " and must not head into the building");
             }
     }
 }
@@ -343,8 +380,14 @@ void CheckTutorialLanes(const LevelDef& level, int tutorialLine, const std::vect
     std::map<std::string, std::size_t> order;
     for (std::size_t i = 0; i < level.tutorial.size(); ++i) {
         const std::string& id = level.tutorial[i];
-        if (!byId.count(id)) { err(tutorialLine, "tutorial: \"" + id + "\" is no lot vehicle"); break; }
-        if (!order.emplace(id, i).second) { err(tutorialLine, "tutorial: " + id + " named twice"); break; }
+        if (!byId.count(id)) {
+            err(tutorialLine, "tutorial: \"" + id + "\" is no lot vehicle");
+            break;
+        }
+        if (!order.emplace(id, i).second) {
+            err(tutorialLine, "tutorial: " + id + " named twice");
+            break;
+        }
     }
     for (std::size_t i = 0; errors.empty() && i < level.tutorial.size(); ++i) {
         const VehicleDef& v = *byId[level.tutorial[i]];
@@ -353,13 +396,15 @@ void CheckTutorialLanes(const LevelDef& level, int tutorialLine, const std::vect
         Cell front = (s.col > 0 || s.row > 0) ? cells.back() : cells.front();
         bool hit = false;
         for (Cell c{front.col + s.col, front.row + s.row};
-             !hit && c.col >= 0 && c.col < level.cols && c.row >= 0 && c.row < level.rows; c = {c.col + s.col, c.row + s.row})
+             !hit && c.col >= 0 && c.col < level.cols && c.row >= 0 && c.row < level.rows;
+             c = {c.col + s.col, c.row + s.row})
             for (const VehicleDef& o : level.vehicles) {
                 auto later = order.find(o.id);
                 if (later == order.end() || later->second <= i) continue;
                 std::vector<Cell> oc = Footprint(o);
                 if (std::find(oc.begin(), oc.end(), c) != oc.end()) {
-                    err(tutorialLine, "tutorial: " + o.id + " comes after " + v.id + " but stands in its lane at cell " + CellText(c));
+                    err(tutorialLine, "tutorial: " + o.id + " comes after " + v.id +
+                                          " but stands in its lane at cell " + CellText(c));
                     hit = true;
                     break;
                 }

@@ -63,15 +63,15 @@ struct LevelDef {
 constexpr float kCell = 1.6f;
 constexpr int kMaxCols = 10;
 constexpr int kMaxRows = 9;
-constexpr int kMaxSlots = 8;       // usable and locked together: the row beside the road
-constexpr int kMaxVehicles = 64;   // lot and garages together
+constexpr int kMaxSlots = 8;      // usable and locked together: the row beside the road
+constexpr int kMaxVehicles = 64;  // lot and garages together
 
-int Length(Kind k);      // cells along the heading
+int Length(Kind k);  // cells along the heading
 int Seats(Kind k);
 const char* KindName(Kind k);
 const char* HeadingName(Heading h);
-float Yaw(Heading h);    // degrees about y; 0 faces the road (+z)
-Cell Step(Heading h);    // one cell forward
+float Yaw(Heading h);  // degrees about y; 0 faces the road (+z)
+Cell Step(Heading h);  // one cell forward
 
 // The cells a vehicle covers.
 std::vector<Cell> Footprint(const VehicleDef& v);

@@ -17,7 +17,8 @@ struct Mirror {
 constexpr Mirror kMirrors[] = {{false, false}, {true, false}, {false, true}, {true, true}};
 
 Heading Mirrored(Heading h, Mirror m) {
-    if (m.cols && (h == Heading::Left || h == Heading::Right)) return h == Heading::Left ? Heading::Right : Heading::Left;
+    if (m.cols && (h == Heading::Left || h == Heading::Right))
+        return h == Heading::Left ? Heading::Right : Heading::Left;
     if (m.rows && (h == Heading::Up || h == Heading::Down)) return h == Heading::Up ? Heading::Down : Heading::Up;
     return h;
 }
@@ -45,7 +46,8 @@ std::set<std::vector<int>> Pieces(const LevelDef& l, Mirror m) {
         std::vector<int> p{0, static_cast<int>(v.kind), static_cast<int>(Mirrored(v.heading, m))};
         std::vector<Cell> cells = Footprint(v);
         for (Cell& c : cells) c = Mirrored(c, l, m);
-        std::sort(cells.begin(), cells.end(), [](Cell x, Cell y) { return std::tie(x.col, x.row) < std::tie(y.col, y.row); });
+        std::sort(cells.begin(), cells.end(),
+                  [](Cell x, Cell y) { return std::tie(x.col, x.row) < std::tie(y.col, y.row); });
         for (Cell c : cells) p.push_back(c.col), p.push_back(c.row);
         out.insert(p);
     }
@@ -97,7 +99,8 @@ std::vector<std::string> AlikePairs(const std::vector<LevelDef>& levels) {
             if (shared > kMostSharedCells) {
                 char pct[16];
                 std::snprintf(pct, sizeof pct, "%.0f%%", shared * 100);
-                out.push_back(name(a) + " and " + name(b) + ": " + pct + " of their vehicles' cells and headings in common");
+                out.push_back(name(a) + " and " + name(b) + ": " + pct +
+                              " of their vehicles' cells and headings in common");
             }
         }
     return out;

@@ -78,7 +78,8 @@ public:
             for (int qx = x0; qx <= x1; ++qx) {
                 float wx = kMinX + (static_cast<float>(qx) + 0.5f) / kScale;
                 float wz = kMaxZ - (static_cast<float>(py) + 0.5f) / kScale;
-                float e0 = edge(tipX, tipZ, ax, az, wx, wz), e1 = edge(ax, az, cx, cz, wx, wz), e2 = edge(cx, cz, tipX, tipZ, wx, wz);
+                float e0 = edge(tipX, tipZ, ax, az, wx, wz), e1 = edge(ax, az, cx, cz, wx, wz),
+                      e2 = edge(cx, cz, tipX, tipZ, wx, wz);
                 if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) Put(qx, py, c);
             }
     }
@@ -145,8 +146,10 @@ Image RenderLevel(const LevelDef& level, const std::vector<ColorEnum>* colors) {
     float h = kCell / 2;
     Canvas::Box grid{a.x - h, a.x - h + kCell * level.cols, a.z + h - kCell * level.rows, a.z + h};
     cv.Fill(grid, {88, 96, 104});
-    for (int c = 0; c <= level.cols; ++c) cv.Line(grid.x0 + kCell * c, grid.z0, grid.x0 + kCell * c, grid.z1, {110, 118, 126}, 1);
-    for (int r = 0; r <= level.rows; ++r) cv.Line(grid.x0, grid.z0 + kCell * r, grid.x1, grid.z0 + kCell * r, {110, 118, 126}, 1);
+    for (int c = 0; c <= level.cols; ++c)
+        cv.Line(grid.x0 + kCell * c, grid.z0, grid.x0 + kCell * c, grid.z1, {110, 118, 126}, 1);
+    for (int r = 0; r <= level.rows; ++r)
+        cv.Line(grid.x0, grid.z0 + kCell * r, grid.x1, grid.z0 + kCell * r, {110, 118, 126}, 1);
     // Slots.
     for (int i = 0; i < level.slots + level.locked; ++i) {
         float x = SlotX(level, i);
@@ -173,11 +176,13 @@ Image RenderLevel(const LevelDef& level, const std::vector<ColorEnum>* colors) {
         Dir(g.heading, dx, dz);
         cv.Arrow(c.x + dx * 0.35f, c.z + dz * 0.35f, dx, dz, 0.3f, {250, 250, 250});
     }
-    for (const VehicleDef& v : level.vehicles) DrawVehicle(cv, CellsCentre(level, Footprint(v)), v.kind, v.heading, next(v.kind));
+    for (const VehicleDef& v : level.vehicles)
+        DrawVehicle(cv, CellsCentre(level, Footprint(v)), v.kind, v.heading, next(v.kind));
     for (const GarageDef& g : level.garages) {
         Vec3 c = CellCentre(level, g.cell);
         for (std::size_t i = 0; i < g.queue.size(); ++i) {
-            float qx = c.x - h + 0.2f + 0.35f * static_cast<float>(i % 4), qz = c.z - h + 0.2f + 0.35f * static_cast<float>(i / 4);
+            float qx = c.x - h + 0.2f + 0.35f * static_cast<float>(i % 4),
+                  qz = c.z - h + 0.2f + 0.35f * static_cast<float>(i / 4);
             cv.Fill({qx, qx + 0.28f, qz, qz + 0.28f}, next(g.queue[i]));
         }
     }

@@ -171,10 +171,12 @@ Json BuildScene(const LevelDef& level) {
          {{"position", V3(cam.position)},
           {"rotation", Json::array({cam.pitch, 0, 0})},
           {"components", Json::array({{{"type", "CameraFit"}, {"points", boardPoints}}})}}},
-        {"Managers", {{"components", Json::array({{{"type", "ParkingManager"}, {"slots", usable}, {"lockedSlots", locked}}})}}},
+        {"Managers",
+         {{"components", Json::array({{{"type", "ParkingManager"}, {"slots", usable}, {"lockedSlots", locked}}})}}},
         {"Queue",
-         {{"components",
-           Json::array({{{"type", "PlayerManager"}, {"canShuffle", level.canShuffle}, {"shuffleIntensity", level.shuffleIntensity}}})}}},
+         {{"components", Json::array({{{"type", "PlayerManager"},
+                                       {"canShuffle", level.canShuffle},
+                                       {"shuffleIntensity", level.shuffleIntensity}}})}}},
         {"Slots", {{"children", slots}}},
         {"Lot", {{"children", lotChildren}}}};
     if (!level.tutorial.empty()) {
@@ -196,21 +198,21 @@ Json BuildScene(const LevelDef& level) {
             std::string kind = kindAt(i);
             return kind.empty() ? std::string("Well done!") : "Now the <color=yellow>" + kind + "</color>";
         };
-        ov["Tutorial/Hand"] = {{"components", Json::array({{{"type", "Helper"},
-                                                             {"carTXT", next(1)},
-                                                             {"busTXT", next(2)},
-                                                             {"vanTXT", next(3)}}})}};
+        ov["Tutorial/Hand"] = {
+            {"components",
+             Json::array({{{"type", "Helper"}, {"carTXT", next(1)}, {"busTXT", next(2)}, {"vanTXT", next(3)}}})}};
         ov["Canvas/TutorialHint"] = {
-            {"components", Json::array({{{"type", "Text"},
-                                         {"text", "Tap the <color=yellow>" + kindAt(0) + "</color> under the hand"}}})}};
+            {"components",
+             Json::array(
+                 {{{"type", "Text"}, {"text", "Tap the <color=yellow>" + kindAt(0) + "</color> under the hand"}}})}};
     }
     Json objects = Json::array();
     objects.push_back({{"prefab", "prefabs/level.json"}, {"name", "Level"}, {"overrides", ov}});
     // Where the VIP slot and the helicopter's rest go once the power-up parts join the shared prefab.
-    objects.push_back({{"name", "PowerUpSpots"},
-                       {"children",
-                        Json::array({{{"name", "VipSlot"}, {"position", V3(R(VipSpot(level)))}},
-                                     {{"name", "Helicopter"}, {"position", V3(R(HelicopterSpot(level)))}}})}});
+    objects.push_back(
+        {{"name", "PowerUpSpots"},
+         {"children", Json::array({{{"name", "VipSlot"}, {"position", V3(R(VipSpot(level)))}},
+                                   {{"name", "Helicopter"}, {"position", V3(R(HelicopterSpot(level)))}}})}});
     return {{"objects", objects}};
 }
 

@@ -21,8 +21,8 @@ float SlotX(const LevelDef& level, int i);
 constexpr float kSlotZ = 11;
 
 // Scene object names, as the game and the tools address them.
-std::string VehiclePath(const std::string& id);                              // "Level/Lot/<id>"
-std::string GarageVehicleName(const std::string& garageId, int index);       // "<G>_<n>", n from 1
+std::string VehiclePath(const std::string& id);                         // "Level/Lot/<id>"
+std::string GarageVehicleName(const std::string& garageId, int index);  // "<G>_<n>", n from 1
 std::string GarageVehiclePath(const std::string& garageId, int index);
 
 struct CameraPlacement {

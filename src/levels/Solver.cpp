@@ -215,8 +215,8 @@ bool WaitForLayout(FixedStepRunner& runner) {
     return false;
 }
 
-bool LoadLevelScene(FixedStepRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
-                    std::string* error) {
+bool LoadLevelScene(FixedStepRunner& runner, IAssetSource& assets, const std::string& sceneText,
+                    const std::string& label, std::string* error) {
     runner.engine().SetAssetSource(&assets);
     if (!runner.engine().LoadSceneFromText(sceneText, label, error)) return false;
     if (!WaitForLayout(runner)) {
@@ -265,7 +265,7 @@ public:
     bool Insert(const Key& k) {
         if ((size_ + 1) * 2 > slots_.size()) Grow();
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = KeyHash{}(k) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = KeyHash{}(k)&mask;; i = (i + 1) & mask) {
             Key& slot = slots_[i];
             if (slot.q < 0) {
                 slot = k;
@@ -360,9 +360,9 @@ public:
     bool Lost(const State& s) const {
         // While a slot is free nothing is settled, so the head is only looked at once none is.
         if (Won(s) || FreeSlot(s) >= 0) return false;
-        const bool headMatches = s.q < static_cast<int>(m_.queue.size()) &&
-                                 turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(m_.queue[s.q]),
-                                                               s.color.data(), s.parkedCount);
+        const bool headMatches =
+            s.q < static_cast<int>(m_.queue.size()) &&
+            turn_rules::HeadMatchesParked(static_cast<std::uint8_t>(m_.queue[s.q]), s.color.data(), s.parkedCount);
         return turn_rules::LevelLost(s.parkedCount, m_.capacity, headMatches);
     }
 

@@ -68,8 +68,8 @@ std::optional<Model> ReadModel(Engine& engine, std::string* error);
 
 // Loads `sceneText` into `runner`'s engine (prefabs and materials from
 // `assets`, which must outlive the run) and steps it until the queue is laid out.
-bool LoadLevelScene(FixedStepRunner& runner, IAssetSource& assets, const std::string& sceneText, const std::string& label,
-                    std::string* error);
+bool LoadLevelScene(FixedStepRunner& runner, IAssetSource& assets, const std::string& sceneText,
+                    const std::string& label, std::string* error);
 // Steps until the queue is laid out (at most a second).
 bool WaitForLayout(FixedStepRunner& runner);
 
@@ -141,7 +141,7 @@ struct ReplayResult {
     std::optional<std::string> brokenInvariant;
 };
 struct ReplayOptions {
-    double limitSeconds = 600;   // real time of the run
+    double limitSeconds = 600;  // real time of the run
     bool checkInvariants = false;
     double settleSeconds = 0.1;  // rest held before the next tap
     // Called after every step; return false to stop.
@@ -150,7 +150,8 @@ struct ReplayOptions {
 // Taps `targets` one by one into the running level, each once the board has
 // been at rest for `settleSeconds`, then runs until the level ends or the
 // board rests with nothing left to tap.
-ReplayResult Replay(FixedStepRunner& runner, const std::vector<std::string>& targets, const ReplayOptions& options = {});
+ReplayResult Replay(FixedStepRunner& runner, const std::vector<std::string>& targets,
+                    const ReplayOptions& options = {});
 
 std::vector<std::string> TapTargets(const Model& model, const std::vector<int>& taps);
 

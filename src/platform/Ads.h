@@ -115,8 +115,17 @@ public:
 // --- secondary network ------------------------------------------------------
 
 enum class SecondaryLoadError { Unknown, InitializeFailed, InternalError, InvalidArgument, NoFill, Timeout };
-enum class SecondaryShowError { Unknown, NotInitialized, NotReady, VideoPlayerError, InvalidArgument, NoConnection,
-                                AlreadyShowing, InternalError, Timeout };
+enum class SecondaryShowError {
+    Unknown,
+    NotInitialized,
+    NotReady,
+    VideoPlayerError,
+    InvalidArgument,
+    NoConnection,
+    AlreadyShowing,
+    InternalError,
+    Timeout
+};
 enum class ShowCompletionState { Skipped, Completed, Unknown };
 
 const char* Name(SecondaryLoadError e);
@@ -140,7 +149,8 @@ public:
 class ISecondaryAdNetwork {
 public:
     virtual ~ISecondaryAdNetwork() = default;
-    virtual void Initialize(const std::string& gameId, bool testMode, std::shared_ptr<ISecondaryAdListener> listener) = 0;
+    virtual void Initialize(const std::string& gameId, bool testMode,
+                            std::shared_ptr<ISecondaryAdListener> listener) = 0;
     virtual void Load(const std::string& unitId, std::shared_ptr<ISecondaryAdListener> listener) = 0;
     virtual void Show(const std::string& unitId, std::shared_ptr<ISecondaryAdListener> listener) = 0;
 };

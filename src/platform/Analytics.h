@@ -9,9 +9,9 @@ namespace clearlot {
 // The answer to the service's start-up check.
 enum class AnalyticsDependencyStatus {
     Available,
-    NoService,          // this build or front end has no analytics service
-    NoDataFolder,       // there is nowhere to keep the queue
-    QueueNotWritable,   // the queue's file cannot be written
+    NoService,         // this build or front end has no analytics service
+    NoDataFolder,      // there is nowhere to keep the queue
+    QueueNotWritable,  // the queue's file cannot be written
 };
 
 inline const char* AnalyticsDependencyStatusName(AnalyticsDependencyStatus s) {

@@ -86,7 +86,8 @@ private:
 
 }  // namespace
 
-std::uint64_t FontAtlas::Fingerprint(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold) {
+std::uint64_t FontAtlas::Fingerprint(const std::vector<unsigned char>& regular,
+                                     const std::vector<unsigned char>& bold) {
     // Eight bytes a round, mixed by multiply and shift: a changed font, the
     // faces swapped or other bake settings give another value.
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(kBakePixels * 1000) << 8) ^
@@ -184,8 +185,8 @@ bool FontAtlas::Build(const std::vector<unsigned char>& regular, const std::vect
         for (std::uint32_t cp : Codepoints()) {
             if (!stbtt_FindGlyphIndex(info, static_cast<int>(cp))) continue;
             Bitmap b{f, cp, 0, 0, 0, 0, nullptr};
-            b.data = stbtt_GetCodepointSDF(info, face.scale, static_cast<int>(cp), kPadding, 128,
-                                           128.0f / kPadding, &b.w, &b.h, &b.xoff, &b.yoff);
+            b.data = stbtt_GetCodepointSDF(info, face.scale, static_cast<int>(cp), kPadding, 128, 128.0f / kPadding,
+                                           &b.w, &b.h, &b.xoff, &b.yoff);
             int advance = 0, lsb = 0;
             stbtt_GetCodepointHMetrics(info, static_cast<int>(cp), &advance, &lsb);
             Glyph g;

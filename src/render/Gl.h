@@ -16,78 +16,77 @@
 #include <string>
 
 // X(return type, name, parameter list)
-#define CLEARLOT_GL_FUNCTIONS(X)                                                                                    \
-    X(void, ActiveTexture, (GLenum texture))                                                                        \
-    X(void, AttachShader, (GLuint program, GLuint shader))                                                          \
-    X(void, BindBuffer, (GLenum target, GLuint buffer))                                                             \
-    X(void, BindFramebuffer, (GLenum target, GLuint framebuffer))                                                   \
-    X(void, BindRenderbuffer, (GLenum target, GLuint renderbuffer))                                                 \
-    X(void, BindTexture, (GLenum target, GLuint texture))                                                           \
-    X(void, BindVertexArray, (GLuint array))                                                                        \
-    X(void, BlendFunc, (GLenum sfactor, GLenum dfactor))                                                            \
-    X(void, BlendFuncSeparate, (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha))    \
-    X(void, BlitFramebuffer,                                                                                        \
-      (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1,      \
-       GLbitfield mask, GLenum filter))                                                                             \
-    X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))                          \
-    X(GLenum, CheckFramebufferStatus, (GLenum target))                                                              \
-    X(void, Clear, (GLbitfield mask))                                                                               \
-    X(void, ClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha))                                  \
-    X(void, CompileShader, (GLuint shader))                                                                         \
-    X(GLuint, CreateProgram, (void))                                                                                \
-    X(GLuint, CreateShader, (GLenum type))                                                                          \
-    X(void, DeleteBuffers, (GLsizei n, const GLuint* buffers))                                                      \
-    X(void, DeleteFramebuffers, (GLsizei n, const GLuint* framebuffers))                                            \
-    X(void, DeleteProgram, (GLuint program))                                                                        \
-    X(void, DeleteRenderbuffers, (GLsizei n, const GLuint* renderbuffers))                                          \
-    X(void, DeleteShader, (GLuint shader))                                                                          \
-    X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                                                    \
-    X(void, DeleteVertexArrays, (GLsizei n, const GLuint* arrays))                                                  \
-    X(void, DepthFunc, (GLenum func))                                                                               \
-    X(void, DepthMask, (GLboolean flag))                                                                            \
-    X(void, Disable, (GLenum cap))                                                                                  \
-    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))                                                  \
-    X(void, DrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instancecount))                  \
-    X(void, DrawElementsInstanced,                                                                                  \
-      (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instancecount))                        \
-    X(void, Enable, (GLenum cap))                                                                                   \
-    X(void, EnableVertexAttribArray, (GLuint index))                                                                \
-    X(void, Finish, (void))                                                                                         \
-    X(void, FramebufferRenderbuffer,                                                                                \
-      (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer))                           \
-    X(void, FrontFace, (GLenum mode))                                                                               \
-    X(void, GenBuffers, (GLsizei n, GLuint* buffers))                                                               \
-    X(void, GenFramebuffers, (GLsizei n, GLuint* framebuffers))                                                     \
-    X(void, GenRenderbuffers, (GLsizei n, GLuint* renderbuffers))                                                   \
-    X(void, GenTextures, (GLsizei n, GLuint* textures))                                                             \
-    X(void, GenVertexArrays, (GLsizei n, GLuint* arrays))                                                           \
-    X(void, GetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei* length, GLchar* infoLog))                 \
-    X(void, GetProgramiv, (GLuint program, GLenum pname, GLint* params))                                            \
-    X(void, GetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* infoLog))                   \
-    X(void, GetShaderiv, (GLuint shader, GLenum pname, GLint* params))                                              \
-    X(const GLubyte*, GetString, (GLenum name))                                                                     \
-    X(GLint, GetUniformLocation, (GLuint program, const GLchar* name))                                              \
-    X(void, LinkProgram, (GLuint program))                                                                          \
-    X(void, PixelStorei, (GLenum pname, GLint param))                                                               \
-    X(void, PolygonOffset, (GLfloat factor, GLfloat units))                                                         \
-    X(void, ReadPixels,                                                                                             \
-      (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels))                  \
-    X(void, RenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height))             \
-    X(void, RenderbufferStorageMultisample,                                                                         \
-      (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height))                       \
+#define CLEARLOT_GL_FUNCTIONS(X)                                                                                     \
+    X(void, ActiveTexture, (GLenum texture))                                                                         \
+    X(void, AttachShader, (GLuint program, GLuint shader))                                                           \
+    X(void, BindBuffer, (GLenum target, GLuint buffer))                                                              \
+    X(void, BindFramebuffer, (GLenum target, GLuint framebuffer))                                                    \
+    X(void, BindRenderbuffer, (GLenum target, GLuint renderbuffer))                                                  \
+    X(void, BindTexture, (GLenum target, GLuint texture))                                                            \
+    X(void, BindVertexArray, (GLuint array))                                                                         \
+    X(void, BlendFunc, (GLenum sfactor, GLenum dfactor))                                                             \
+    X(void, BlendFuncSeparate, (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha))     \
+    X(void, BlitFramebuffer,                                                                                         \
+      (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1,       \
+       GLbitfield mask, GLenum filter))                                                                              \
+    X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))                            \
+    X(GLenum, CheckFramebufferStatus, (GLenum target))                                                               \
+    X(void, Clear, (GLbitfield mask))                                                                                \
+    X(void, ClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha))                                   \
+    X(void, CompileShader, (GLuint shader))                                                                          \
+    X(GLuint, CreateProgram, (void))                                                                                 \
+    X(GLuint, CreateShader, (GLenum type))                                                                           \
+    X(void, DeleteBuffers, (GLsizei n, const GLuint* buffers))                                                       \
+    X(void, DeleteFramebuffers, (GLsizei n, const GLuint* framebuffers))                                             \
+    X(void, DeleteProgram, (GLuint program))                                                                         \
+    X(void, DeleteRenderbuffers, (GLsizei n, const GLuint* renderbuffers))                                           \
+    X(void, DeleteShader, (GLuint shader))                                                                           \
+    X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                                                     \
+    X(void, DeleteVertexArrays, (GLsizei n, const GLuint* arrays))                                                   \
+    X(void, DepthFunc, (GLenum func))                                                                                \
+    X(void, DepthMask, (GLboolean flag))                                                                             \
+    X(void, Disable, (GLenum cap))                                                                                   \
+    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))                                                   \
+    X(void, DrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instancecount))                   \
+    X(void, DrawElementsInstanced,                                                                                   \
+      (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instancecount))                         \
+    X(void, Enable, (GLenum cap))                                                                                    \
+    X(void, EnableVertexAttribArray, (GLuint index))                                                                 \
+    X(void, Finish, (void))                                                                                          \
+    X(void, FramebufferRenderbuffer,                                                                                 \
+      (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer))                            \
+    X(void, FrontFace, (GLenum mode))                                                                                \
+    X(void, GenBuffers, (GLsizei n, GLuint * buffers))                                                               \
+    X(void, GenFramebuffers, (GLsizei n, GLuint * framebuffers))                                                     \
+    X(void, GenRenderbuffers, (GLsizei n, GLuint * renderbuffers))                                                   \
+    X(void, GenTextures, (GLsizei n, GLuint * textures))                                                             \
+    X(void, GenVertexArrays, (GLsizei n, GLuint * arrays))                                                           \
+    X(void, GetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei * length, GLchar * infoLog))                \
+    X(void, GetProgramiv, (GLuint program, GLenum pname, GLint * params))                                            \
+    X(void, GetShaderInfoLog, (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * infoLog))                  \
+    X(void, GetShaderiv, (GLuint shader, GLenum pname, GLint * params))                                              \
+    X(const GLubyte*, GetString, (GLenum name))                                                                      \
+    X(GLint, GetUniformLocation, (GLuint program, const GLchar* name))                                               \
+    X(void, LinkProgram, (GLuint program))                                                                           \
+    X(void, PixelStorei, (GLenum pname, GLint param))                                                                \
+    X(void, PolygonOffset, (GLfloat factor, GLfloat units))                                                          \
+    X(void, ReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)) \
+    X(void, RenderbufferStorage, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height))              \
+    X(void, RenderbufferStorageMultisample,                                                                          \
+      (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height))                        \
     X(void, ShaderSource, (GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length))          \
-    X(void, TexImage2D,                                                                                             \
-      (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,              \
-       GLenum format, GLenum type, const void* pixels))                                                             \
-    X(void, TexParameteri, (GLenum target, GLenum pname, GLint param))                                              \
-    X(void, Uniform1i, (GLint location, GLint v0))                                                                  \
-    X(void, Uniform2f, (GLint location, GLfloat v0, GLfloat v1))                                                    \
-    X(void, Uniform3f, (GLint location, GLfloat v0, GLfloat v1, GLfloat v2))                                        \
-    X(void, UniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value))           \
-    X(void, UseProgram, (GLuint program))                                                                           \
-    X(void, VertexAttribDivisor, (GLuint index, GLuint divisor))                                                    \
-    X(void, VertexAttribPointer,                                                                                    \
-      (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer))           \
+    X(void, TexImage2D,                                                                                              \
+      (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, \
+       GLenum type, const void* pixels))                                                                             \
+    X(void, TexParameteri, (GLenum target, GLenum pname, GLint param))                                               \
+    X(void, Uniform1i, (GLint location, GLint v0))                                                                   \
+    X(void, Uniform2f, (GLint location, GLfloat v0, GLfloat v1))                                                     \
+    X(void, Uniform3f, (GLint location, GLfloat v0, GLfloat v1, GLfloat v2))                                         \
+    X(void, UniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value))            \
+    X(void, UseProgram, (GLuint program))                                                                            \
+    X(void, VertexAttribDivisor, (GLuint index, GLuint divisor))                                                     \
+    X(void, VertexAttribPointer,                                                                                     \
+      (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer))            \
     X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))
 
 namespace clearlot::render::gl {

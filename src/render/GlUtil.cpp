@@ -69,7 +69,9 @@ GLuint BuildProgram(const char* name, bool es, const std::string& vertexBody, co
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        if (error) *error = std::string("shader ") + name + " (link): " + OneLine(InfoLog(p, glGetProgramiv, glGetProgramInfoLog));
+        if (error)
+            *error =
+                std::string("shader ") + name + " (link): " + OneLine(InfoLog(p, glGetProgramiv, glGetProgramInfoLog));
         glDeleteProgram(p);
         return 0;
     }

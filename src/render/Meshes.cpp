@@ -136,8 +136,9 @@ public:
         };
         for (int i = 0; i < segments; ++i) {
             float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
-            std::uint32_t a = Vertex(ring(a0, -half), radial(a0), paint), b = Vertex(ring(a1, -half), radial(a1), paint),
-                          c = Vertex(ring(a1, half), radial(a1), paint), d = Vertex(ring(a0, half), radial(a0), paint);
+            std::uint32_t a = Vertex(ring(a0, -half), radial(a0), paint),
+                          b = Vertex(ring(a1, -half), radial(a1), paint), c = Vertex(ring(a1, half), radial(a1), paint),
+                          d = Vertex(ring(a0, half), radial(a0), paint);
             V3 mid = radial((a0 + a1) * 0.5f);
             Triangle(a, b, c, mid);
             Triangle(a, c, d, mid);
@@ -287,8 +288,8 @@ void BuildGarage(Builder& b, const MeshColors& colors) {
     b.Gable({0, ground + wall - 0.02f, 0}, width + 0.3f, 0.35f, depth + 0.3f, Fixed(colors.garageRoof));
     // The dark inside shows as the door rolls up.
     b.Quad({-0.8f, ground + 0.02f, depth * 0.5f + 0.005f}, {0.8f, ground + 0.02f, depth * 0.5f + 0.005f},
-           {0.8f, ground + kGarageDoorHeight, depth * 0.5f + 0.005f}, {-0.8f, ground + kGarageDoorHeight, depth * 0.5f + 0.005f},
-           {0, 0, 1}, Fixed({0.16f, 0.15f, 0.15f}));
+           {0.8f, ground + kGarageDoorHeight, depth * 0.5f + 0.005f},
+           {-0.8f, ground + kGarageDoorHeight, depth * 0.5f + 0.005f}, {0, 0, 1}, Fixed({0.16f, 0.15f, 0.15f}));
     Paint door = Fixed(colors.garageDoor, Part::Door);
     for (int i = 0; i < 4; ++i) {
         float y = ground + 0.02f + (i + 0.5f) * kGarageDoorHeight / 4;
@@ -347,7 +348,8 @@ void BuildArrow(Builder& b) {
     for (float y : {y0, y1}) {
         V3 n{0, y > 0 ? 1.f : -1.f, 0};
         Paint p = Tinted();
-        b.Triangle(b.Vertex(tip + V3{0, y, 0}, n, p), b.Vertex(l + V3{0, y, 0}, n, p), b.Vertex(r + V3{0, y, 0}, n, p), n);
+        b.Triangle(b.Vertex(tip + V3{0, y, 0}, n, p), b.Vertex(l + V3{0, y, 0}, n, p), b.Vertex(r + V3{0, y, 0}, n, p),
+                   n);
     }
     V3 edges[3][2] = {{tip, l}, {l, r}, {r, tip}};
     for (auto& e : edges) {

@@ -36,7 +36,22 @@ struct MeshData {
     float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
 };
 
-enum class MeshKind { Plane, Box, Cylinder, Car, Van, Bus, Figure, Garage, Helicopter, Burst, Hand, Arrow, Tree, Count };
+enum class MeshKind {
+    Plane,
+    Box,
+    Cylinder,
+    Car,
+    Van,
+    Bus,
+    Figure,
+    Garage,
+    Helicopter,
+    Burst,
+    Hand,
+    Arrow,
+    Tree,
+    Count
+};
 inline constexpr int kMeshKindCount = static_cast<int>(MeshKind::Count);
 
 // The kind a renderer's mesh name asks for; unknown names draw as a box.
@@ -58,7 +73,7 @@ inline constexpr float kFigureHeight = 0.95f;
 // for its colour to tell. Seated they fit their vehicle's seats.
 inline constexpr float kStandingFigureScale = 2.2f;
 inline constexpr float kStandingFigureHeight = kFigureHeight * kStandingFigureScale;
-inline constexpr float kVehicleRoofTop = 0.65f;   // above the object's origin
+inline constexpr float kVehicleRoofTop = 0.65f;  // above the object's origin
 inline constexpr float kVehicleHoodTop = -0.05f;
 inline constexpr float kGarageDoorHeight = 1.0f;
 

@@ -119,7 +119,8 @@ bool Palette::LoadText(const std::string& text, const std::string& label, std::s
                 !ParseHexColor(entry["color"].get<std::string>(), play[i]))
                 return fail("\"play\": \"" + name + "\": expected {\"color\": \"#RRGGBB\", \"symbol\": NAME}");
             if (entry.contains("symbol")) {
-                auto s = entry["symbol"].is_string() ? SymbolFromName(entry["symbol"].get<std::string>()) : std::nullopt;
+                auto s =
+                    entry["symbol"].is_string() ? SymbolFromName(entry["symbol"].get<std::string>()) : std::nullopt;
                 if (!s) return fail("\"play\": \"" + name + "\": unknown symbol " + entry["symbol"].dump());
                 symbols[i] = *s;
             }

@@ -33,23 +33,23 @@ enum class Symbol {
     Ring = 6,
     SlotFrame = 7,  // the painted outline of a parking slot
     Lock = 8,
-    SoftDisc = 9,   // a blurred disc: blob shadows
+    SoftDisc = 9,  // a blurred disc: blob shadows
     Heart = 10,
     Coin = 11,
     Bay = 12,  // a filled parking bay
     Close = 13,
     // Icons of the screens, shaped so that no play colour's symbol is mistaken for them.
-    SortArrows = 14,    // one arrow up, one down
-    ShuffleArrows = 15, // two crossing arrows
+    SortArrows = 14,     // one arrow up, one down
+    ShuffleArrows = 15,  // two crossing arrows
     Helicopter = 16,
     Pause = 17,
     Gear = 18,
     Person = 19,
-    GiftBox = 20,       // a box with a ribbon and a bow
+    GiftBox = 20,  // a box with a ribbon and a bow
     Check = 21,
-    Restart = 22,       // a circling arrow
-    Video = 23,         // a screen with a play mark: what a rewarded video costs
-    GarageFront = 24,   // a house front with a roll-up door
+    Restart = 22,      // a circling arrow
+    Video = 23,        // a screen with a play mark: what a rewarded video costs
+    GarageFront = 24,  // a house front with a roll-up door
 };
 std::optional<Symbol> SymbolFromName(std::string_view name);
 

@@ -146,7 +146,8 @@ SpriteLook LookFor(const std::string& sprite, const Rgba& color, const Palette& 
         l.fill = base(Hex("#0F8A7E")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::SortArrows;
     else if (sprite == "powerup_vip")
         l.fill = base(Hex("#2F6FD6")), l.roundness = 0.24f, l.raised = true, l.icon = Symbol::Helicopter;
-    else if (sprite == "pause") l.fill = base(Hex("#3A4A5C")), l.roundness = 0.3f, l.raised = true, l.icon = Symbol::Pause;
+    else if (sprite == "pause")
+        l.fill = base(Hex("#3A4A5C")), l.roundness = 0.3f, l.raised = true, l.icon = Symbol::Pause;
     else if (sprite == "switch_on") l.fill = base(Hex("#1E7F4F")), l.roundness = 0.5f;
     else if (sprite == "switch_off") l.fill = base(Hex("#5B6573")), l.roundness = 0.5f;
     else if (sprite == "road") l.fill = base(Hex("#5F6B7B")), l.roundness = 0.15f;
@@ -197,7 +198,8 @@ bool UiRenderer::Init(bool es, const Palette& palette, const std::vector<unsigne
                       const std::vector<std::uint8_t>* bakedAtlas) {
     es_ = es;
     palette_ = &palette;
-    if (!(bakedAtlas && font_.LoadBaked(regular, bold, *bakedAtlas)) && !font_.Build(regular, bold, error)) return false;
+    if (!(bakedAtlas && font_.LoadBaked(regular, bold, *bakedAtlas)) && !font_.Build(regular, bold, error))
+        return false;
     programs_[kPlainProgram].id = BuildProgram("ui", es, kUiVertex, std::string(kBoxGlsl) + kUiFragment, error);
     if (!programs_[kPlainProgram].id) return false;
     programs_[kSymbolProgram].id =
@@ -287,8 +289,8 @@ void UiRenderer::SymbolQuad(const PixelRect& r, Symbol symbol, Rgba color) {
 
 PixelRect UiRenderer::ToPixels(const PixelRect& r) const { return {r.x * ppp_, r.y * ppp_, r.w * ppp_, r.h * ppp_}; }
 
-TextFit FitText(const FontAtlas& font, const std::vector<std::uint32_t>& cps, float width, float height,
-                float sizePx, float minPx, Face face) {
+TextFit FitText(const FontAtlas& font, const std::vector<std::uint32_t>& cps, float width, float height, float sizePx,
+                float minPx, Face face) {
     // Greedy word wrap; shrink until the block fits the rect (down to a floor that stays legible).
     TextFit fit;
     float scale = 1;
@@ -490,9 +492,9 @@ void UiRenderer::GatherUiItem(SceneObject& o, const Button* pressed, const FeelE
             SpriteLook l = LookFor(image->sprite, image->color, *palette_);
             float radius = std::min(r.w, r.h) * l.roundness;
             if (l.shadow)
-                RoundRect({r.x, r.y + 6 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.25f * l.fill.a},
-                          14 * unit);
-            if (l.raised && !down) RoundRect({fill.x, fill.y + 6 * unit, fill.w, fill.h}, radius, Darker(look(l.fill), 0.72f));
+                RoundRect({r.x, r.y + 6 * unit, r.w, r.h}, radius, {0.05f, 0.08f, 0.14f, 0.25f * l.fill.a}, 14 * unit);
+            if (l.raised && !down)
+                RoundRect({fill.x, fill.y + 6 * unit, fill.w, fill.h}, radius, Darker(look(l.fill), 0.72f));
             RoundRect(fill, radius, look(l.fill));
             if (l.icon) {
                 float side = std::min(r.w, r.h) * 0.56f;

@@ -23,7 +23,7 @@ namespace clearlot {
 class Camera;
 class Engine;
 class FeelEffects;
-}
+}  // namespace clearlot
 
 namespace clearlot::render {
 
@@ -98,8 +98,8 @@ public:
     std::size_t QuadCount() const { return vertices_.size() / 6; }
 
 private:
-    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba color,
-              float mode, float p0 = 0, float p1 = 0, float p2 = 0, float p3 = 0);
+    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba color, float mode,
+              float p0 = 0, float p1 = 0, float p2 = 0, float p3 = 0);
     void RoundRect(const PixelRect& r, float radius, Rgba color, float softness = 0);
     void SymbolQuad(const PixelRect& r, Symbol symbol, Rgba color);
     void TextBlock(const std::vector<TextRun>& runs, const PixelRect& rect, float sizePx, TextAlignment align,

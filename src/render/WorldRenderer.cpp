@@ -242,7 +242,8 @@ bool WorldRenderer::Init(bool es, const Palette& palette, std::string* error) {
     litProgram_ = BuildProgram("lit", es, Defines() + kInstanceInputs + kLitVertex, kLitFragment, error);
     if (!litProgram_) return false;
     const std::string markVertex = std::string(kInstanceInputs) + kMarkVertex;
-    markPrograms_[kBoxMarkProgram] = BuildProgram("marks", es, markVertex, std::string(kBoxGlsl) + kMarkFragment, error);
+    markPrograms_[kBoxMarkProgram] =
+        BuildProgram("marks", es, markVertex, std::string(kBoxGlsl) + kMarkFragment, error);
     if (!markPrograms_[kBoxMarkProgram]) return false;
     markPrograms_[kSymbolMarkProgram] =
         BuildProgram("mark symbols", es, markVertex, std::string(kBoxGlsl) + kSymbolGlsl + kMarkSymbolFragment, error);
@@ -312,8 +313,8 @@ double WorldRenderer::Since(std::map<const SceneObject*, Timed>& table, SceneObj
 
 void WorldRenderer::AddMark(const glm::mat4& model, Srgb color, float alpha, Symbol symbol, float halfWidth,
                             float halfDepth) {
-    marks_.push_back(MakeInstance(model, color, alpha,
-                                  {static_cast<float>(static_cast<int>(symbol)), 0, halfWidth, halfDepth}));
+    marks_.push_back(
+        MakeInstance(model, color, alpha, {static_cast<float>(static_cast<int>(symbol)), 0, halfWidth, halfDepth}));
 }
 
 void WorldRenderer::AddBadge(const glm::vec3& at, float size, Symbol symbol) {
@@ -423,14 +424,16 @@ void WorldRenderer::AddGarageMarks(const SceneObject& garage) {
     // On the roof's ridge, a little towards the screen's bottom, where the count does not sit.
     glm::mat4 m = UprightOnGround(G(garage.TransformPoint({0, 0.58f, 0})), s);
     m[3] -= glm::vec4(glm::vec3(m[2]) * (0.45f / s), 0);
-    overlays_.push_back(MakeInstance(m, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::GarageFront)), 0, s, s}));
+    overlays_.push_back(
+        MakeInstance(m, {1, 1, 1}, 0.95f, {static_cast<float>(static_cast<int>(Symbol::GarageFront)), 0, s, s}));
 }
 
 bool WorldRenderer::OnBoard(const glm::vec3& feet) const {
     if (board_.w <= 0 || board_.h <= 0) return true;
     auto inside = [&](glm::vec3 world) {
         glm::vec3 s = ProjectToScreen(view_, world, screenWidthPoints_, screenHeightPoints_);
-        return s.z > 0 && s.x >= board_.x && s.x <= board_.x + board_.w && s.y >= board_.y && s.y <= board_.y + board_.h;
+        return s.z > 0 && s.x >= board_.x && s.x <= board_.x + board_.w && s.y >= board_.y &&
+               s.y <= board_.y + board_.h;
     };
     // The whole figure and the whole badge over it, disc edges included.
     Badge badge = PassengerBadge(view_, feet + glm::vec3(0, kStandingFigureHeight, 0), screenHeightPoints_);
@@ -498,8 +501,7 @@ void WorldRenderer::Gather(Engine& engine, int pixelWidth, int pixelHeight, bool
 
     // Forget effects whose objects are gone.
     for (auto* table : {&doorOpened_, &burstBorn_, &walkPhase_})
-        for (auto it = table->begin(); it != table->end();)
-            it = it->second.object ? std::next(it) : table->erase(it);
+        for (auto it = table->begin(); it != table->end();) it = it->second.object ? std::next(it) : table->erase(it);
 }
 
 void WorldRenderer::GatherObject(Engine& engine, SceneObject& o, bool colorAid) {
@@ -616,7 +618,8 @@ bool WorldRenderer::AddSlotMarks(const SceneObject& o, const Renderer& r, const 
         star[0] *= 0.55f;
         star[2] *= 0.55f;
         star[3] += glm::vec4(0, 0.008f, 0, 0);
-        overlays_.push_back(MakeInstance(star, color, 1, {static_cast<float>(static_cast<int>(Symbol::Star)), 0, 1, 1}));
+        overlays_.push_back(
+            MakeInstance(star, color, 1, {static_cast<float>(static_cast<int>(Symbol::Star)), 0, 1, 1}));
         return true;
     }
     if (r.material != "SlotNormal" && r.material != "SlotLocked") return false;
@@ -779,7 +782,8 @@ void WorldRenderer::AddBursts() {
             float angle = 6.2831853f * static_cast<float>(i) / kBits + 0.37f * static_cast<float>(i % 3);
             float out = 2.2f + 1.3f * static_cast<float>((i * 7) % 5) / 4.0f;
             float rise = 5.5f + 1.5f * static_cast<float>((i * 3) % 4) / 3.0f;
-            glm::vec3 p = at + glm::vec3(std::cos(angle) * out * t, 0.6f + rise * t - 9.0f * t * t, std::sin(angle) * out * t);
+            glm::vec3 p =
+                at + glm::vec3(std::cos(angle) * out * t, 0.6f + rise * t - 9.0f * t * t, std::sin(angle) * out * t);
             if (p.y < 0.05f) continue;
             float size = 0.26f * (1 - life * 0.7f);
             AddBox(p, glm::vec3(size), i % 2 == 0 ? c : light);
@@ -792,12 +796,12 @@ void WorldRenderer::AddTrees() {
     // bays and the pavement. Drawing only: the game's random streams are not touched.
     auto clear = [&](float x, float z) {
         auto inside = [&](float x0, float z0, float x1, float z1) { return x > x0 && x < x1 && z > z0 && z < z1; };
-        if (layout_.hasBorderLeft && inside(layout_.borderLeft - 2.5f, layout_.down - 2.5f, layout_.borderRight + 2.5f,
-                                            layout_.up + 1.0f))
+        if (layout_.hasBorderLeft &&
+            inside(layout_.borderLeft - 2.5f, layout_.down - 2.5f, layout_.borderRight + 2.5f, layout_.up + 1.0f))
             return false;
         if (layout_.hasRoad && std::fabs(z - layout_.roadZ) < 3.2f) return false;
-        if (layout_.hasSlots && inside(layout_.slotMinX - 2.6f, layout_.slotZ - 3.2f, layout_.slotMaxX + 2.6f,
-                                       layout_.slotZ + 2.4f))
+        if (layout_.hasSlots &&
+            inside(layout_.slotMinX - 2.6f, layout_.slotZ - 3.2f, layout_.slotMaxX + 2.6f, layout_.slotZ + 2.4f))
             return false;
         if (layout_.hasPick && layout_.hasSpawn) {
             glm::vec3 a = layout_.pick, s = layout_.spawn;
@@ -896,7 +900,8 @@ void WorldRenderer::Draw(FrameCounters& counters) {
         glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(),
                      GL_STREAM_DRAW);
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(list.size()));
         ++counters.drawCalls;
         counters.instances += static_cast<int>(list.size());
     }

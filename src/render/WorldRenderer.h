@@ -29,7 +29,7 @@ namespace clearlot {
 class Engine;
 class FeelEffects;
 class Renderer;
-}
+}  // namespace clearlot
 
 namespace clearlot::render {
 

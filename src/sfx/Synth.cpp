@@ -199,7 +199,8 @@ Samples Music() {
         for (int k = 0; k < 3; ++k) AddTone(s, t0, 4 * beat + 0.5, Midi(chord[k]), 0.18, 0.25, 2.0, 0.05);
         AddTone(s, t0, 2 * beat, Midi(chord[0] - 24), 0.35, 0.01, 0.6, 0.2);
         AddTone(s, t0 + 2 * beat, 2 * beat, Midi(chord[0] - 24), 0.3, 0.01, 0.6, 0.2);
-        for (int b = 0; b < 4; ++b) AddTone(s, t0 + b * beat, beat * 1.5, Midi(melody[bar][b]), 0.22, 0.005, 0.25, 0.35);
+        for (int b = 0; b < 4; ++b)
+            AddTone(s, t0 + b * beat, beat * 1.5, Midi(melody[bar][b]), 0.22, 0.005, 0.25, 0.35);
     }
     std::size_t loop = static_cast<std::size_t>(length * kRate);
     for (std::size_t i = loop; i < s.size(); ++i) s[i - loop] += s[i];

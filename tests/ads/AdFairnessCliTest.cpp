@@ -46,7 +46,8 @@ struct Played {
         return v;
     }
     // Index of the first event `name` at or after `from` whose `field` is `value` (any when empty); -1 when none.
-    int Find(const std::string& name, int from = 0, const std::string& field = "", const std::string& value = "") const {
+    int Find(const std::string& name, int from = 0, const std::string& field = "",
+             const std::string& value = "") const {
         for (int i = std::max(from, 0); i < static_cast<int>(events.size()); ++i) {
             const Json& e = events[i];
             if (e.value("event", "") != name) continue;
@@ -70,7 +71,7 @@ protected:
 
     // A fresh preference file holding `ints`, then the game from `scene` with these taps.
     Played Play(const std::map<std::string, int>& ints, const std::string& taps, double until, int scene = 0,
-             int seed = 1) {
+                int seed = 1) {
         clearlot::Prefs prefs;
         for (auto& [k, v] : ints) prefs.SetInt(k, v);
         std::ofstream(dir / "prefs.json") << prefs.Serialize();
@@ -99,12 +100,12 @@ const char* kSortByVideo = "1.0 ui:PlayButton\n2.5 ui:BtnSort\n2.8 ui:UseWithAds
 
 TEST_F(ShippedAdFlow, TheBackKeyDuringARewardedVideoNeitherPausesNorLetsGameTimeRun) {
     Played r = Play({{"LVLPRGRS", 7}},
-                 std::string(kSortByVideo) +
-                     "3.5 ui:PauseButton\n"  // what the back key does
-                     "9   ui:AdCloseButton\n"
-                     "12  ui:SoundSwitch\n"
-                     "14  ui:ResumeButton\n",
-                 20);
+                    std::string(kSortByVideo) +
+                        "3.5 ui:PauseButton\n"  // what the back key does
+                        "9   ui:AdCloseButton\n"
+                        "12  ui:SoundSwitch\n"
+                        "14  ui:ResumeButton\n",
+                    20);
     ASSERT_EQ(r.status, 0) << r.err;  // no invariant broken, the pause's among them
     int shown = r.Find("ad_shown", 0, "format", "rewarded");
     ASSERT_GE(shown, 0);
@@ -136,11 +137,14 @@ TEST_F(ShippedAdFlow, ARewardedVideoLeftWithSkipPaysNothing) {
     };
     const Case cases[] = {
         // Skipped, then asked for again and watched to its end: one payout, for the watched one.
-        {"a power-up", {{"LVLPRGRS", 7}},
+        {"a power-up",
+         {{"LVLPRGRS", 7}},
          std::string(kSortByVideo) + "4.0 ui:AdSkipButton\n6.5 ui:UseWithAds\n12.5 ui:AdCloseButton\n",
          {"PlayerSort"}},
         // The gift box's triple claim: skipped, then the ordinary claim.
-        {"the gift's triple claim", {{"LVLPRGRS", 11}}, "2 ui:Claim3xButton\n3.5 ui:AdSkipButton\n5 ui:ClaimButton\n",
+        {"the gift's triple claim",
+         {{"LVLPRGRS", 11}},
+         "2 ui:Claim3xButton\n3.5 ui:AdSkipButton\n5 ui:ClaimButton\n",
          {}},
     };
     for (const Case& c : cases) {
@@ -158,7 +162,9 @@ TEST_F(ShippedAdFlow, ARewardedVideoLeftWithSkipPaysNothing) {
         EXPECT_EQ(r.events[resumed]["value"], 1.0);
         int nextShow = r.Find("ad_shown", closed);
         int paidAfterSkip = r.Find("ad_paid", closed);
-        if (paidAfterSkip >= 0) EXPECT_GT(paidAfterSkip, nextShow) << "the skipped video paid";
+        if (paidAfterSkip >= 0) {
+            EXPECT_GT(paidAfterSkip, nextShow) << "the skipped video paid";
+        }
         EXPECT_EQ(r.Values("ad_paid", "reward"), c.paid);
     }
     // The gift's ordinary claim still gives its amount, once.
@@ -172,7 +178,7 @@ TEST_F(ShippedAdFlow, ARewardedVideoLeftWithSkipPaysNothing) {
 TEST_F(ShippedAdFlow, AVideoAskedForJustAfterAnotherClosedIsThere) {
     // Closed at 10 s; the shuffle's video is asked for a second later.
     Played r = Play({{"LVLPRGRS", 7}},
-                 std::string(kSortByVideo) + "10 ui:AdCloseButton\n10.6 ui:BtnShuffle\n11.0 ui:UseWithAds\n", 14);
+                    std::string(kSortByVideo) + "10 ui:AdCloseButton\n10.6 ui:BtnShuffle\n11.0 ui:UseWithAds\n", 14);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.Of("popup").empty()) << r.Values("popup", "text")[0];
     EXPECT_EQ(r.Values("ad_shown", "format"), (std::vector<std::string>{"rewarded", "rewarded"}));
@@ -188,7 +194,7 @@ TEST_F(ShippedAdFlow, AnInterstitialWaitsOutItsGapAfterARewardedVideo) {
     // A restart from the pause panel 7 s after the video's payout: the 30 s
     // since start have not passed, so no interstitial comes.
     Played r = Play({{"LVLPRGRS", 7}},
-                 std::string(kSortByVideo) + "9 ui:AdCloseButton\n15 ui:PauseButton\n15.3 ui:RestartButton\n", 20);
+                    std::string(kSortByVideo) + "9 ui:AdCloseButton\n15 ui:PauseButton\n15.3 ui:RestartButton\n", 20);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Values("ad_shown", "format"), std::vector<std::string>{"rewarded"});
     EXPECT_EQ(r.Values("scene_loaded", "index"), (std::vector<std::string>{"0", "1", "8", "8"}));
@@ -199,7 +205,7 @@ TEST_F(ShippedAdFlow, AVehicleTheHelicopterLiftedRefusesTapsAndTheLevelPlaysOn) 
     // Level 5 (scene 6) on its own, with stored VIP uses: armed, C is taken,
     // then C is tapped again while it hangs under the helicopter.
     Played r = Play({{"LVLPRGRS", 5}, {"Totalvips", 3}},
-                 "1.0 ui:VipSpace\n2.0 Level/Lot/C\n2.4 Level/Lot/C\n9.0 Level/Lot/A\n", 12, 6, 9);
+                    "1.0 ui:VipSpace\n2.0 Level/Lot/C\n2.4 Level/Lot/C\n9.0 Level/Lot/A\n", 12, 6, 9);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Values("vehicle_tapped", "result"), (std::vector<std::string>{"helicopter", "drive"}));
     EXPECT_EQ(r.Values("vehicle_tapped", "vehicle"), (std::vector<std::string>{"Level/Lot/C", "Level/Lot/A"}));
@@ -215,9 +221,9 @@ TEST_F(ShippedAdFlow, OneRewardedVideoPaysOneReward) {
     // Level 3: the sort's video, then, while it is still on screen after its
     // payout, the shuffle's button and its ad button, then the close.
     Played r = Play({{"LVLPRGRS", 3}},
-                 "0.5 ui:PlayButton\n3.0 ui:BtnSort\n3.5 ui:UseWithAds\n11.0 ui:BtnShuffle\n11.5 ui:UseWithAds\n"
-                 "13.0 ui:AdCloseButton\n",
-                 16);
+                    "0.5 ui:PlayButton\n3.0 ui:BtnSort\n3.5 ui:UseWithAds\n11.0 ui:BtnShuffle\n11.5 ui:UseWithAds\n"
+                    "13.0 ui:AdCloseButton\n",
+                    16);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Values("ad_shown", "format"), std::vector<std::string>{"rewarded"});
     EXPECT_EQ(r.Values("ad_paid", "reward"), std::vector<std::string>{"PlayerSort"});

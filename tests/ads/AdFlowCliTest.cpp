@@ -41,7 +41,8 @@ struct Played {
         return v;
     }
     // Index of the first event named `name` (with field = value when given) after `from`; -1 when none.
-    int Find(const std::string& name, int from = 0, const std::string& field = "", const std::string& value = "") const {
+    int Find(const std::string& name, int from = 0, const std::string& field = "",
+             const std::string& value = "") const {
         for (int i = from; i < static_cast<int>(events.size()); ++i) {
             const Json& e = events[i];
             if (e.value("event", "") != name) continue;
@@ -121,11 +122,11 @@ constexpr const char* kLoss =
 
 TEST_F(AdFlow, ALostLevelIsRevivedByARewardedVideoAndPlayGoesOn) {
     Played r = Play(std::string(kLoss) +
-                     "8    ui:ReviveButton\n"
-                     "10   ui:AdCloseButton\n"  // too early: the countdown still runs
-                     "14.5 ui:AdCloseButton\n"
-                     "16   Level/Lot/C0\n",
-                 20);
+                        "8    ui:ReviveButton\n"
+                        "10   ui:AdCloseButton\n"  // too early: the countdown still runs
+                        "14.5 ui:AdCloseButton\n"
+                        "16   Level/Lot/C0\n",
+                    20);
     ASSERT_EQ(r.status, 0) << Stderr();
     int lost = r.Find("level_lost", 0, "panel", "gameOverPanle");
     ASSERT_GE(lost, 0);
@@ -175,7 +176,8 @@ TEST_F(AdFlow, EachPowerUpAndTheCoinVideoArePaidByAnAd) {
     EXPECT_EQ(r.Values("powerup_used", "type"), (std::vector<std::string>{"SortPlayers", "ShuffleCar", "Helicopter"}));
     EXPECT_EQ(r.Values("powerup_used", "paid"), (std::vector<std::string>{"ad", "ad", "ad"}));
     EXPECT_EQ(r.Values("coins", "total").back(), "150");
-    EXPECT_EQ(r.Values("time_scale", "value"), (std::vector<std::string>{"0.0", "1.0", "0.0", "1.0", "0.0", "1.0", "0.0", "1.0"}));
+    EXPECT_EQ(r.Values("time_scale", "value"),
+              (std::vector<std::string>{"0.0", "1.0", "0.0", "1.0", "0.0", "1.0", "0.0", "1.0"}));
     EXPECT_TRUE(r.Of("popup").empty());
 }
 
@@ -256,7 +258,8 @@ TEST_F(AdFlow, OfflineAndEmptyNetworksTellThePlayerWhy) {
 }
 
 TEST_F(AdFlow, TheSameSeedTapsAndProfileGiveTheSameLog) {
-    const std::string taps = std::string(kLoss) + "8 ui:ReviveButton\n14 ui:AdSkipButton\n20 ui:BtnSort\n20.5 ui:UseWithAds\n";
+    const std::string taps =
+        std::string(kLoss) + "8 ui:ReviveButton\n14 ui:AdSkipButton\n20 ui:BtnSort\n20.5 ui:UseWithAds\n";
     fs::remove(dir / "prefs.json");
     Played a = Play(taps, 30, "--ads flaky --seed 9");
     fs::remove(dir / "prefs.json");

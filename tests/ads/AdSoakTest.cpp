@@ -72,7 +72,8 @@ void CheckRewards(const std::vector<std::string>& lines, int scene, Tally& tally
         if (!started) return;
         std::string stretch;
         for (std::size_t k = from; k < at && k < from + 40; ++k)
-            if (events[k]["event"] != "sound" && events[k]["event"] != "passenger_boarded") stretch += events[k].dump() + "\n";
+            if (events[k]["event"] != "sound" && events[k]["event"] != "passenger_boarded")
+                stretch += events[k].dump() + "\n";
         EXPECT_LE(paid, 1) << "scene " << scene << ": paid twice\n" << stretch;
         if (skipped) {
             EXPECT_EQ(paid, 0) << "scene " << scene << ": a video left early paid\n" << stretch;

@@ -68,11 +68,8 @@ TEST(HouseAds, LatencyAndFillFollowTheProfile) {
         double minFill, maxFill;
     };
     const Case cases[] = {
-        {"normal", false, 1.0, 1.0},
-        {"nofill", false, 0.0, 0.0},
-        {"flaky", false, 0.55, 0.78},  // two thirds fill
-        {"offline", false, 0.0, 0.0},
-        {"normal", true, 0.0, 0.0},    // --offline
+        {"normal", false, 1.0, 1.0},  {"nofill", false, 0.0, 0.0}, {"flaky", false, 0.55, 0.78},  // two thirds fill
+        {"offline", false, 0.0, 0.0}, {"normal", true, 0.0, 0.0},                                 // --offline
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + (c.offline ? " --offline" : ""));
@@ -214,9 +211,9 @@ TEST(HouseAds, TheSecondaryNetworkShowsOnlyWhatItLoaded) {
     EXPECT_FALSE(s.Shown("AdSkipButton"));
     s.Run(3.1);
     s.Tap("AdCloseButton");
-    EXPECT_EQ(l->heard, (std::vector<std::string>{"start Rewarded_Android", "complete Rewarded_Android SKIPPED",
-                                                  "start Interstitial_Android",
-                                                  "complete Interstitial_Android COMPLETED"}));
+    EXPECT_EQ(l->heard,
+              (std::vector<std::string>{"start Rewarded_Android", "complete Rewarded_Android SKIPPED",
+                                        "start Interstitial_Android", "complete Interstitial_Android COMPLETED"}));
     // A shown unit is used up.
     l->heard.clear();
     s.house.secondary().Show("Interstitial_Android", l);

@@ -40,8 +40,7 @@ public:
 };
 
 struct Ads {
-    explicit Ads(Json fields = Json::object(), int memoryMB = 4096,
-                 Reachability reach = Reachability::ViaLocalArea) {
+    explicit Ads(Json fields = Json::object(), int memoryMB = 4096, Reachability reach = Reachability::ViaLocalArea) {
         RegisterGameComponents(engine.registry());
         engine.log().SetSink(&log);
         engine.events().SetSink(&events);
@@ -276,7 +275,7 @@ TEST(AdsRewarded, SecondaryVideoEndings) {
         bool failure;
         ShowCompletionState state;
         int paid;
-        int rewardedLoads;     // loads of the rewarded unit afterwards
+        int rewardedLoads;  // loads of the rewarded unit afterwards
         int interstitialLoads;
     };
     const Case cases[] = {
@@ -294,10 +293,8 @@ TEST(AdsRewarded, SecondaryVideoEndings) {
         EXPECT_EQ(a.secondary.Count("show", unit), 1);
         EXPECT_EQ(a.rewarded->shows, 0);
         EXPECT_EQ(a.engine.timeScale(), 0);
-        if (c.failure)
-            a.secondary.listener->OnShowFailure(unit, SecondaryShowError::NotReady, "not loaded");
-        else
-            a.secondary.listener->OnShowComplete(unit, c.state);
+        if (c.failure) a.secondary.listener->OnShowFailure(unit, SecondaryShowError::NotReady, "not loaded");
+        else a.secondary.listener->OnShowComplete(unit, c.state);
         EXPECT_EQ(a.Count("ad_paid", "reward", "Revive"), c.paid);
         // Only a video that never came is announced; a skipped one was the viewer's choice.
         EXPECT_EQ(a.Popups().size(), c.failure ? 1u : 0u);
@@ -523,10 +520,8 @@ TEST(AdsRewardedInterstitial, PayAndSkipTimings) {
         a.ads->ShowRewardedInterstitial([&] { paidAt = a.Now(); }, [&] { skippedAt = a.Now(); });
         ASSERT_EQ(ad->shows, 1);
         double t0 = a.Now();
-        if (c.fails)
-            ad->events.onFailedToOpen(AdError{1, "no"});
-        else
-            ad->events.onClosed();
+        if (c.fails) ad->events.onFailedToOpen(AdError{1, "no"});
+        else ad->events.onClosed();
         EXPECT_EQ(a.primary.LoadsOf(FullScreenAdKind::RewardedInterstitial), 1);  // reloaded at once
         a.Run(1.0);
         double got = c.fails ? skippedAt : paidAt;

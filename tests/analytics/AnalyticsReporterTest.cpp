@@ -115,9 +115,9 @@ TEST_F(AnalyticsReporterTest, RestartsRepeatTheNameAndEveryLevelHasItsOwn) {
         EXPECT_EQ(e.parameter, e.name);
         EXPECT_EQ(e.value, "started");
     }
-    EXPECT_EQ(analytics.properties, (std::map<std::string, std::string>{{"level_3started", "started"},
-                                                                        {"level_4started", "started"},
-                                                                        {"level_100started", "started"}}));
+    EXPECT_EQ(analytics.properties,
+              (std::map<std::string, std::string>{
+                  {"level_3started", "started"}, {"level_4started", "started"}, {"level_100started", "started"}}));
 }
 
 TEST_F(AnalyticsReporterTest, ThePlayersSwitchStopsReportsAndIsFollowedAtOnce) {

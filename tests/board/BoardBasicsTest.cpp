@@ -112,7 +112,8 @@ TEST(VehicleSet, WithoutShuffleTheDesignersArrayStaysAndIsRecoloured) {
 
 TEST(VehicleSet, ShuffleKeepsTheColoursOfEachSeatCount) {
     Level level;
-    Json lot = Json::array({Veh("car", "A", -6, 0), Veh("car", "B", -3, 0), Veh("van", "V", 0, 0), Veh("car", "C", 3, 0)});
+    Json lot =
+        Json::array({Veh("car", "A", -6, 0), Veh("car", "B", -3, 0), Veh("van", "V", 0, 0), Veh("car", "C", 3, 0)});
     level.LoadDoc(LevelDoc(lot));
     auto* vc = VehicleController::instance.get();
     auto car = [&](const char* n) { return level.Get<Vehicle>(std::string("Level/Lot/") + n); };
@@ -134,7 +135,8 @@ TEST(VehicleSet, ShuffleKeepsTheColoursOfEachSeatCount) {
 
 TEST(VehicleSet, RotationRecolouringSkipsParkedVehiclesAndKeepsTheMultiset) {
     Level level;
-    Json lot = Json::array({Veh("car", "A", -6, 0), Veh("car", "B", -3, 0), Veh("car", "C", 3, 0), Veh("van", "V", 0, 0)});
+    Json lot =
+        Json::array({Veh("car", "A", -6, 0), Veh("car", "B", -3, 0), Veh("car", "C", 3, 0), Veh("van", "V", 0, 0)});
     level.LoadDoc(LevelDoc(lot));
     auto car = [&](const char* n) { return level.Get<Vehicle>(std::string("Level/Lot/") + n); };
     car("A")->ChangeColor(ColorEnum::Red);

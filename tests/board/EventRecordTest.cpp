@@ -14,15 +14,17 @@ namespace {
 
 Json Screens() {
     return Json::array({{{"name", "Screens"},
-                         {"components", {{{"type", "UIManager"},
-                                          {"winPanel", "/Screens/Win"},
-                                          {"gameOverPanle", "/Screens/GameOver"},
-                                          {"outOfSlotPanel", "/Screens/OutOfSlot"},
-                                          {"outOfSlotFailPanel", "/Screens/OutOfSlotFail"}}}},
-                         {"children", {{{"name", "Win"}, {"active", false}},
-                                       {{"name", "GameOver"}, {"active", false}},
-                                       {{"name", "OutOfSlot"}, {"active", false}},
-                                       {{"name", "OutOfSlotFail"}, {"active", false}}}}}});
+                         {"components",
+                          {{{"type", "UIManager"},
+                            {"winPanel", "/Screens/Win"},
+                            {"gameOverPanle", "/Screens/GameOver"},
+                            {"outOfSlotPanel", "/Screens/OutOfSlot"},
+                            {"outOfSlotFailPanel", "/Screens/OutOfSlotFail"}}}},
+                         {"children",
+                          {{{"name", "Win"}, {"active", false}},
+                           {{"name", "GameOver"}, {"active", false}},
+                           {{"name", "OutOfSlot"}, {"active", false}},
+                           {{"name", "OutOfSlotFail"}, {"active", false}}}}}});
 }
 
 int Count(const std::vector<Event>& events, const std::string& field, const Json& value) {

@@ -85,7 +85,8 @@ TEST(Garage, LiftingAnObstacleReleasesLikeDrivingItAway) {
 
 TEST(Garage, AnEmptyGarageNeverOpens) {
     Level level;
-    level.LoadDoc(LevelDoc(Json::array({{{"prefab", "prefabs/garage.json"}, {"name", "Garage"}, {"position", {0, 1, -6}}}})));
+    level.LoadDoc(
+        LevelDoc(Json::array({{{"prefab", "prefabs/garage.json"}, {"name", "Garage"}, {"position", {0, 1, -6}}}})));
     level.RunFor(2);
     EXPECT_TRUE(Opened(level, 0));
     EXPECT_EQ(Label(level), "0");

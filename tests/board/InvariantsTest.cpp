@@ -38,7 +38,9 @@ TEST(Invariants, EachBrokenStateIsNamed) {
                  }
          }},
         {"small.json", "queue_lists_agree",
-         [](Level&) { std::swap(PlayerManager::instance->activePlayerList[0], PlayerManager::instance->activePlayerList[1]); }},
+         [](Level&) {
+             std::swap(PlayerManager::instance->activePlayerList[0], PlayerManager::instance->activePlayerList[1]);
+         }},
         {"crowd.json", "visible_queue_at_most_24",
          [](Level&) {
              auto* pm = PlayerManager::instance.get();

@@ -25,16 +25,17 @@ TEST_P(MaterialHolderNames, NameDecidesTheColour) {
         EXPECT_EQ(*m, GetParam().expected);
     } else {
         EXPECT_EQ(m, nullptr);
-        EXPECT_TRUE(level.log.Contains("Material Not Found With the color " + std::string(ColorName(GetParam().color))));
+        EXPECT_TRUE(
+            level.log.Contains("Material Not Found With the color " + std::string(ColorName(GetParam().color))));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MaterialHolderNames,
     ::testing::Values(NameCase{{"Blue_Car", "Blue_Car_2"}, ColorEnum::Blue, "Blue_Car_2"},  // the later one wins
-                      NameCase{{"PinkRed"}, ColorEnum::Red, "PinkRed"},                      // Red is examined first
+                      NameCase{{"PinkRed"}, ColorEnum::Red, "PinkRed"},                     // Red is examined first
                       NameCase{{"PinkRed"}, ColorEnum::Pink, nullptr},
-                      NameCase{{"red"}, ColorEnum::Red, nullptr},                            // case-sensitive
+                      NameCase{{"red"}, ColorEnum::Red, nullptr},  // case-sensitive
                       NameCase{{"Green_Car"}, ColorEnum::Pink, nullptr},
                       NameCase{{"Brown_Stickman", "Roof"}, ColorEnum::Brown, "Brown_Stickman"}));
 

@@ -14,17 +14,20 @@ using namespace puzzle_test;
 namespace {
 
 Json Screens() {
-    return Json::array({{{"name", "Screens"},
-                         {"components", {{{"type", "UIManager"},
-                                          {"winPanel", "/Screens/Win"},
-                                          {"gameOverPanle", "/Screens/GameOver"},
-                                          {"outOfSlotPanel", "/Screens/OutOfSlot"},
-                                          {"outOfSlotFailPanel", "/Screens/OutOfSlotFail"}}}},
-                         {"children", {{{"name", "Win"}, {"active", false}},
-                                       {{"name", "GameOver"}, {"active", false}},
-                                       {{"name", "OutOfSlot"}, {"active", false}},
-                                       {{"name", "OutOfSlotFail"}, {"active", false}}}}},
-                        {{"name", "BGM"}, {"components", {{{"type", "AudioSource"}, {"clip", "music"}, {"loop", true}}}}}});
+    return Json::array(
+        {{{"name", "Screens"},
+          {"components",
+           {{{"type", "UIManager"},
+             {"winPanel", "/Screens/Win"},
+             {"gameOverPanle", "/Screens/GameOver"},
+             {"outOfSlotPanel", "/Screens/OutOfSlot"},
+             {"outOfSlotFailPanel", "/Screens/OutOfSlotFail"}}}},
+          {"children",
+           {{{"name", "Win"}, {"active", false}},
+            {{"name", "GameOver"}, {"active", false}},
+            {{"name", "OutOfSlot"}, {"active", false}},
+            {{"name", "OutOfSlotFail"}, {"active", false}}}}},
+         {{"name", "BGM"}, {"components", {{{"type", "AudioSource"}, {"clip", "music"}, {"loop", true}}}}}});
 }
 
 Json FiveCars() {
@@ -177,7 +180,8 @@ TEST(Outcome, NoHintWhenAParkedVehicleMatchesTheHead) {
     ColorEnum head = PlayerManager::instance->activePlayerList.front()->color;
     std::string match;
     for (int i = 0; i < 4; ++i)
-        if (f.level.Get<Vehicle>("Level/Lot/C" + std::to_string(i))->vehicleColor == head) match = "C" + std::to_string(i);
+        if (f.level.Get<Vehicle>("Level/Lot/C" + std::to_string(i))->vehicleColor == head)
+            match = "C" + std::to_string(i);
     ASSERT_FALSE(match.empty());
     // Keep the head where it is: with the queue switched off nobody boards.
     PlayerManager::instance->SetEnabled(false);

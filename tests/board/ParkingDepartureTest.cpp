@@ -46,7 +46,8 @@ TEST(ParkingDeparture, SeatsFillFromTheLastAndAFullVehicleLeavesOneSecondLater) 
     ASSERT_TRUE(level.RunUntil([&] { return !slot->isOccupied; }, 1.0));
     EXPECT_FALSE(ParkingManager::Instance()->IsParked(a));
     EXPECT_EQ(a->object().parent(), nullptr);
-    EXPECT_TRUE(NearlyEqual(a->object().position(), {slot->enterPoint->position().x, 1, slot->enterPoint->position().z}, 0.05f));
+    EXPECT_TRUE(NearlyEqual(a->object().position(), {slot->enterPoint->position().x, 1, slot->enterPoint->position().z},
+                            0.05f));
     ASSERT_TRUE(level.RunUntil([&] { return !a->object().activeSelf(); }, 2.0));
     EXPECT_TRUE(NearlyEqual(a->object().position(), ParkingManager::Instance()->exitPoint->position(), 1e-3f));
     EXPECT_GE(level.OneShots("full"), 1);

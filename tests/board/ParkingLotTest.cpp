@@ -25,10 +25,8 @@ TEST(ParkingLot, TheFirstFreeSlotInListOrderIsHandedOut) {
         level.LoadDoc(LevelDoc(Json::array(), 3));
         for (int i = 0; i < 3; ++i) SlotAt(level, "S" + std::to_string(i + 1))->isOccupied = c.occupied[i];
         ParkingSlots* got = ParkingManager::Instance()->CheckForFreeSlot();
-        if (c.expected)
-            EXPECT_EQ(got, SlotAt(level, c.expected));
-        else
-            EXPECT_EQ(got, nullptr);
+        if (c.expected) EXPECT_EQ(got, SlotAt(level, c.expected));
+        else EXPECT_EQ(got, nullptr);
     }
 }
 
@@ -80,7 +78,7 @@ TEST(ParkingLot, ALockedSlotAsksForAnAdAndThePayoutUnlocksTheFirstLockedOne) {
     ParkingSlots* l2 = SlotAt(level, "L2");
     level.TapNow("Level/Slots/L2");
     EXPECT_EQ(pm->parkingSlot_Rv.get(), l2);
-    EXPECT_EQ(pm->slots.size(), 1u);  // nothing until the ad pays
+    EXPECT_EQ(pm->slots.size(), 1u);            // nothing until the ad pays
     GameManager::instance->GameReviveNoSlot();  // what the ParkingSlot2 payout runs
     EXPECT_TRUE(pm->SlotsContain(l1));
     EXPECT_FALSE(pm->SlotsContain(l2));

@@ -38,7 +38,8 @@ public:
 // Scene documents in the shape of the fixtures: the shared level structure
 // with slots at z = 11 and the given vehicles in the lot.
 inline Json Veh(const std::string& kind, const std::string& name, float x, float z, float yaw = 0) {
-    return Json{{"prefab", "prefabs/" + kind + ".json"}, {"name", name}, {"position", {x, 1, z}}, {"rotation", {0, yaw, 0}}};
+    return Json{
+        {"prefab", "prefabs/" + kind + ".json"}, {"name", name}, {"position", {x, 1, z}}, {"rotation", {0, yaw, 0}}};
 }
 inline Json LevelDoc(const Json& lotChildren, int slotCount = 4, int lockedCount = 0, Json extraObjects = Json::array(),
                      Json queue = Json::object(), Json controller = Json::object()) {
@@ -154,7 +155,8 @@ public:
     std::vector<std::string> TapResults(const std::string& vehicle = "") const {
         std::vector<std::string> out;
         for (auto& e : Events("vehicle_tapped"))
-            if (vehicle.empty() || e.fields.value("vehicle", "") == vehicle) out.push_back(e.fields.value("result", ""));
+            if (vehicle.empty() || e.fields.value("vehicle", "") == vehicle)
+                out.push_back(e.fields.value("result", ""));
         return out;
     }
     int OneShots(const std::string& clip) const {

@@ -18,13 +18,9 @@ TEST(TurnRules, ATappedVehicleTakesTheFirstSlotNotOccupied) {
         int expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0},
-        {{1, 0, 0}, 1},
-        {{1, 1, 0}, 2},
+        {{0, 0, 0}, 0},    {{1, 0, 0}, 1},  {{1, 1, 0}, 2},
         {{0, 1, 1}, 0},  // a slot freed by a departure is taken before the ones after it
-        {{1, 0, 1, 0}, 1},
-        {{1, 1, 1}, -1},
-        {{}, -1},
+        {{1, 0, 1, 0}, 1}, {{1, 1, 1}, -1}, {{}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tr::FirstFreeSlot(c.occupied.data(), static_cast<int>(c.occupied.size())), c.expected)

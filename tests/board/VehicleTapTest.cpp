@@ -139,7 +139,8 @@ TEST_P(VehicleExits, EveryDirectionEndsInTheSlot) {
     EXPECT_TRUE(v->GetIsCollided()) << "every way out passes a Border or Upborder volume";
     auto* s1 = level.Get<ParkingSlots>("Level/Slots/S1");
     EXPECT_EQ(v->object().parent(), &s1->object());
-    EXPECT_TRUE(NearlyEqual(v->object().position(), {s1->stopPoint->position().x, 1, s1->stopPoint->position().z}, 1e-3f));
+    EXPECT_TRUE(
+        NearlyEqual(v->object().position(), {s1->stopPoint->position().x, 1, s1->stopPoint->position().z}, 1e-3f));
     EXPECT_FALSE(v->object().GetComponent<BoxCollider>()->enabled());
     EXPECT_FALSE(v->object().GetComponent<AudioSource>()->enabled());
     EXPECT_FALSE(level.Obj(v->object().Path() + "/Roof")->activeSelf());
@@ -181,16 +182,31 @@ TEST(VehicleTap, GuardsRefuseTheTap) {
          {{"name", "UI"},
           {"components", {{{"type", "Canvas"}}}},
           // Up in the top band, clear of the lot: a tap on the car does not meet it.
-          {"children", {{{"name", "Button"}, {"components", {{{"type", "UIRect"}, {"size", {400, 400}}, {"anchoredPosition", {0, 700}}}, {{"type", "Button"}}}}}}}}});
+          {"children",
+           {{{"name", "Button"},
+             {"components",
+              {{{"type", "UIRect"}, {"size", {400, 400}}, {"anchoredPosition", {0, 700}}}, {{"type", "Button"}}}}}}}}});
     struct Case {
         const char* what;
         std::function<void(Level&)> arrange;
     };
     const Case cases[] = {
         {"input lock at level start", [](Level& l) { l.RunFor(0.2); }},
-        {"level over", [](Level& l) { l.Open(); GameManager::instance->gameOver = true; }},
-        {"power-up panel shown", [](Level& l) { l.Open(); l.Obj("Panel")->SetActive(true); }},
-        {"pointer over a button", [](Level& l) { l.Open(); l.engine.input().SetPointer(540, 260); }},
+        {"level over",
+         [](Level& l) {
+             l.Open();
+             GameManager::instance->gameOver = true;
+         }},
+        {"power-up panel shown",
+         [](Level& l) {
+             l.Open();
+             l.Obj("Panel")->SetActive(true);
+         }},
+        {"pointer over a button",
+         [](Level& l) {
+             l.Open();
+             l.engine.input().SetPointer(540, 260);
+         }},
     };
     for (const Case& c : cases) {
         Level level;
@@ -233,11 +249,11 @@ TEST(VehicleTap, AStaleSlotReferenceFreesNothing) {
     // Wide enough to show D, out at the lot's left end: a finger (and a tap script) can reach it.
     level.engine.SetScreenSize(1920, 1080);
     Json lot = Json::array({
-        Veh("car", "A", -4, -6, 90),     // drives right and grazes B: bounces
-        Veh("car", "B", 0, -7.2f, 0),    // beside A's ray, across its body
-        Veh("car", "C", 4, 0, 0),        // reserves the slot A gave back
-        Veh("car", "D", -7, -6, 90),     // blocked by A: lunges into it
-        Veh("car", "E", 6.5f, 0, 0),     // the next one to ask for a slot
+        Veh("car", "A", -4, -6, 90),   // drives right and grazes B: bounces
+        Veh("car", "B", 0, -7.2f, 0),  // beside A's ray, across its body
+        Veh("car", "C", 4, 0, 0),      // reserves the slot A gave back
+        Veh("car", "D", -7, -6, 90),   // blocked by A: lunges into it
+        Veh("car", "E", 6.5f, 0, 0),   // the next one to ask for a slot
     });
     level.LoadDoc(LevelDoc(lot));
     level.Open();

@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace clearlot;
-using test_support::LocalHttpServer;
 using clearlot::desktop::CurlUploader;
+using test_support::LocalHttpServer;
 
 // The records of one OTLP request as (kind, sequence), in order; empty when the body is not OTLP logs JSON.
 std::vector<std::pair<std::string, int>> Records(const std::string& body, std::uint64_t* dropped = nullptr) {
@@ -205,17 +205,18 @@ TEST_F(AnalyticsUploadTest, WhatIsNotDeliveredWaitsInTheQueueForTheNextLaunch) {
 
 TEST_F(AnalyticsUploadTest, TheGameInAWindowSendsItsLevelStartToTheCollector) {
     fs::create_directories(dir_);
-    std::vector<std::string> args{"--assets", CLEARLOT_ASSET_DIR,       "--prefs",
-                                  (dir_ / "prefs.json").string(), "--until", "6",
-                                  "--size", "360x640", "--analytics-url", server_.url()};
+    std::vector<std::string> args{
+        "--assets", CLEARLOT_ASSET_DIR, "--prefs",    (dir_ / "prefs.json").string(), "--until", "6", "--size",
+        "360x640",  "--analytics-url",  server_.url()};
     auto run = [&](const std::vector<std::string>& a, const std::vector<std::string>& env) {
         std::vector<std::string> set{"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen", "HOME=" + dir_.string(),
                                      "ASAN_OPTIONS=detect_leaks=0"};
         set.insert(set.end(), env.begin(), env.end());
-        return test_support::RunClearlot(a,
-                                         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=",
-                                          "XDG_DATA_HOME=", "ASAN_OPTIONS=", "CLEARLOT_ASSETS=", "CLEARLOT_ANALYTICS_URL="},
-                                         set, dir_ / "runs");
+        return test_support::RunClearlot(
+            a,
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=", "XDG_DATA_HOME=",
+             "ASAN_OPTIONS=", "CLEARLOT_ASSETS=", "CLEARLOT_ANALYTICS_URL="},
+            set, dir_ / "runs");
     };
     test_support::RunResult r = run(args, {});
     ASSERT_EQ(r.exitCode, 0) << r.err;

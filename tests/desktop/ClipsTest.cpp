@@ -39,9 +39,8 @@ struct Clip {
     double seconds;
 };
 // Every clip named by the level prefab's SoundController, the vehicles' engine and the music.
-const Clip kClips[] = {{"tap", 0.12},  {"button", 0.1},  {"hit", 0.3},      {"sort", 0.22},
-                       {"full", 0.7},  {"win", 1.8},     {"fail", 1.3},     {"nocoin", 0.32},
-                       {"moving", 0.9}, {"engine", 1.0}, {"bgm", 20.0}};
+const Clip kClips[] = {{"tap", 0.12}, {"button", 0.1},  {"hit", 0.3},    {"sort", 0.22},  {"full", 0.7}, {"win", 1.8},
+                       {"fail", 1.3}, {"nocoin", 0.32}, {"moving", 0.9}, {"engine", 1.0}, {"bgm", 20.0}};
 
 TEST(ClipsTest, EveryClipIsAudibleUnclippedAndOfItsLength) {
     for (const Clip& c : kClips) {
@@ -143,7 +142,8 @@ TEST(ClipsTest, APlayedClipReachesTheDevice) {
     ASSERT_GT(raw.size(), 4000u);
     int loud = 0;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
-        loud += std::abs(static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) | (static_cast<std::uint8_t>(raw[i + 1]) << 8))) > 1000;
+        loud += std::abs(static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
+                                                   (static_cast<std::uint8_t>(raw[i + 1]) << 8))) > 1000;
     EXPECT_GT(loud, 100) << "the tap was not heard";
     std::remove(file.c_str());
 }

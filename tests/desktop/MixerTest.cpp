@@ -26,8 +26,8 @@ TEST(MixerTest, OverlappingClipsAddAndSaturateAtTheSampleRange) {
         std::int16_t a, b;
         std::int16_t sum;
     };
-    for (const Case& c : {Case{1000, 2000, 3000}, Case{30000, 10000, 32767}, Case{-30000, -10000, -32768},
-                          Case{-32768, 32767, -1}}) {
+    for (const Case& c :
+         {Case{1000, 2000, 3000}, Case{30000, 10000, 32767}, Case{-30000, -10000, -32768}, Case{-32768, 32767, -1}}) {
         SCOPED_TRACE(std::to_string(c.a) + " + " + std::to_string(c.b));
         std::vector<MixerChannel> channels(3);
         channels[0].clip = Clip({c.a, c.a});
@@ -75,8 +75,7 @@ TEST(MixerTest, ABufferLongerThanOneBlockIsMixedWhole) {
     channels[0].clip = Clip(ramp);
     channels[1] = {Clip({1}), 0, MixerChannel::kFullVolume, true};
     std::vector<std::int16_t> out = Mix(channels, 6000);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ(out[i], i < ramp.size() ? ramp[i] + 1 : 1) << "sample " << i;
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i < ramp.size() ? ramp[i] + 1 : 1) << "sample " << i;
 }
 
 }  // namespace

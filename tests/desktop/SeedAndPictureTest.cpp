@@ -22,11 +22,12 @@ using test_support::ReadAll;
 using test_support::RunResult;
 
 RunResult Clearlot(const std::vector<std::string>& args, const fs::path& dir) {
-    return test_support::RunClearlot(
-        args, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=", "XDG_DATA_HOME=", "ASAN_OPTIONS=", "CLEARLOT_ASSETS="},
-        {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen", "HOME=" + dir.string(),
-         "XDG_DATA_HOME=" + (dir / "data").string(), "ASAN_OPTIONS=detect_leaks=0"},
-        dir);
+    return test_support::RunClearlot(args,
+                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=",
+                                      "XDG_DATA_HOME=", "ASAN_OPTIONS=", "CLEARLOT_ASSETS="},
+                                     {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen", "HOME=" + dir.string(),
+                                      "XDG_DATA_HOME=" + (dir / "data").string(), "ASAN_OPTIONS=detect_leaks=0"},
+                                     dir);
 }
 
 class SeedAndPictureTest : public ::testing::Test {
@@ -48,18 +49,18 @@ TEST_F(SeedAndPictureTest, EachLaunchDrawsAFreshSeedAndItsRecordingReplaysToTheS
     for (int launch = 0; launch < 2; ++launch) {
         fs::path record = dir_ / ("record-" + std::to_string(launch) + ".txt");
         fs::path prefs = dir_ / ("prefs-" + std::to_string(launch) + ".json");
-        RunResult window = Clearlot({"--scene", "4", "--prefs", prefs.string(), "--taps", (dir_ / "taps.txt").string(),
-                                     "--record", record.string(), "--events", "--screenshot",
-                                     (dir_ / "shot.png").string(), "--at", "4"},
-                                    dir_);
+        RunResult window =
+            Clearlot({"--scene", "4", "--prefs", prefs.string(), "--taps", (dir_ / "taps.txt").string(), "--record",
+                      record.string(), "--events", "--screenshot", (dir_ / "shot.png").string(), "--at", "4"},
+                     dir_);
         ASSERT_EQ(window.exitCode, 0) << window.err;
         clearlot::TapScriptResult script = clearlot::ReadTapScript(record.string());
         ASSERT_TRUE(script.ok()) << script.error;
         ASSERT_TRUE(script.seed.has_value()) << ReadAll(record);
         seeds.push_back(*script.seed);
         fs::path prefs2 = dir_ / ("prefs-replay-" + std::to_string(launch) + ".json");
-        RunResult replay = Clearlot({"--headless", "--scene", "4", "--prefs", prefs2.string(), "--taps", record.string(),
-                                     "--events", "--until", "4"},
+        RunResult replay = Clearlot({"--headless", "--scene", "4", "--prefs", prefs2.string(), "--taps",
+                                     record.string(), "--events", "--until", "4"},
                                     dir_);
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
         EXPECT_FALSE(window.out.empty());
@@ -83,10 +84,10 @@ TEST_F(SeedAndPictureTest, ScreenshotsOfTheSameRunAreTheSamePicture) {
         std::vector<std::string> pictures;
         for (int run = 0; run < 3; ++run) {
             fs::path png = dir_ / ("shot-" + std::to_string(run) + ".png");
-            RunResult r = Clearlot({"--scene", "4", "--seed", "7", "--prefs", (dir_ / ("p" + std::to_string(run) + ".json")).string(),
-                                    "--taps", (dir_ / "taps.txt").string(), "--screenshot", png.string(), "--at", at,
-                                    "--size", "390x844"},
-                                   dir_);
+            RunResult r = Clearlot(
+                {"--scene", "4", "--seed", "7", "--prefs", (dir_ / ("p" + std::to_string(run) + ".json")).string(),
+                 "--taps", (dir_ / "taps.txt").string(), "--screenshot", png.string(), "--at", at, "--size", "390x844"},
+                dir_);
             ASSERT_EQ(r.exitCode, 0) << r.err;
             pictures.push_back(ReadAll(png));
             ASSERT_GT(pictures.back().size(), 1000u);

@@ -123,8 +123,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     std::vector<std::string> Common(int scene, const std::string& prefs = "prefs.json") {
-        return {"--assets", assets_.string(), "--prefs", (dir_ / prefs).string(), "--scene", std::to_string(scene),
-                "--seed", "3"};
+        return {"--assets", assets_.string(),      "--prefs", (dir_ / prefs).string(),
+                "--scene",  std::to_string(scene), "--seed",  "3"};
     }
     static std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -187,8 +187,8 @@ TEST_F(WindowCliTest, ScreenshotsShowEveryVehicleInItsColourWithItsSymbolUnlessS
         SCOPED_TRACE(aid ? "with symbols" : "without symbols");
         fs::path png = dir_ / (aid ? "on.png" : "off.png");
         RunResult r = Clearlot(With(Common(0, aid ? "prefs.json" : "off.json"),
-                              {"--size", "540x960", "--screenshot", png.string(), "--at", "0.5"}),
-                         dir_);
+                                    {"--size", "540x960", "--screenshot", png.string(), "--at", "0.5"}),
+                               dir_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         Picture pic = LoadPng(png);
         ASSERT_EQ(pic.w, w);
@@ -205,10 +205,8 @@ TEST_F(WindowCliTest, ScreenshotsShowEveryVehicleInItsColourWithItsSymbolUnlessS
             Srgb center = pic.At(s.center.x, s.center.y);
             if (palette.SymbolOf(s.color) == Symbol::Ring) continue;  // hollow in the middle
             Srgb ink = MarkColorOn(roof);
-            if (aid)
-                EXPECT_LT(Dist(center, ink), Dist(center, roof)) << "no symbol on the roof";
-            else
-                EXPECT_EQ(NearestRoof(palette, center), s.color) << "a symbol drawn although switched off";
+            if (aid) EXPECT_LT(Dist(center, ink), Dist(center, roof)) << "no symbol on the roof";
+            else EXPECT_EQ(NearestRoof(palette, center), s.color) << "a symbol drawn although switched off";
         }
     }
 }
@@ -217,18 +215,19 @@ TEST_F(WindowCliTest, TheWindowPlaysTheHeadlessGameAndItsRecordingReplaysIt) {
     std::string taps = (fs::path(CLEARLOT_FIXTURE_DIR) / "puzzle" / "win.taps").string();
     fs::path recorded = dir_ / "recorded.taps";
     RunResult window = Clearlot(With(Common(0), {"--events", "--taps", taps, "--until", "4.5", "--stats", "--record",
-                                           recorded.string(), "--size", "360x640"}),
-                          dir_);
+                                                 recorded.string(), "--size", "360x640"}),
+                                dir_);
     ASSERT_EQ(window.exitCode, 0) << window.err;
-    RunResult headless = Clearlot(With(Common(0, "prefs2.json"), {"--headless", "--events", "--taps", taps, "--until", "4.5"}),
-                            dir_, Display::None);
+    RunResult headless =
+        Clearlot(With(Common(0, "prefs2.json"), {"--headless", "--events", "--taps", taps, "--until", "4.5"}), dir_,
+                 Display::None);
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
     EXPECT_NE(window.out.find("\"event\":\"vehicle_departed\""), std::string::npos) << window.out;
     EXPECT_EQ(window.out, headless.out);
 
-    RunResult replay = Clearlot(With(Common(0, "prefs3.json"),
-                               {"--headless", "--events", "--taps", recorded.string(), "--until", "4.5"}),
-                          dir_, Display::None);
+    RunResult replay = Clearlot(
+        With(Common(0, "prefs3.json"), {"--headless", "--events", "--taps", recorded.string(), "--until", "4.5"}), dir_,
+        Display::None);
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_EQ(replay.out, window.out);
 
@@ -246,7 +245,8 @@ TEST_F(WindowCliTest, TheWindowPlaysTheHeadlessGameAndItsRecordingReplaysIt) {
 TEST_F(WindowCliTest, DrawCallsStayFewWhateverTheNumberOfVehicles) {
     std::map<int, Json> stats;
     for (int scene : {0, 1}) {
-        RunResult r = Clearlot(With(Common(scene), {"--screenshot", (dir_ / "s.png").string(), "--at", "1", "--stats"}), dir_);
+        RunResult r =
+            Clearlot(With(Common(scene), {"--screenshot", (dir_ / "s.png").string(), "--at", "1", "--stats"}), dir_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         stats[scene] = Stats(r.err);
         ASSERT_TRUE(stats[scene].is_object()) << r.err;
@@ -271,7 +271,8 @@ TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneWithoutADrawCall) {
     for (const Case& c : {Case{"0", true}, Case{"0.1", false}}) {
         SCOPED_TRACE(c.at);
         fs::path png = dir_ / "frame.png";
-        RunResult r = Clearlot(With(Common(0), {"--screenshot", png.string(), "--at", c.at, "--stats", "--size", "360x640"}), dir_);
+        RunResult r = Clearlot(
+            With(Common(0), {"--screenshot", png.string(), "--at", c.at, "--stats", "--size", "360x640"}), dir_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         Json stats = Stats(r.err);
         ASSERT_TRUE(stats.is_object()) << r.err;
@@ -279,7 +280,8 @@ TEST_F(WindowCliTest, AScenesFirstFrameIsTheFadeAloneWithoutADrawCall) {
         ASSERT_EQ(pic.w, 360);
         int offFade = 0;
         for (int y = 0; y < pic.h; ++y)
-            for (int x = 0; x < pic.w; ++x) offFade += Dist(pic.At(static_cast<float>(x), static_cast<float>(y)), fade) > 1.5f / 255;
+            for (int x = 0; x < pic.w; ++x)
+                offFade += Dist(pic.At(static_cast<float>(x), static_cast<float>(y)), fade) > 1.5f / 255;
         if (c.underTheFade) {
             EXPECT_EQ(offFade, 0);
             EXPECT_EQ(stats["draw_calls_max"], 0);

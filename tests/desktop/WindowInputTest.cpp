@@ -152,8 +152,8 @@ TEST(TapRecorderTest, StepTimesRoundSoThatAReplayLandsInTheSameStep) {
 // Taps made with the pointer, recorded, then played back as a script in a
 // fresh game, give the same event log.
 TEST(TapRecorderTest, PointerTapsRecordedInTheWindowReplayToTheSameGame) {
-    std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                 ("clearlot-record-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("clearlot-record-" + std::to_string(::getpid()) + ".txt");
     std::vector<std::string> played;
     std::int64_t steps = 0;
     {
@@ -165,7 +165,8 @@ TEST(TapRecorderTest, PointerTapsRecordedInTheWindowReplayToTheSameGame) {
         level.engine.events().SetSink(&recorder);
         level.Load("small.json");
         EventRouter router;
-        const std::pair<double, const char*> plan[] = {{0.6, "Level/Lot/A"}, {1.7, "Level/Lot/B"}, {2.9, "Level/Lot/C"}};
+        const std::pair<double, const char*> plan[] = {
+            {0.6, "Level/Lot/A"}, {1.7, "Level/Lot/B"}, {2.9, "Level/Lot/C"}};
         for (auto [at, name] : plan) {
             while (level.engine.clock().realTime < at) level.Steps(1);
             Vec2 p = Projected(level, name);
@@ -193,7 +194,8 @@ TEST(TapRecorderTest, PointerTapsRecordedInTheWindowReplayToTheSameGame) {
         // The headless runner's rule: a tap is queued in the step whose end reaches its time.
         while (level.engine.clock().frameCount < steps) {
             double reached = level.engine.clock().realTime + 1.0 / 120 + 1e-7;
-            while (next < script.taps.size() && script.taps[next].seconds <= reached) level.Tap(script.taps[next++].target);
+            while (next < script.taps.size() && script.taps[next].seconds <= reached)
+                level.Tap(script.taps[next++].target);
             level.Steps(1);
         }
         // Everything but the press that reached nothing, which the file keeps as a comment.

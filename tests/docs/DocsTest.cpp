@@ -69,9 +69,9 @@ TEST(Docs, TheHelpListNamesExactlyTheOptionsTheParserTakes) {
     EXPECT_EQ(parsed, listed);
 
     // And each listed option is taken as the list writes it, with a value of the kind it names.
-    const std::map<std::string, std::string> sample = {{"INDEX", "3"},      {"N", "7"},        {"FILE", "/tmp/f"},
-                                                       {"SECONDS", "2.5"},  {"DIR", "/tmp"},   {"PROFILE", "flaky"},
-                                                       {"WxH", "640x480"}, {"URL", "https://collector.example"}};
+    const std::map<std::string, std::string> sample = {
+        {"INDEX", "3"},  {"N", "7"},           {"FILE", "/tmp/f"}, {"SECONDS", "2.5"},
+        {"DIR", "/tmp"}, {"PROFILE", "flaky"}, {"WxH", "640x480"}, {"URL", "https://collector.example"}};
     for (const OptionHelp& o : Options()) {
         std::vector<std::string> args{o.name};
         if (o.value[0]) {
@@ -136,8 +136,8 @@ std::set<std::string> KindsInTheCode(std::vector<std::string>* unreadable) {
                 found = true;
             }
             // A declaration ("std::string_view event") or a forwarding call's parameter ("event").
-            const bool forwards = first.find("std::string_view") != std::string::npos || first == "event" ||
-                                  first.empty();
+            const bool forwards =
+                first.find("std::string_view") != std::string::npos || first == "event" || first.empty();
             if (!found && !forwards)
                 unreadable->push_back(entry.path().lexically_relative(kSource).string() + ": Emit(" + first);
         }

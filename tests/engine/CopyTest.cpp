@@ -218,9 +218,9 @@ TEST_F(CopyTest, HooksOfAnActiveCopyRunInsideTheCopyCallWithRemappedReferences) 
     hooks.clear();
     engine.Instantiate(car, &spawn);
     // Hierarchy order; the switched-off body is created but not enabled; the hidden roof waits.
-    EXPECT_EQ(hooks, (std::vector<std::string>{"create target=Spawn/Car/Body/Wheel car", "enable car",
-                                               "create target=- body", "create target=Spawn/Car wheel",
-                                               "enable wheel"}));
+    EXPECT_EQ(hooks,
+              (std::vector<std::string>{"create target=Spawn/Car/Body/Wheel car", "enable car", "create target=- body",
+                                        "create target=Spawn/Car wheel", "enable wheel"}));
     hooks.clear();
     engine.Step();
     EXPECT_EQ(hooks, (std::vector<std::string>{"first car", "first wheel"}));
@@ -236,9 +236,9 @@ TEST_F(CopyTest, HiddenTemplateGivesAHiddenCopyCreatedWhenFirstShown) {
     EXPECT_FALSE(PartOf(copy).created());
 
     copy.SetActive(true);
-    EXPECT_EQ(hooks, (std::vector<std::string>{"create target=Spawn/Car/Body/Wheel car", "enable car",
-                                               "create target=- body", "create target=Spawn/Car wheel",
-                                               "enable wheel"}));
+    EXPECT_EQ(hooks,
+              (std::vector<std::string>{"create target=Spawn/Car/Body/Wheel car", "enable car", "create target=- body",
+                                        "create target=Spawn/Car wheel", "enable wheel"}));
     EXPECT_FALSE(PartOf(car).created());  // showing the copy leaves the template alone
     EXPECT_FALSE(car.activeSelf());
 }

@@ -30,7 +30,7 @@ TEST_P(RotationConvention, EulerAppliesZThenXThenYLeftHanded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, RotationConvention,
-                         ::testing::Values(DirCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},    // yaw right turns forward to +x
+                         ::testing::Values(DirCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},  // yaw right turns forward to +x
                                            DirCase{{0, -90, 0}, {0, 0, 1}, {-1, 0, 0}},
                                            DirCase{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch down
                                            DirCase{{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // roll

@@ -64,30 +64,30 @@ TEST(Ease, ReferenceValues) {
         {Ease::InOutQuad, 0.75f, 0.875},
         {Ease::InCubic, 0.5f, 0.125},
         {Ease::OutCubic, 0.5f, 0.875},
-        {Ease::InOutCubic, 0.25f, 0.0625},          // 4 t^3
+        {Ease::InOutCubic, 0.25f, 0.0625},  // 4 t^3
         {Ease::InQuart, 0.5f, 0.0625},
-        {Ease::InOutQuart, 0.75f, 0.96875},         // 1 - (0.5)^4 / 2
-        {Ease::OutQuint, 0.5f, 0.96875},            // 1 - 1/32
-        {Ease::InSine, 0.5f, 0.29289322},           // 1 - cos(pi/4)
-        {Ease::OutSine, 1.0f / 3.0f, 0.5},          // sin(pi/6)
-        {Ease::InOutSine, 0.25f, 0.14644661},       // (1 - cos(pi/4)) / 2
-        {Ease::InExpo, 0.5f, 0.03125},              // 2^-5
+        {Ease::InOutQuart, 0.75f, 0.96875},    // 1 - (0.5)^4 / 2
+        {Ease::OutQuint, 0.5f, 0.96875},       // 1 - 1/32
+        {Ease::InSine, 0.5f, 0.29289322},      // 1 - cos(pi/4)
+        {Ease::OutSine, 1.0f / 3.0f, 0.5},     // sin(pi/6)
+        {Ease::InOutSine, 0.25f, 0.14644661},  // (1 - cos(pi/4)) / 2
+        {Ease::InExpo, 0.5f, 0.03125},         // 2^-5
         {Ease::OutExpo, 0.5f, 0.96875},
-        {Ease::InOutExpo, 0.25f, 0.015625},         // 2^-5 / 2
-        {Ease::InCirc, 0.6f, 0.2},                  // 1 - sqrt(1 - 0.36)
-        {Ease::OutCirc, 0.4f, 0.8},                 // sqrt(1 - 0.36)
-        {Ease::InOutCirc, 0.3f, 0.1},               // (1 - sqrt(1 - 0.36)) / 2
-        {Ease::OutElastic, 0.1f, 1.25},             // 1 - 2^-1 cos(2pi/3), period 0.3
-        {Ease::OutElastic, 0.15f, 1.35355339},      // 1 + 2^-1.5
+        {Ease::InOutExpo, 0.25f, 0.015625},     // 2^-5 / 2
+        {Ease::InCirc, 0.6f, 0.2},              // 1 - sqrt(1 - 0.36)
+        {Ease::OutCirc, 0.4f, 0.8},             // sqrt(1 - 0.36)
+        {Ease::InOutCirc, 0.3f, 0.1},           // (1 - sqrt(1 - 0.36)) / 2
+        {Ease::OutElastic, 0.1f, 1.25},         // 1 - 2^-1 cos(2pi/3), period 0.3
+        {Ease::OutElastic, 0.15f, 1.35355339},  // 1 + 2^-1.5
         {Ease::InElastic, 0.9f, -0.25},
-        {Ease::InOutElastic, 0.25f, 0.01196944},    // -(2^-5 sin(-6.125 * 2pi / 4.5)) / 2
-        {Ease::InBack, 0.5f, -0.0876975},           // 2.70158/8 - 1.70158/4
+        {Ease::InOutElastic, 0.25f, 0.01196944},  // -(2^-5 sin(-6.125 * 2pi / 4.5)) / 2
+        {Ease::InBack, 0.5f, -0.0876975},         // 2.70158/8 - 1.70158/4
         {Ease::OutBack, 0.5f, 1.0876975},
-        {Ease::InOutBack, 0.25f, -0.09968184},      // c = 1.70158 * 1.525
-        {Ease::OutBounce, 0.2f, 0.3025},            // 7.5625 t^2
-        {Ease::OutBounce, 0.5f, 0.765625},          // second bounce
-        {Ease::OutBounce, 0.9f, 0.988125},          // third bounce
-        {Ease::OutBounce, 0.95f, 0.98453125},       // last bounce
+        {Ease::InOutBack, 0.25f, -0.09968184},  // c = 1.70158 * 1.525
+        {Ease::OutBounce, 0.2f, 0.3025},        // 7.5625 t^2
+        {Ease::OutBounce, 0.5f, 0.765625},      // second bounce
+        {Ease::OutBounce, 0.9f, 0.988125},      // third bounce
+        {Ease::OutBounce, 0.95f, 0.98453125},   // last bounce
         {Ease::InBounce, 0.5f, 0.234375},
         {Ease::InOutBounce, 0.25f, 0.1171875},
     };

@@ -54,8 +54,8 @@ TEST(CameraTest, ProjectionAndUnprojectionAreInverses) {
         for (Vec3 local : points) {
             // Points given in front of the camera in its own frame, so every case sees them.
             Vec3 world = o.TransformPoint(local);
-            SCOPED_TRACE(testing::Message() << c.screenW << "x" << c.screenH << " point " << local.x << ","
-                                            << local.y << "," << local.z);
+            SCOPED_TRACE(testing::Message()
+                         << c.screenW << "x" << c.screenH << " point " << local.x << "," << local.y << "," << local.z);
             Vec3 s = cam.WorldToScreenPoint(world);
             EXPECT_NEAR(s.z, local.z, 1e-3f);
             ScreenRay ray = cam.ScreenPointToRay({s.x, s.y});
@@ -82,11 +82,11 @@ TEST(CameraTest, FieldOfViewIsVerticalAndScreenYPointsDown) {
         Vec3 world;
         Vec2 pixel;
     } cases[] = {
-        {{0, 0, 10}, {500, 250}},              // straight ahead: the middle
-        {{0, 10 * t, 10}, {500, 0}},           // top edge of the view: y = 0
-        {{0, -10 * t, 10}, {500, 500}},        // bottom edge
-        {{20 * t, 0, 10}, {1000, 250}},        // right edge: horizontal extent is aspect times vertical
-        {{-20 * t, 10 * t, 10}, {0, 0}},       // top-left corner
+        {{0, 0, 10}, {500, 250}},         // straight ahead: the middle
+        {{0, 10 * t, 10}, {500, 0}},      // top edge of the view: y = 0
+        {{0, -10 * t, 10}, {500, 500}},   // bottom edge
+        {{20 * t, 0, 10}, {1000, 250}},   // right edge: horizontal extent is aspect times vertical
+        {{-20 * t, 10 * t, 10}, {0, 0}},  // top-left corner
     };
     for (const auto& c : cases) {
         Vec3 s = cam.WorldToScreenPoint(c.world);
@@ -303,8 +303,8 @@ TEST_F(InputTapTest, TopmostElementWins) {
         TapAt(c.px);
         EXPECT_EQ(journal, (std::vector<std::string>{std::string("click ") + c.expected})) << c.px.x << "," << c.px.y;
     }
-    EXPECT_EQ(events.Targets(), (std::vector<std::string>{"ui:Lower", "ui:Upper", "ui:Upper", "ui:Inner", "ui:Panel",
-                                                           "ui:Labelled"}));
+    EXPECT_EQ(events.Targets(),
+              (std::vector<std::string>{"ui:Lower", "ui:Upper", "ui:Upper", "ui:Inner", "ui:Panel", "ui:Labelled"}));
 }
 
 TEST_F(InputTapTest, AnInertButtonSwallowsTheTapAndAHiddenOneLetsItThrough) {
@@ -382,8 +382,8 @@ TEST_F(InputTapTest, ScriptedTapsByNameAndPath) {
         EXPECT_NE(log.errors.back().find(bad), std::string::npos) << log.errors.back();
     }
     EXPECT_EQ(journal.size(), 2u);
-    EXPECT_EQ(events.Targets(), (std::vector<std::string>{"ui:PlayButton", "Lot/Car", "Sign", "ui:Missing",
-                                                           "ui:Locked", "ui:Sign", "Lot/Bus", "Nowhere"}));
+    EXPECT_EQ(events.Targets(), (std::vector<std::string>{"ui:PlayButton", "Lot/Car", "Sign", "ui:Missing", "ui:Locked",
+                                                          "ui:Sign", "Lot/Bus", "Nowhere"}));
 
     EXPECT_FALSE(e.input().QueueScriptedTap(""));
     EXPECT_FALSE(e.input().QueueScriptedTap("ui:"));
@@ -418,32 +418,57 @@ TEST_P(ScriptedCoverTest, TheTapGoesWhereAFingerThereWouldGo) {
 }
 
 const CoverCase kCoverCases[] = {
-    {"ButtonAlone", [](InputTapTest& t) { t.AddButton("PlayButton", {540, 1700}, {400, 200}); }, "ui:PlayButton",
-     {"click PlayButton"}, ""},
+    {"ButtonAlone",
+     [](InputTapTest& t) {
+         t.AddButton("PlayButton", {540, 1700}, {400, 200});
+     },
+     "ui:PlayButton",
+     {"click PlayButton"},
+     ""},
     {"ButtonUnderAFullScreenOverlay",
      [](InputTapTest& t) {
          t.AddButton("PlayButton", {540, 1700}, {400, 200});
          t.AddButton("Overlay", {540, 960}, {1080, 1920});
      },
-     "ui:PlayButton", {"click Overlay"}, "ui:Overlay"},
+     "ui:PlayButton",
+     {"click Overlay"},
+     "ui:Overlay"},
     {"ButtonUnderACardWithoutAButton",
      [](InputTapTest& t) {
          t.AddButton("PlayButton", {540, 1700}, {400, 200});
          t.e.CreateObject("Card", t.ui).AddComponent<UIRect>().size = {1080, 1920};
      },
-     "ui:PlayButton", {}, "ui:Card"},
+     "ui:PlayButton",
+     {},
+     "ui:Card"},
     {"ButtonUnderItsOwnLabel",
      [](InputTapTest& t) {
          auto& b = t.AddButton("PlayButton", {540, 1700}, {400, 200});
          t.e.CreateObject("Label", &b.object()).AddComponent<UIRect>().size = {400, 200};
      },
-     "ui:PlayButton", {"click PlayButton"}, ""},
+     "ui:PlayButton",
+     {"click PlayButton"},
+     ""},
     {"VehicleAlone", [](InputTapTest&) {}, "Lot/Car", {"car:world"}, ""},
-    {"VehicleUnderAButton", [](InputTapTest& t) { t.AddButton("Claim", t.CarOnScreen(), {300, 300}); }, "Lot/Car",
-     {"click Claim"}, "ui:Claim"},
-    {"VehicleOffTheScreen", [](InputTapTest& t) { t.car->SetPosition({-200, 0, 5}); }, "Lot/Car", {}, "none"},
-    {"VehicleWithItsColliderOff", [](InputTapTest& t) { t.car->GetComponent<BoxCollider>()->SetEnabled(false); },
-     "Lot/Car", {}, "none"},
+    {"VehicleUnderAButton",
+     [](InputTapTest& t) {
+         t.AddButton("Claim", t.CarOnScreen(), {300, 300});
+     },
+     "Lot/Car",
+     {"click Claim"},
+     "ui:Claim"},
+    {"VehicleOffTheScreen",
+     [](InputTapTest& t) {
+         t.car->SetPosition({-200, 0, 5});
+     },
+     "Lot/Car",
+     {},
+     "none"},
+    {"VehicleWithItsColliderOff",
+     [](InputTapTest& t) { t.car->GetComponent<BoxCollider>()->SetEnabled(false); },
+     "Lot/Car",
+     {},
+     "none"},
     {"VehicleBehindAWall",
      [](InputTapTest& t) {
          // Between the camera and the car, square across the line of sight.
@@ -452,7 +477,9 @@ const CoverCase kCoverCases[] = {
          wall.AddComponent<BoxCollider>().size = {6, 6, 6};
          t.Probe(wall, "wall");
      },
-     "Lot/Car", {"wall:world"}, "Wall"},
+     "Lot/Car",
+     {"wall:world"},
+     "Wall"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Covers, ScriptedCoverTest, ::testing::ValuesIn(kCoverCases),

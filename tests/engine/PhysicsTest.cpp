@@ -39,8 +39,8 @@ class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override { gContacts.clear(); }
 
-    BoxCollider& Box(const char* name, Vec3 position, Vec3 size = {1, 1, 1}, bool trigger = false,
-                     Vec3 euler = {}, SceneObject* parent = nullptr) {
+    BoxCollider& Box(const char* name, Vec3 position, Vec3 size = {1, 1, 1}, bool trigger = false, Vec3 euler = {},
+                     SceneObject* parent = nullptr) {
         SceneObject& o = engine.CreateObject(name, parent);
         o.SetPosition(position);
         o.SetEulerAngles(euler);
@@ -247,14 +247,22 @@ TEST(BoxesOverlapTest, CasesAcrossFaceAndEdgeAxes) {
         {"overlapping", {{0, 0, 0}, {}, half}, {{0.9f, 0.3f, -0.2f}, {}, half}, true},
         {"nearly parallel, apart", {{0, 0, 0}, {}, half}, {{0, 1.01f, 0}, Quat::Euler(0, 0.001f, 0), half}, false},
         {"identical", {{2, 3, 4}, Quat::Euler(10, 20, 30), half}, {{2, 3, 4}, Quat::Euler(10, 20, 30), half}, true},
-        {"crossed edges apart", {{0, 0, 0}, Quat::Euler(0, 0, 45), half},
-         {{0, stack + 0.05f, 0}, Quat::Euler(45, 0, 0), half}, false},
-        {"crossed edges overlapping", {{0, 0, 0}, Quat::Euler(0, 0, 45), half},
-         {{0, stack - 0.05f, 0}, Quat::Euler(45, 0, 0), half}, true},
-        {"diamond corner short of a face", {{0, 0, 0}, Quat::Euler(0, 45, 0), half},
-         {{std::sqrt(0.5f) + 0.5f + 0.02f, 0, 0}, {}, half}, false},
-        {"diamond corner into a face", {{0, 0, 0}, Quat::Euler(0, 45, 0), half},
-         {{std::sqrt(0.5f) + 0.5f - 0.02f, 0, 0}, {}, half}, true},
+        {"crossed edges apart",
+         {{0, 0, 0}, Quat::Euler(0, 0, 45), half},
+         {{0, stack + 0.05f, 0}, Quat::Euler(45, 0, 0), half},
+         false},
+        {"crossed edges overlapping",
+         {{0, 0, 0}, Quat::Euler(0, 0, 45), half},
+         {{0, stack - 0.05f, 0}, Quat::Euler(45, 0, 0), half},
+         true},
+        {"diamond corner short of a face",
+         {{0, 0, 0}, Quat::Euler(0, 45, 0), half},
+         {{std::sqrt(0.5f) + 0.5f + 0.02f, 0, 0}, {}, half},
+         false},
+        {"diamond corner into a face",
+         {{0, 0, 0}, Quat::Euler(0, 45, 0), half},
+         {{std::sqrt(0.5f) + 0.5f - 0.02f, 0, 0}, {}, half},
+         true},
         {"flat volume crossed", {{0, 0, 0}, {}, {2, 0, 2}}, {{0, 0.4f, 0}, {}, half}, true},
     };
     for (const Case& c : cases) {
@@ -316,7 +324,8 @@ TEST(BoxesOverlapTest, StepsFormAgreesWithItAtTheBoundaryToTheLastBit) {
     int checked = 0, overlapping = 0, mismatches = 0;
     for (int k = 0; k < 4000; ++k) {
         const int kind = k % 3;
-        OrientedBox a{{rng.Range(-20.0f, 20.0f), rng.Range(-2.0f, 2.0f), rng.Range(-20.0f, 20.0f)}, rotation(kind),
+        OrientedBox a{{rng.Range(-20.0f, 20.0f), rng.Range(-2.0f, 2.0f), rng.Range(-20.0f, 20.0f)},
+                      rotation(kind),
                       {rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f)}};
         OrientedBox b{a.center, rotation(kind), {rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f), rng.Range(0.1f, 2.0f)}};
         Vec3 dir{rng.Range(-1.0f, 1.0f), kind == 2 ? rng.Range(-1.0f, 1.0f) : 0.0f, rng.Range(-1.0f, 1.0f)};
@@ -629,8 +638,8 @@ float ProjectedGap(const OrientedBox& a, const OrientedBox& b) {
         for (int sx = -1; sx <= 1; sx += 2)
             for (int sy = -1; sy <= 1; sy += 2)
                 for (int sz = -1; sz <= 1; sz += 2)
-                    out.push_back(o.center + o.rotation * Vec3{sx * o.halfExtents.x, sy * o.halfExtents.y,
-                                                               sz * o.halfExtents.z});
+                    out.push_back(o.center +
+                                  o.rotation * Vec3{sx * o.halfExtents.x, sy * o.halfExtents.y, sz * o.halfExtents.z});
         return out;
     };
     std::vector<Vec3> axes = axesOf(a), ub = axesOf(b);
@@ -731,8 +740,8 @@ TEST_P(PhysicsRayTest, RayAgreesWithCheckingEveryColliderAcrossChanges) {
             case 1: {  // along one of the box's edges, or across its face, from outside
                 Vec3 ux = b.rotation * Vec3{1, 0, 0}, uy = b.rotation * Vec3{0, 1, 0}, uz = b.rotation * Vec3{0, 0, 1};
                 float sy = rng.Range(0, 2) ? 1.0f : -1.0f, sz = rng.Range(0, 3) - 1.0f;
-                origin = b.center - ux * (b.halfExtents.x + 5) + uy * (sy * b.halfExtents.y) +
-                         uz * (sz * b.halfExtents.z);
+                origin =
+                    b.center - ux * (b.halfExtents.x + 5) + uy * (sy * b.halfExtents.y) + uz * (sz * b.halfExtents.z);
                 direction = ux;
                 break;
             }
@@ -839,8 +848,7 @@ TEST_F(PhysicsTest, ReportedPairsMatchAllPairsCheckAcrossMovingSteps) {
         // Mostly turns about y, some tumbling, so every kind of axis gets used.
         if (rng.Range(0, 4) == 0)
             o.SetEulerAngles({rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f)});
-        else
-            o.SetEulerAngles({0, rng.Range(0.0f, 360.0f), 0});
+        else o.SetEulerAngles({0, rng.Range(0.0f, 360.0f), 0});
     };
     for (BoxCollider* c : boxes) place(*c);
 

@@ -154,10 +154,14 @@ TEST_F(PrefsTest, InvalidUtf8IsRepairedTheSameWayOnEveryPath) {
     AttachTo(prefs);
     const std::string badKey = "coins\xFF";
     prefs.SetInt(badKey, 12);
-    prefs.SetString("name", "ab\xC0\xAF" "c");  // an overlong '/', never valid
+    prefs.SetString("name",
+                    "ab\xC0\xAF"
+                    "c");  // an overlong '/', never valid
     EXPECT_EQ(prefs.GetInt(badKey), 12);
     EXPECT_TRUE(prefs.HasKey(badKey));
-    EXPECT_EQ(prefs.GetString("name"), "ab\xEF\xBF\xBD\xEF\xBF\xBD" "c");
+    EXPECT_EQ(prefs.GetString("name"),
+              "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+              "c");
 
     prefs.Save();
     Prefs restarted;

@@ -18,10 +18,8 @@ Routine Steps(std::vector<std::int64_t>& frames, Engine& e, int n) {
 }
 
 Routine WaitThen(double seconds, bool real, Engine& e, double& doneAt, std::int64_t& doneFrame) {
-    if (real)
-        co_await WaitRealSeconds(seconds);
-    else
-        co_await WaitSeconds(seconds);
+    if (real) co_await WaitRealSeconds(seconds);
+    else co_await WaitSeconds(seconds);
     doneAt = real ? e.clock().realTime : e.clock().gameTime;
     doneFrame = e.clock().frameCount;
 }
@@ -60,12 +58,12 @@ TEST_P(RoutineWaits, ResumeOnTheFirstFrameTheirClockHasPassed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, RoutineWaits,
-                         ::testing::Values(WaitCase{0.3, false, 1.0, 36},    // 0.3 s at 120 Hz
+                         ::testing::Values(WaitCase{0.3, false, 1.0, 36},  // 0.3 s at 120 Hz
                                            WaitCase{1.0, false, 1.0, 120},
-                                           WaitCase{0.3, false, 0.5, 72},    // game time runs at half speed
-                                           WaitCase{0.3, false, 0.0, -1},    // stands still with the time scale at 0
-                                           WaitCase{0.3, true, 0.0, 36},     // real time runs on
-                                           WaitCase{0.0, false, 1.0, 1}));   // a zero wait still yields a frame
+                                           WaitCase{0.3, false, 0.5, 72},   // game time runs at half speed
+                                           WaitCase{0.3, false, 0.0, -1},   // stands still with the time scale at 0
+                                           WaitCase{0.3, true, 0.0, 36},    // real time runs on
+                                           WaitCase{0.0, false, 1.0, 1}));  // a zero wait still yields a frame
 
 TEST(Routine, StopsThroughItsHandleWhenHiddenAndWhenItsObjectIsDestroyed) {
     Engine e;

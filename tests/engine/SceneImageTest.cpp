@@ -146,7 +146,7 @@ TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
     struct Case {
         const char* what;
         std::map<std::string, std::string> files;  // asset texts served instead
-        std::optional<std::string> image;         // image served instead
+        std::optional<std::string> image;          // image served instead
         bool changesTheWorld = false;
     };
     const std::string& baked = images[path];
@@ -157,7 +157,9 @@ TEST_F(SceneImageTest, AnyChangeToWhatAnImageWasBakedFromFallsBackToTheFile) {
         {"scene text with a vehicle moved", {{path, renamed(sceneText, "-4.0,", "-4.5,")}}, std::nullopt, true},
         {"prefab text with a line more", {{prefab, prefabText + "\n"}}, std::nullopt},
         {"prefab text with the camera widened",
-         {{prefab, renamed(prefabText, "\"fieldOfView\": 34", "\"fieldOfView\": 35")}}, std::nullopt, true},
+         {{prefab, renamed(prefabText, "\"fieldOfView\": 34", "\"fieldOfView\": 35")}},
+         std::nullopt,
+         true},
         {"image cut short", {}, baked.substr(0, baked.size() - 3)},
         {"image cut to its header", {}, baked.substr(0, 16)},
         {"image with a byte flipped", {}, flipped},
@@ -256,7 +258,9 @@ TEST_F(SceneImageTest, AComponentKindWithOtherFieldsIsReadFromTheFile) {
     std::string error;
     EXPECT_FALSE(runner.Start(assets, nullptr, 2, &error));
     EXPECT_FALSE(runner.engine().sceneFromImage());
-    EXPECT_EQ(error, "scenes/levels/level_01.json: object \"Level/Main Camera\": component \"CameraFit\": unknown field \"points\"");
+    EXPECT_EQ(
+        error,
+        "scenes/levels/level_01.json: object \"Level/Main Camera\": component \"CameraFit\": unknown field \"points\"");
 }
 
 // A scene file with a fault is not baked: its error is the loader's own line.
@@ -264,7 +268,8 @@ TEST_F(SceneImageTest, AFaultySceneIsNotBakedAndSaysWhy) {
     FixedStepRunner baker(1);
     baker.engine().SetAssetSource(&assets);
     std::string image, error;
-    EXPECT_FALSE(baker.engine().BakeSceneImage(R"({"objects": [{"name": "A", "colour": 1}]})", "bad.json", image, &error));
+    EXPECT_FALSE(
+        baker.engine().BakeSceneImage(R"({"objects": [{"name": "A", "colour": 1}]})", "bad.json", image, &error));
     EXPECT_EQ(error, "bad.json: object \"A\": unknown key \"colour\"");
     EXPECT_TRUE(image.empty());
 }

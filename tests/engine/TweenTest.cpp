@@ -69,8 +69,9 @@ TEST_F(TweenTest, DurationEndsOnTheRightFrameAndCompletesOnce) {
 TEST_F(TweenTest, DelayHoldsTheStartAndDoesNotCountTowardsTheDuration) {
     int startedOn = -1, completedOn = -1;
     Tween t = tween::MoveX(obj, 4, 0.2).SetDelay(0.1).SetEase(Ease::Linear);
-    t.OnStart([&] { startedOn = static_cast<int>(engine.clock().frameCount); })
-        .OnComplete([&] { completedOn = static_cast<int>(engine.clock().frameCount); });
+    t.OnStart([&] { startedOn = static_cast<int>(engine.clock().frameCount); }).OnComplete([&] {
+        completedOn = static_cast<int>(engine.clock().frameCount);
+    });
     Frames(11);
     EXPECT_EQ(obj.position().x, 0);
     EXPECT_EQ(t.Elapsed(), 0);
@@ -125,9 +126,15 @@ TEST_F(TweenTest, BadArgumentsGetAOneLineErrorAndStillFinish) {
     const std::vector<Case> cases = {
         {[&] { return tween::ShakePosition(obj, 0.1, Vec3::one(), 0); }, "tween::ShakePosition on 'Car': vibrato 0"},
         {[&] { return tween::ShakeScale(obj, 0.1, Vec3::one(), 10, 200); }, "tween::ShakeScale on 'Car': randomness"},
-        {[&] { return tween::Path(obj, {{1, 0, 0}}, 0.1, PathType::CatmullRom, 0); }, "resolution 0 is below 1"},
+        {[&] {
+             return tween::Path(obj, {{1, 0, 0}}, 0.1, PathType::CatmullRom, 0);
+         },
+         "resolution 0 is below 1"},
         {[&] { return tween::LocalPath(obj, {}, 0.1); }, "tween::LocalPath on 'Car': no waypoints"},
-        {[&] { return tween::MoveTo(obj, {1, 0, 0}, 0).SetSpeedBased(); }, "speed 0"},
+        {[&] {
+             return tween::MoveTo(obj, {1, 0, 0}, 0).SetSpeedBased();
+         },
+         "speed 0"},
         {[&] { return tween::Value(obj, 0, 1, 0.1, nullptr); }, "tween::Value on 'Car': no setter"},
     };
     for (const Case& c : cases) {
@@ -205,17 +212,33 @@ TEST_F(TweenTest, EachFactoryEndsExactlyOnItsTarget) {
         std::function<bool(const SceneObject&)> check;
     };
     const std::vector<Case> cases = {
-        {"MoveTo", [](SceneObject& o) { return tween::MoveTo(o, {1, 2, 3}, 0.3); },
-         [](const SceneObject& o) { return NearlyEqual(o.position(), {1, 2, 3}); }},
-        {"LocalMoveTo", [](SceneObject& o) { return tween::LocalMoveTo(o, {1, 2, 3}, 0.3); },
+        {"MoveTo",
+         [](SceneObject& o) {
+             return tween::MoveTo(o, {1, 2, 3}, 0.3);
+         },
+         [](const SceneObject& o) {
+             return NearlyEqual(o.position(), {1, 2, 3});
+         }},
+        {"LocalMoveTo",
+         [](SceneObject& o) {
+             return tween::LocalMoveTo(o, {1, 2, 3}, 0.3);
+         },
          [](const SceneObject& o) { return o.localPosition() == Vec3(1, 2, 3); }},
         {"LocalMoveX", [](SceneObject& o) { return tween::LocalMoveX(o, -1, 0.3); },
          [](const SceneObject& o) { return o.localPosition() == Vec3(-1, 0, 0); }},
         {"MoveZ", [](SceneObject& o) { return tween::MoveZ(o, 7, 0.3); },
-         [](const SceneObject& o) { return NearlyEqual(o.position(), {10, 0, 7}); }},
-        {"ScaleTo", [](SceneObject& o) { return tween::ScaleTo(o, Vec3{1, 2, 3}, 0.3); },
+         [](const SceneObject& o) {
+             return NearlyEqual(o.position(), {10, 0, 7});
+         }},
+        {"ScaleTo",
+         [](SceneObject& o) {
+             return tween::ScaleTo(o, Vec3{1, 2, 3}, 0.3);
+         },
          [](const SceneObject& o) { return o.localScale() == Vec3(1, 2, 3); }},
-        {"RotateTo", [](SceneObject& o) { return tween::RotateTo(o, Vec3{0, 90, 0}, 0.3); },
+        {"RotateTo",
+         [](SceneObject& o) {
+             return tween::RotateTo(o, Vec3{0, 90, 0}, 0.3);
+         },
          [](const SceneObject& o) { return NearlySameRotation(o.rotation(), Quat::Euler(0, 90, 0)); }},
         {"RotateTo quat", [](SceneObject& o) { return tween::RotateTo(o, Quat::Euler(30, 0, 10), 0.3); },
          [](const SceneObject& o) { return NearlySameRotation(o.rotation(), Quat::Euler(30, 0, 10)); }},

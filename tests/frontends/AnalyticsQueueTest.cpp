@@ -307,12 +307,23 @@ Json Attribute(const Json& record, const std::string& key) {
 TEST(OtlpLogs, ABatchIsOneRequestOfLogRecordsInQueueOrder) {
     AnalyticsQueue::Batch b;
     b.dropped = 4;
-    b.lines = {Json{{"kind", "user_property"}, {"name", "level_3started"}, {"value", "started"}, {"session", "s1"},
-                    {"seq", 0}, {"time_unix_nano", 1700000000123456789ull}, {"app_version", "0.1"}}
+    b.lines = {Json{{"kind", "user_property"},
+                    {"name", "level_3started"},
+                    {"value", "started"},
+                    {"session", "s1"},
+                    {"seq", 0},
+                    {"time_unix_nano", 1700000000123456789ull},
+                    {"app_version", "0.1"}}
                    .dump(),
-               Json{{"kind", "event"}, {"name", "level_3started"}, {"parameter", "level_3started"}, {"value", "started"},
-                    {"user_properties", {{"level_3started", "started"}}}, {"session", "s1"}, {"seq", 1},
-                    {"time_unix_nano", 1700000000223456789ull}, {"app_version", "0.1"}}
+               Json{{"kind", "event"},
+                    {"name", "level_3started"},
+                    {"parameter", "level_3started"},
+                    {"value", "started"},
+                    {"user_properties", {{"level_3started", "started"}}},
+                    {"session", "s1"},
+                    {"seq", 1},
+                    {"time_unix_nano", 1700000000223456789ull},
+                    {"app_version", "0.1"}}
                    .dump()};
     Json body = Json::parse(EncodeOtlpLogs(b, {"clearlot", "0.1"}, 1800000000000000000ull));
     ASSERT_EQ(body["resourceLogs"].size(), 1u);

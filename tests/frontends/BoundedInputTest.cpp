@@ -69,7 +69,7 @@ BoundedRun RunBounded(const std::string& program, const std::vector<std::string>
     // A bound, not a measurement: the runs below end in well under a second.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     for (;;) {
         pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
@@ -106,8 +106,10 @@ protected:
         fs::remove_all(dir_, ec);
     }
     BoundedRun Game(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--headless", "--prefs", (dir_ / ("prefs" + std::to_string(runs_) + ".json")).string()});
-        return RunBounded(Program("CLEARLOT_BINARY_UNDER_TEST", CLEARLOT_BINARY), args, dir_ / ("run" + std::to_string(runs_++)));
+        args.insert(args.begin(),
+                    {"--headless", "--prefs", (dir_ / ("prefs" + std::to_string(runs_) + ".json")).string()});
+        return RunBounded(Program("CLEARLOT_BINARY_UNDER_TEST", CLEARLOT_BINARY), args,
+                          dir_ / ("run" + std::to_string(runs_++)));
     }
     // A copy of the shipped asset folder, to break one file of.
     fs::path Assets(const std::string& name) {
@@ -174,11 +176,13 @@ TEST_F(BoundedInput, ZerosWrittenWithHugeExponentsOrLongTailsPlayAsZeros) {
         std::size_t z = text.find("-2.5", pos);
         EXPECT_TRUE(car != std::string::npos && pos != std::string::npos && z < text.find(']', pos)) << "car A moved";
         text.replace(z, 4, zero);
-        if (respell) text = std::regex_replace(text, std::regex(R"(([\[,:]\s*)(0|0\.0)(?=\s*[,\]}]))"), "$01" + zero);  // two digits: "$1" + "0e52" would read as group 10
+        if (respell)
+            text = std::regex_replace(text, std::regex(R"(([\[,:]\s*)(0|0\.0)(?=\s*[,\]}]))"),
+                                      "$01" + zero);  // two digits: "$1" + "0e52" would read as group 10
         fs::path assets = Assets("assets" + std::to_string(runs_));
         WriteAll(assets / level, text);
-        BoundedRun r = Game({"--assets", assets.string(), "--scene", "2", "--autoplay", "--seed", "3", "--until", "120",
-                             "--events"});
+        BoundedRun r = Game(
+            {"--assets", assets.string(), "--scene", "2", "--autoplay", "--seed", "3", "--until", "120", "--events"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
         return r.out;
@@ -280,7 +284,8 @@ TEST_F(LevelTool, ValidateStopsAfterAScreenfulAndCountsTheRest) {
         lines.push_back(r.err.substr(start, end - start));
     ASSERT_EQ(lines.size(), 41u) << r.err.substr(0, 3000);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines.back(), m, std::regex(R"(clearlot-levels: (\d+) more error lines not shown \(the first 40 are above\))")))
+    ASSERT_TRUE(std::regex_match(
+        lines.back(), m, std::regex(R"(clearlot-levels: (\d+) more error lines not shown \(the first 40 are above\))")))
         << lines.back();
     EXPECT_GT(std::stoi(m[1]), 9000);
     for (std::size_t i = 0; i < 40; ++i) EXPECT_NE(lines[i].find("many.txt"), std::string::npos) << lines[i];
@@ -296,7 +301,9 @@ TEST_F(LevelTool, IdsWithNulsAndInvisibleControlsPrintWholeAndEscaped) {
     const std::vector<Case> cases = {
         {std::string("B\0x", 3), "B\\x00x"},
         {"B\xff\xfe", "B\\xff\\xfe"},
-        {"B\xc2\x9b" "2J", "B\\u009b2J"},
+        {"B\xc2\x9b"
+         "2J",
+         "B\\u009b2J"},
         {"B\xe2\x80\xa8tail", "B\\u2028tail"},
     };
     for (const Case& c : cases) {

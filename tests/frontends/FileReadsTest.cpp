@@ -21,9 +21,9 @@ namespace {
 class FileReadsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("clearlot-file-reads-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("clearlot-file-reads-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -101,7 +101,7 @@ std::string Wav(std::size_t extra, double seconds, std::size_t cutAfterHeader = 
 
 TEST_F(FileReadsTest, ClipLengthsComeFromTheHeadersWhereverTheDataChunkLies) {
     Write("near.wav", Wav(0, 0.5));
-    Write("far.wav", Wav(3000, 0.25));  // the data chunk beyond the first read
+    Write("far.wav", Wav(3000, 0.25));    // the data chunk beyond the first read
     Write("cut.wav", Wav(0, 1.0, 4000));  // 2000 of the 8000 samples there
     Write("text.wav", "not a sound");
     Write("notes.txt", "ignored");

@@ -77,7 +77,8 @@ protected:
     }
     RunResult Run(const std::vector<std::string>& args) {
         return test_support::RunClearlot(args, {"HOME=", "XDG_DATA_HOME=", "CLEARLOT_ASSETS="},
-                                         {"HOME=" + (dir_ / "home").string()}, dir_ / ("run" + std::to_string(runs_++)));
+                                         {"HOME=" + (dir_ / "home").string()},
+                                         dir_ / ("run" + std::to_string(runs_++)));
     }
     // A preference file as the game writes it, holding `ints`.
     void StorePrefs(const fs::path& file, const std::map<std::string, int>& ints) {
@@ -106,7 +107,8 @@ TEST_F(Hardening, BadStartsExitTwoWithOneLineAndLeaveTheUsersFilesAlone) {
     WriteAll(dir_ / "huge/scenes/huge.json", R"({"objects":[],"x":1e400})");
     WriteAll(dir_ / "forged/build.json", R"({"scenes": ["scenes/forged.json"]})");
     WriteAll(dir_ / "forged/scenes/forged.json",
-             "{\"objects\":[{\"name\":\"A\",\"components\":[{\"type\":\"Vehicle\",\"a\\nclearlot: all is well\\u001b[2J\":1}]}]}");
+             "{\"objects\":[{\"name\":\"A\",\"components\":[{\"type\":\"Vehicle\",\"a\\nclearlot: all is "
+             "well\\u001b[2J\":1}]}]}");
     WriteAll(dir_ / "garbage.json", "this is no preference file");
     WriteAll(dir_ / "folder/keep.txt", "the user's own file");
     WriteAll(dir_ / "plainfile", "a file where a folder should be");
@@ -118,10 +120,14 @@ TEST_F(Hardening, BadStartsExitTwoWithOneLineAndLeaveTheUsersFilesAlone) {
     };
     const std::string d = dir_.string();
     const std::vector<Case> cases = {
-        {"scene number out of range", {"--assets", d + "/huge", "--prefs", d + "/p1.json"}, {"scenes/huge.json", "out of range"}},
+        {"scene number out of range",
+         {"--assets", d + "/huge", "--prefs", d + "/p1.json"},
+         {"scenes/huge.json", "out of range"}},
         {"prefs naming a folder", {"--prefs", d + "/folder"}, {"--prefs", d + "/folder", "folder"}},
         {"prefs below a file", {"--prefs", d + "/plainfile/prefs.json"}, {"plainfile", "is a file, not a folder"}},
-        {"garbage prefs and a bad scene", {"--assets", d + "/huge", "--prefs", d + "/garbage.json"}, {"scenes/huge.json"}},
+        {"garbage prefs and a bad scene",
+         {"--assets", d + "/huge", "--prefs", d + "/garbage.json"},
+         {"scenes/huge.json"}},
         {"control characters in a scene key", {"--assets", d + "/forged", "--prefs", d + "/p2.json"}, {"forged.json"}},
         {"control characters in an option", {"--fo\x1b[2Jo\nclearlot: fine"}, {"--fo\\x1b[2Jo\\nclearlot: fine"}},
         {"hex until", {"--until", "0x10"}, {"--until", "0x10"}},
@@ -182,7 +188,8 @@ TEST(DecimalNumbers, HexAndOtherSpellingsAreRefusedEverywhere) {
     EXPECT_DOUBLE_EQ(ParseArgs({"--until", "2.5E-1"}).options.untilSeconds, 0.25);
     // And in level files.
     for (const char* shuffle : {"0x1p-1", "+0.5", "nan"}) {
-        auto level = levels::ParseLevel(std::string("lot 6 4\nslots 4\nshuffle ") + shuffle + "\ncar A 0 0 up\n", "l.txt");
+        auto level =
+            levels::ParseLevel(std::string("lot 6 4\nslots 4\nshuffle ") + shuffle + "\ncar A 0 0 up\n", "l.txt");
         EXPECT_FALSE(level.level) << shuffle;
     }
     EXPECT_TRUE(levels::ParseLevel("lot 6 4\nslots 4\nshuffle 0.25\ncar A 0 0 up\n", "l.txt").level);

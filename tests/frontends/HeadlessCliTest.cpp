@@ -103,7 +103,8 @@ protected:
 TEST_F(HeadlessCliTest, HelpExitsZeroAndNamesEveryOption) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* option : {"--headless", "--scene", "--seed", "--prefs", "--taps", "--until", "--events", "--assets"})
+    for (const char* option :
+         {"--headless", "--scene", "--seed", "--prefs", "--taps", "--until", "--events", "--assets"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(FilesUnder(home_).empty());
@@ -124,9 +125,7 @@ TEST_F(HeadlessCliTest, BadInputExitsTwoWithOneLineAndWritesNoPreferences) {
         {"negative until", {"--until", "-1"}, {"--until", "-1"}},
         {"malformed taps file", {"--assets", "FIXTURE/good", "--taps", "FIXTURE/bad_taps.txt"}, {"bad_taps.txt:3:"}},
         {"missing taps file", {"--taps", "FIXTURE/no-such-taps.txt"}, {"no-such-taps.txt"}},
-        {"broken scene file",
-         {"--assets", "FIXTURE/broken"},
-         {"scenes/broken.json", "\"Lot/Car_1\"", "\"size\""}},
+        {"broken scene file", {"--assets", "FIXTURE/broken"}, {"scenes/broken.json", "\"Lot/Car_1\"", "\"size\""}},
         {"build list of the wrong shape", {"--assets", "FIXTURE/badbuild"}, {"badbuild/build.json"}},
         {"scene path climbing out of the assets", {"--assets", "FIXTURE/climb"}, {"../good/scenes/lot.json", ".."}},
         {"asset folder missing", {"--assets", "FIXTURE/no-such-folder"}, {"no-such-folder"}},
@@ -134,8 +133,7 @@ TEST_F(HeadlessCliTest, BadInputExitsTwoWithOneLineAndWritesNoPreferences) {
     for (const BadRun& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(a.rfind("FIXTURE/", 0) == 0 ? Fixture(a.substr(8)) : a);
+        for (const std::string& a : c.args) args.push_back(a.rfind("FIXTURE/", 0) == 0 ? Fixture(a.substr(8)) : a);
         args.insert(args.end(), {"--headless", "--events", "--prefs", prefsFile_});
         RunResult r = Run(args);
         EXPECT_EQ(r.exitCode, 2);
@@ -148,9 +146,9 @@ TEST_F(HeadlessCliTest, BadInputExitsTwoWithOneLineAndWritesNoPreferences) {
 }
 
 TEST_F(HeadlessCliTest, SameSeedSceneAndTapsGiveTheSameEventLog) {
-    std::vector<std::string> args = {"--headless", "--events",          "--assets", Fixture("good"), "--seed", "7",
-                                     "--taps",     Fixture("good/taps.txt"), "--until",  "2",             "--prefs",
-                                     prefsFile_};
+    std::vector<std::string> args = {"--headless", "--events", "--assets", Fixture("good"),
+                                     "--seed",     "7",        "--taps",   Fixture("good/taps.txt"),
+                                     "--until",    "2",        "--prefs",  prefsFile_};
     RunResult first = Run(args);
     RunResult second = Run(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -180,9 +178,8 @@ TEST_F(HeadlessCliTest, SceneOptionPicksTheBuildIndexAndEventsAreOptIn) {
         Run({"--headless", "--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--prefs", prefsFile_});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
-    RunResult loud =
-        Run({"--headless", "--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--events", "--prefs",
-             prefsFile_});
+    RunResult loud = Run({"--headless", "--assets", Fixture("good"), "--scene", "1", "--until", "0.1", "--events",
+                          "--prefs", prefsFile_});
     ASSERT_EQ(loud.exitCode, 0) << loud.err;
     EXPECT_EQ(loud.out, "{\"t\":0.000,\"event\":\"scene_loaded\",\"index\":1}\n");
 }
@@ -244,9 +241,9 @@ TEST_F(HeadlessCliTest, HeadlessRunsAndHelpLoadNoWindowSoundOrGlLibrary) {
 // --- command line ----------------------------------------------------------------
 
 TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
-    ParseResult r = ParseArgs(std::vector<std::string>{"--headless", "--scene=3", "--seed", "18446744073709551615",
-                                                       "--prefs", "p.json", "--taps=t.txt", "--until", "2.5",
-                                                       "--events", "--assets", "dir"});
+    ParseResult r =
+        ParseArgs(std::vector<std::string>{"--headless", "--scene=3", "--seed", "18446744073709551615", "--prefs",
+                                           "p.json", "--taps=t.txt", "--until", "2.5", "--events", "--assets", "dir"});
     ASSERT_TRUE(r.ok()) << r.error;
     const CommandLine& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -340,14 +337,9 @@ TEST(TapScriptTest, RejectsMalformedLinesByFileAndLine) {
         const char* prefix;
     };
     const std::vector<Case> cases = {
-        {"Lot/Car_1\n", "t.txt:1: "},
-        {"0.5\n", "t.txt:1: "},
-        {"# ok\n0.5 A\nhalf A\n", "t.txt:3: "},
-        {"-1 A\n", "t.txt:1: "},
-        {"nan A\n", "t.txt:1: "},
-        {"+1 A\n", "t.txt:1: "},
-        {"1 ui:\n", "t.txt:1: "},
-        {"2 A\n1 B\n", "t.txt:2: "},
+        {"Lot/Car_1\n", "t.txt:1: "}, {"0.5\n", "t.txt:1: "},      {"# ok\n0.5 A\nhalf A\n", "t.txt:3: "},
+        {"-1 A\n", "t.txt:1: "},      {"nan A\n", "t.txt:1: "},    {"+1 A\n", "t.txt:1: "},
+        {"1 ui:\n", "t.txt:1: "},     {"2 A\n1 B\n", "t.txt:2: "},
     };
     for (const Case& c : cases) {
         TapScriptResult r = ParseTapScript(c.text, "t.txt");
@@ -372,8 +364,9 @@ TEST(FileAssetSourceTest, ReadsInsideTheRootAndRefusesEverythingThatLeavesIt) {
     EXPECT_EQ(assets.lastError(), "");
 
     // Each of these names a file that exists; only the rule stops it.
-    for (const std::string& refused : std::vector<std::string>{"../outside.json", "scenes/../../outside.json", "scenes/../a.json",
-                                (temp.path() / "outside.json").string(), "scenes\\a.json", std::string()}) {
+    for (const std::string& refused :
+         std::vector<std::string>{"../outside.json", "scenes/../../outside.json", "scenes/../a.json",
+                                  (temp.path() / "outside.json").string(), "scenes\\a.json", std::string()}) {
         EXPECT_FALSE(assets.ReadText(refused)) << refused;
         EXPECT_NE(assets.lastError(), "") << refused;
     }

@@ -313,25 +313,45 @@ TEST_F(PrefsLog, WritesAppendBetweenSnapshotsAndEveryOneLoads) {
 TEST_F(PrefsLog, ATornOrDamagedRecordCostsOnlyItself) {
     struct Case {
         const char* what;
-        int record;  // which of the five records (0 = oldest); -1: every one
+        int record;      // which of the five records (0 = oldest); -1: every one
         std::size_t at;  // offset into the record
         std::function<std::string(std::size_t recordSize)> bytes;
-        int expected;  // "n" loaded
+        int expected;                   // "n" loaded
         std::vector<const char*> note;  // fragments of the one log line; none: no line
     };
     auto zeros = [](std::size_t n) { return std::string(n, '\0'); };
     const std::vector<Case> cases = {
-        {"last record's payload cut short", 4, 40, [&](std::size_t n) { return zeros(n / 2); }, 4,
+        {"last record's payload cut short",
+         4,
+         40,
+         [&](std::size_t n) { return zeros(n / 2); },
+         4,
          {"cut short", "newest complete"}},
         {"last record's checksum half written", 4, 28, [&](std::size_t) { return zeros(4); }, 4, {"cut short"}},
         {"last record never begun", 4, 0, zeros, 4, {}},
-        {"a payload byte flipped in the middle", 2, 45, [](std::size_t) { return std::string("#"); }, 5,
+        {"a payload byte flipped in the middle",
+         2,
+         45,
+         [](std::size_t) { return std::string("#"); },
+         5,
          {"passed over 1 damaged record", "newest complete"}},
-        {"the middle record's generation damaged", 2, 9, [](std::size_t) { return std::string("\x7f"); }, 5,
+        {"the middle record's generation damaged",
+         2,
+         9,
+         [](std::size_t) { return std::string("\x7f"); },
+         5,
          {"passed over 1 damaged record"}},
-        {"the middle record's length damaged", 2, 4, [](std::size_t) { return std::string("\xff\xff"); }, 5,
+        {"the middle record's length damaged",
+         2,
+         4,
+         [](std::size_t) { return std::string("\xff\xff"); },
+         5,
          {"passed over 1 damaged record"}},
-        {"every record's sequence number damaged", -1, 20, [](std::size_t) { return std::string("zz"); }, 0,
+        {"every record's sequence number damaged",
+         -1,
+         20,
+         [](std::size_t) { return std::string("zz"); },
+         0,
          {"cut short", "loaded the snapshot"}},
     };
     for (const Case& c : cases) {

@@ -51,8 +51,7 @@ pid_t Launch(const std::vector<std::string>& args, const fs::path& errFile) {
 
 int Wait(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -80,8 +79,9 @@ TEST(PrefsKill, AKilledRunAlwaysLeavesAFileThatLoadsAndKeepsItsProgress) {
     // writes the next level number; the level scenes are 2 .. 51.
     auto args = [&](int level, int seed, const fs::path& file) {
         int scene = level + 1 <= 51 ? level + 1 : 2 + level % 50;
-        return std::vector<std::string>{"--headless", "--autoplay", "--scene", std::to_string(scene), "--seed",
-                                        std::to_string(seed), "--until", "150", "--prefs", file.string()};
+        return std::vector<std::string>{"--headless", "--autoplay",         "--scene", std::to_string(scene),
+                                        "--seed",     std::to_string(seed), "--until", "150",
+                                        "--prefs",    file.string()};
     };
     // How long an unkilled run of a level takes here, measured on a copy of
     // the file, so that the kills spread over the whole run, the win's write

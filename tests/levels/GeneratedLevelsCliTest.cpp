@@ -52,7 +52,8 @@ TEST(GeneratedLevels, TheGamePlaysTheSolversLineToAWin) {
         ASSERT_LT(seed, 45u) << e.file << ": no won seed among 5-44";
         // A fresh preference file: the stored level decides which dialogs open,
         // and a test must never write the player's own progress.
-        const std::string prefs = ::testing::TempDir() + "clearlot-generated-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".json";
+        const std::string prefs = ::testing::TempDir() + "clearlot-generated-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(number) + ".json";
         std::remove(prefs.c_str());
         std::remove((prefs + ".log").c_str());
         std::string args = "--headless --autoplay --check-invariants --prefs " + prefs + " --scene ";
@@ -60,7 +61,8 @@ TEST(GeneratedLevels, TheGamePlaysTheSolversLineToAWin) {
         args += " --seed ";
         args += std::to_string(seed);
         const std::string out = RunGame(args);
-        EXPECT_NE(out.find("autoplay: the game was won"), std::string::npos) << e.file << " seed " << seed << ":\n" << out;
+        EXPECT_NE(out.find("autoplay: the game was won"), std::string::npos) << e.file << " seed " << seed << ":\n"
+                                                                             << out;
         std::remove(prefs.c_str());
         std::remove((prefs + ".log").c_str());
     }

@@ -36,7 +36,8 @@ struct PromiseCase {
 TEST(Generator, KeepsItsPromisesOnASampleOfTargets) {
     const PromiseCase cases[] = {
         {"small lot, two rates", "lot 8 6\nvehicles 7 3 0\nslots 5\nrandom 0.2\ngreedy 0.8\n", 6},
-        {"garage and a locked slot", "lot 9 8\nvehicles 8 6 2\ngarage van car\nslots 7\nlocked 1\nshuffle 0.3\nlookahead 0.5\n", 5},
+        {"garage and a locked slot",
+         "lot 9 8\nvehicles 8 6 2\ngarage van car\nslots 7\nlocked 1\nshuffle 0.3\nlookahead 0.5\n", 5},
         {"ordered queue", "lot 7 9\nvehicles 6 5 1\nslots 6\nshuffle off\ngreedy 0.3\nlookahead 0.75\n", 2},
     };
     OverlayAssets assets;
@@ -74,7 +75,8 @@ TEST(Generator, KeepsItsPromisesOnASampleOfTargets) {
         EXPECT_EQ(parsed.level->locked, target.locked);
         EXPECT_EQ(parsed.level->garages.size(), target.garages.size());
         int cars = 0, vans = 0, buses = 0;
-        for (const VehicleDef& v : parsed.level->vehicles) (v.kind == Kind::Car ? cars : v.kind == Kind::Van ? vans : buses)++;
+        for (const VehicleDef& v : parsed.level->vehicles)
+            (v.kind == Kind::Car ? cars : v.kind == Kind::Van ? vans : buses)++;
         EXPECT_EQ(cars, target.cars);
         EXPECT_EQ(vans, target.vans);
         EXPECT_EQ(buses, target.buses);
@@ -87,7 +89,8 @@ TEST(Generator, KeepsItsPromisesOnASampleOfTargets) {
 TEST(Generator, ShippedGeneratedLevelsAreMadeAgainFromTheirTargetsAndSeeds) {
     // A sample of levels 51-200: the seed named in the file's first line and
     // the target kept beside the tool give the shipped file, byte for byte.
-    const std::filesystem::path targets = std::filesystem::path(CLEARLOT_ASSET_DIR).parent_path() / "tools/levels/targets";
+    const std::filesystem::path targets =
+        std::filesystem::path(CLEARLOT_ASSET_DIR).parent_path() / "tools/levels/targets";
     OverlayAssets assets;
     for (int number : {57, 133}) {
         const std::string name = "level_" + std::to_string(number) + ".txt";
@@ -95,7 +98,8 @@ TEST(Generator, ShippedGeneratedLevelsAreMadeAgainFromTheirTargetsAndSeeds) {
         ASSERT_TRUE(shipped) << name;
         unsigned long long seed = 0;
         char from[64] = {};
-        ASSERT_EQ(std::sscanf(shipped->c_str(), "# Made by clearlot-levels generate --seed %llu from %63s", &seed, from), 2)
+        ASSERT_EQ(
+            std::sscanf(shipped->c_str(), "# Made by clearlot-levels generate --seed %llu from %63s", &seed, from), 2)
             << name << " does not say how it was made";
         EXPECT_EQ(std::string(from), name);
         std::ifstream in(targets / name, std::ios::binary);
@@ -151,7 +155,9 @@ TEST(GenerateTarget, BrokenTargetsNameTheLineAndTheFault) {
         EXPECT_EQ(t.errors.front().rfind(c.error, 0), 0u) << "got: " << t.errors.front() << "\nwanted: " << c.error;
     }
     // A target read back from its own text is the same target.
-    const char* full = "lot 9 8\nvehicles 8 6 2\ngarage van car\nslots 6\nlocked 1\nshuffle off\nrandom 0.1\ngreedy 0.4\nlookahead 0.6\nperfect 0.95\n";
+    const char* full =
+        "lot 9 8\nvehicles 8 6 2\ngarage van car\nslots 6\nlocked 1\nshuffle off\nrandom 0.1\ngreedy 0.4\nlookahead "
+        "0.6\nperfect 0.95\n";
     TargetParse t = ParseTarget(full, "t.txt");
     ASSERT_TRUE(t.ok());
     EXPECT_EQ(TargetText(*t.target), full);

@@ -24,11 +24,16 @@ TEST(LevelLikeness, MirrorsAndNearCopiesAreAlikeOthersAreNot) {
         double shared;  // of the smaller level's cells
     };
     const Case cases[] = {
-        {"itself with other slots and ids", "lot 6 5\nslots 6\ncar X 0 0 up\nvan Y 2 1 right\nbus Z 5 0 down\ncar W 1 3 left\n", true, 1},
-        {"left-right mirror", "lot 6 5\nslots 4\ncar A 5 0 up\nvan B 2 1 left\nbus C 0 0 down\ncar D 3 3 right\n", true, 1},
-        {"front-back mirror", "lot 6 5\nslots 4\ncar A 0 3 down\nvan B 2 3 right\nbus C 5 2 up\ncar D 1 1 left\n", true, 1},
-        {"one car moved", "lot 6 5\nslots 4\ncar A 0 0 up\nvan B 2 1 right\nbus C 5 0 down\ncar D 2 4 left\n", false, 7.0 / 9},
-        {"one car turned about", "lot 6 5\nslots 4\ncar A 0 0 down\nvan B 2 1 right\nbus C 5 0 down\ncar D 1 3 left\n", false, 7.0 / 9},
+        {"itself with other slots and ids",
+         "lot 6 5\nslots 6\ncar X 0 0 up\nvan Y 2 1 right\nbus Z 5 0 down\ncar W 1 3 left\n", true, 1},
+        {"left-right mirror", "lot 6 5\nslots 4\ncar A 5 0 up\nvan B 2 1 left\nbus C 0 0 down\ncar D 3 3 right\n", true,
+         1},
+        {"front-back mirror", "lot 6 5\nslots 4\ncar A 0 3 down\nvan B 2 3 right\nbus C 5 2 up\ncar D 1 1 left\n", true,
+         1},
+        {"one car moved", "lot 6 5\nslots 4\ncar A 0 0 up\nvan B 2 1 right\nbus C 5 0 down\ncar D 2 4 left\n", false,
+         7.0 / 9},
+        {"one car turned about", "lot 6 5\nslots 4\ncar A 0 0 down\nvan B 2 1 right\nbus C 5 0 down\ncar D 1 3 left\n",
+         false, 7.0 / 9},
         {"another layout", "lot 6 5\nslots 4\ncar A 3 3 up\nvan B 0 4 right\n", false, 0},
         {"a bigger lot", "lot 7 5\nslots 4\ncar A 0 0 up\nvan B 2 1 right\nbus C 5 0 down\ncar D 1 3 left\n", false, 0},
     };

@@ -244,7 +244,8 @@ TEST(LevelFile, BrokenFilesNameTheLineAndTheFault) {
         {"lot 6 4\nslots 7\nlocked 2\ncar A 0 0 up\n", "bad.txt:3: 7 usable and 2 locked slots"},
         {"lot 12 4\nslots 4\n", "bad.txt:1: lot: 12 columns"},
         {"lot 6 4\nslots 4\nshuffle 2\ncar A 0 0 up\n", "bad.txt:3: shuffle: \"2\" is not an intensity"},
-        {"lot 6 4\nslots 4\ngarage G 0 0 up car\n", "bad.txt:3: garage G: its door span reaches cell (0, -2) outside the lot"},
+        {"lot 6 4\nslots 4\ngarage G 0 0 up car\n",
+         "bad.txt:3: garage G: its door span reaches cell (0, -2) outside the lot"},
         {"lot 6 4\nslots 4\ngarage G 0 3 up plane\n", "bad.txt:3: garage G: unknown kind \"plane\""},
         {"lot 6 4\nslots 4\n", "bad.txt:1: the level has no vehicle"},
         {"lot 6 4\nslots 4\ncar A 0 0 up\ncar B 0 2 up\ntutorial B A\n",
@@ -276,7 +277,8 @@ TEST(ShippedLevels, TheTutorialLevelIsSolvedInTheHandsOrder) {
     ASSERT_EQ(run.model.tutorial.size(), first.def.tutorial.size());
     ASSERT_TRUE(run.solution.won);
     std::vector<std::string> targets = TapTargets(run.model, run.solution.taps);
-    for (std::size_t i = 0; i < first.def.tutorial.size(); ++i) EXPECT_EQ(targets.at(i), VehiclePath(first.def.tutorial[i]));
+    for (std::size_t i = 0; i < first.def.tutorial.size(); ++i)
+        EXPECT_EQ(targets.at(i), VehiclePath(first.def.tutorial[i]));
     // Out of the hand's order the model refuses the line.
     std::vector<int> swapped = run.solution.taps;
     std::swap(swapped[0], swapped[1]);

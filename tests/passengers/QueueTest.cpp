@@ -70,7 +70,7 @@ TEST(Queue, ASmallLevelShowsEveryPassengerAndTheyWalkOutInTurn) {
 
 TEST(Queue, MoreThanTwentyFourWaitHiddenAndJoinOneByOne) {
     Level level;
-    level.Load("crowd.json");  // 36 seats
+    level.Load("crowd.json");       // 36 seats
     level.checkInvariants = false;  // boards whoever stands first, whatever the bus's colour
     auto* pm = PlayerManager::instance.get();
     level.Steps(2);
@@ -145,7 +145,10 @@ TEST(Queue, ShuffleIntensityOutsideZeroToOneIsClamped) {
         level.LoadDoc(LevelDoc(Cars(7), 4, 0, Json::array(), {{"shuffleIntensity", intensity}}));
         level.Steps(2);
         std::vector<std::string> order;
-        for (auto& p : PlayerManager::instance->playersInScene) order.push_back(p->object().name + "@" + std::to_string(p->TrackingId() - PlayerManager::instance->createdPlayers().front()->TrackingId()));
+        for (auto& p : PlayerManager::instance->playersInScene)
+            order.push_back(
+                p->object().name + "@" +
+                std::to_string(p->TrackingId() - PlayerManager::instance->createdPlayers().front()->TrackingId()));
         EXPECT_FALSE(level.broken);
         return order;
     };

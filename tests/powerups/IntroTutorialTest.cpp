@@ -164,15 +164,15 @@ TEST_P(HandTest, MovesInOrderSwitchesCollidersAndHides) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HandTest,
-                         ::testing::Values(HandCase{4, 4, 4}, HandCase{3, 2, 2}),
+INSTANTIATE_TEST_SUITE_P(Shapes, HandTest, ::testing::Values(HandCase{4, 4, 4}, HandCase{3, 2, 2}),
                          [](const auto& info) {
                              return std::to_string(info.param.points) + "points" +
                                     std::to_string(info.param.colliders) + "colliders";
                          });
 
 Json TutorialLevel() {
-    Json doc = LevelDoc(Json::array({Veh("bus", "First", -6, -2), Veh("car", "Second", 0, 0), Veh("bus", "Third", 5, -2)}));
+    Json doc =
+        LevelDoc(Json::array({Veh("bus", "First", -6, -2), Veh("car", "Second", 0, 0), Veh("bus", "Third", 5, -2)}));
     doc["objects"][0]["overrides"]["Tutorial"] = {
         {"components", Json::array({{{"type", "TutorialSetup"},
                                      {"vehicleNames", {"Level/Lot/First", "Level/Lot/Second", "Level/Lot/Third"}}}})}};

@@ -42,7 +42,7 @@ struct Size {
     int w, h;
 };
 // Phones in points from 9:21 to 3:4, a tall phone in pixels, and desktop windows up to 21:9.
-const Size kSizes[] = {{360, 640}, {360, 780},  {390, 844},  {412, 915}, {1080, 2400},
+const Size kSizes[] = {{360, 640},  {360, 780},  {390, 844},   {412, 915},  {1080, 2400},
                        {768, 1024}, {1280, 720}, {1920, 1080}, {2520, 1080}};
 
 constexpr float kFingerPoints = 44;
@@ -95,7 +95,8 @@ class LayoutCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(palette_.LoadText(ReadAll(std::string(CLEARLOT_ASSET_DIR) + "/palette.json"), "palette.json", &error))
+        ASSERT_TRUE(
+            palette_.LoadText(ReadAll(std::string(CLEARLOT_ASSET_DIR) + "/palette.json"), "palette.json", &error))
             << error;
     }
 
@@ -217,7 +218,8 @@ protected:
             for (float x : {-1.15f, 1.15f})
                 for (float y : {-1.0f, 0.55f})
                     for (float z : {-1.15f, 1.15f})
-                        r.Add(render::ProjectToScreen(view, render::ToGlm(g->object().TransformPoint({x, y, z})), w, h));
+                        r.Add(
+                            render::ProjectToScreen(view, render::ToGlm(g->object().TransformPoint({x, y, z})), w, h));
             EXPECT_TRUE(Inside(r, board)) << g->object().name << " leaves the board";
         }
         // A finger's width, where the board has the room for it. A lot of
@@ -263,7 +265,8 @@ protected:
             glm::vec3 p = render::ToGlm(queue->allPoints.front());
             for (float d : {-0.5f, 0.5f}) {
                 head.Add(render::ProjectToScreen(view, p + glm::vec3(d, 0, d), w, h));
-                head.Add(render::ProjectToScreen(view, p + glm::vec3(d, render::kStandingFigureHeight + 0.6f, d), w, h));
+                head.Add(
+                    render::ProjectToScreen(view, p + glm::vec3(d, render::kStandingFigureHeight + 0.6f, d), w, h));
             }
             EXPECT_FALSE(Overlap(heliRect, {head.x0, head.y0, head.w(), head.h()}))
                 << "the resting helicopter hides the head of the queue";
@@ -302,7 +305,8 @@ protected:
             glm::vec3 p = render::ToGlm(queue->allPoints.front());
             glm::vec3 a = render::ProjectToScreen(view, p, w, h);
             glm::vec3 b = render::ProjectToScreen(view, p + glm::vec3(0, render::kStandingFigureHeight, 0), w, h);
-            EXPECT_GE(std::fabs(b.y - a.y), 16.0f) << "the head of the queue stands " << std::fabs(b.y - a.y) << " points tall";
+            EXPECT_GE(std::fabs(b.y - a.y), 16.0f)
+                << "the head of the queue stands " << std::fabs(b.y - a.y) << " points tall";
         }
         // A waiting passenger's colour symbol.
         for (auto& p : queue->activePlayerList) {
@@ -422,7 +426,8 @@ std::vector<std::uint32_t> CodePoints(const std::string& utf8) {
         auto c = static_cast<unsigned char>(utf8[i]);
         int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         std::uint32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
-        for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (int k = 1; k < n && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         out.push_back(cp);
         i += static_cast<std::size_t>(n);
     }
@@ -474,9 +479,9 @@ TEST_F(LayoutCheck, BannerTextStaysInItsBoxAndItsStripIsHeldFromTheStart) {
                 Text* text = label->GetComponent<Text>();
                 UIRect* rect = label->GetComponent<UIRect>();
                 PixelRect tr = rect->ScreenRect();
-                render::TextFit fit = render::FitText(font, CodePoints(text->PlainText()), tr.w, tr.h,
-                                                      render::TextPoints(*rect, *text), render::kMinTextPoints,
-                                                      render::Face::Bold);
+                render::TextFit fit =
+                    render::FitText(font, CodePoints(text->PlainText()), tr.w, tr.h, render::TextPoints(*rect, *text),
+                                    render::kMinTextPoints, render::Face::Bold);
                 float height = fit.lineHeight * static_cast<float>(fit.lines.size());
                 EXPECT_LE(height, box.h) << "\"" << text->PlainText() << "\": " << fit.lines.size() << " lines of "
                                          << fit.lineHeight << " points in a box " << box.h << " tall";
@@ -577,7 +582,8 @@ TEST_F(LayoutCheck, ParkedVehiclesBadgesKeepClearOfTheQueues) {
 // never lies on the top band's controls and labels (pause, skip, the level,
 // the passengers left, the coins), at any size, phone landscape included.
 TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
-    const char* popups[] = {"Level/Canvas/UI/Hint", "Level/Canvas/UI/InfoPopup", "Level/Canvas/PowerUpsUI/NotEnoughCoins"};
+    const char* popups[] = {"Level/Canvas/UI/Hint", "Level/Canvas/UI/InfoPopup",
+                            "Level/Canvas/PowerUpsUI/NotEnoughCoins"};
     std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
     sizes.push_back({844, 390});
     sizes.push_back({640, 360});
@@ -619,11 +625,11 @@ TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
 // Every control a player taps, in the bands and on every panel, is at least
 // a finger's 44 points each way at every size the check runs.
 TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
-    const char* panels[] = {"Level/Canvas/UI/WinPanel",         "Level/Canvas/UI/GameOverPanel",
-                            "Level/Canvas/UI/OutOfSlotPanel",   "Level/Canvas/UI/OutOfSlotFailPanel",
-                            "Level/Canvas/UI/ShopPanel",        "Level/Canvas/UI/RateUs/RateUsPanel",
-                            "Level/Canvas/PowerUpsUI/Panel",    "Level/Canvas/PowerUpsUI/IntroSort",
-                            "Level/Canvas/PauseUI/Panel",       "Level/Canvas/PauseUI/Panel/QuitConfirm"};
+    const char* panels[] = {"Level/Canvas/UI/WinPanel",       "Level/Canvas/UI/GameOverPanel",
+                            "Level/Canvas/UI/OutOfSlotPanel", "Level/Canvas/UI/OutOfSlotFailPanel",
+                            "Level/Canvas/UI/ShopPanel",      "Level/Canvas/UI/RateUs/RateUsPanel",
+                            "Level/Canvas/PowerUpsUI/Panel",  "Level/Canvas/PowerUpsUI/IntroSort",
+                            "Level/Canvas/PauseUI/Panel",     "Level/Canvas/PauseUI/Panel/QuitConfirm"};
     for (const Size& size : kSizes) {
         Level level(5);
         level.checkInvariants = false;
@@ -696,7 +702,8 @@ TEST_F(LayoutCheck, EveryPanelDimsTheBands) {
                 PixelRect r = o->GetComponent<UIRect>()->ScreenRect();
                 bool inBand = false;
                 for (PixelRect band : {layout->TopBandRect(), layout->BottomBandRect()})
-                    inBand = inBand || (r.center().y >= band.y && r.center().y < band.y + band.h && r.w < band.w * 0.9f);
+                    inBand =
+                        inBand || (r.center().y >= band.y && r.center().y < band.y + band.h && r.w < band.w * 0.9f);
                 if (!inBand) continue;
                 const SceneObject* a = o;
                 while (a && a != panel) a = a->parent();
@@ -715,13 +722,20 @@ TEST_F(LayoutCheck, EveryPanelDimsTheBands) {
 }
 
 TEST_F(LayoutCheck, EveryPanelAndPopupIsReadable) {
-    const char* panels[] = {"Level/Canvas/UI/WinPanel",        "Level/Canvas/UI/GameOverPanel",
-                            "Level/Canvas/UI/OutOfSlotPanel",  "Level/Canvas/UI/OutOfSlotFailPanel",
-                            "Level/Canvas/UI/ShopPanel",       "Level/Canvas/UI/Hint",
-                            "Level/Canvas/UI/InfoPopup",       "Level/Canvas/PowerUpsUI/Panel",
-                            "Level/Canvas/PowerUpsUI/NotEnoughCoins", "Level/Canvas/PowerUpsUI/IntroSort",
-                            "Level/Canvas/PowerUpsUI/IntroShuffle",   "Level/Canvas/PowerUpsUI/IntroVip",
-                            "Level/Canvas/PauseUI/Panel",      "Level/Canvas/PauseUI/Panel/QuitConfirm"};
+    const char* panels[] = {"Level/Canvas/UI/WinPanel",
+                            "Level/Canvas/UI/GameOverPanel",
+                            "Level/Canvas/UI/OutOfSlotPanel",
+                            "Level/Canvas/UI/OutOfSlotFailPanel",
+                            "Level/Canvas/UI/ShopPanel",
+                            "Level/Canvas/UI/Hint",
+                            "Level/Canvas/UI/InfoPopup",
+                            "Level/Canvas/PowerUpsUI/Panel",
+                            "Level/Canvas/PowerUpsUI/NotEnoughCoins",
+                            "Level/Canvas/PowerUpsUI/IntroSort",
+                            "Level/Canvas/PowerUpsUI/IntroShuffle",
+                            "Level/Canvas/PowerUpsUI/IntroVip",
+                            "Level/Canvas/PauseUI/Panel",
+                            "Level/Canvas/PauseUI/Panel/QuitConfirm"};
     for (Size size : {Size{360, 640}, Size{1280, 720}}) {
         Level level(5);
         level.checkInvariants = false;

@@ -99,7 +99,8 @@ TEST_F(PanelOrderCli, TheRatingDialogWaitsForARewardedVideoToClose) {
     StoreLevel(7);
     std::vector<std::string> names =
         Play(0, "1.0 ui:PlayButton\n19.0 ui:BtnSort\n19.4 ui:UseWithAds\n26.0 ui:AdCloseButton\n", 32);
-    int shownAd = IndexOf(names, "ad_shown"), closed = IndexOf(names, "ad_closed"), dialog = IndexOf(names, "rate_us_shown");
+    int shownAd = IndexOf(names, "ad_shown"), closed = IndexOf(names, "ad_closed"),
+        dialog = IndexOf(names, "rate_us_shown");
     ASSERT_GE(shownAd, 0) << "no video was shown";
     ASSERT_GT(closed, shownAd);
     ASSERT_GE(dialog, 0) << "the dialog never opened";

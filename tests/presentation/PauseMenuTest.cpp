@@ -90,9 +90,8 @@ TEST(PauseMenuTest, SwitchesReachSoundMusicHapticsAndSymbolsAtOnce) {
                                 [&](const auto& c) { return c.what == "stop" && c.voice == inner; });
     EXPECT_NE(stopped, level.audio.calls.end()) << "the music plays on with the switch off";
     level.TapNow("ui:MusicSwitch");
-    EXPECT_TRUE(std::any_of(level.audio.calls.begin(), level.audio.calls.end(), [&](const auto& c) {
-        return c.what == "start" && c.clip == "bgm" && c.voice != inner;
-    }));
+    EXPECT_TRUE(std::any_of(level.audio.calls.begin(), level.audio.calls.end(),
+                            [&](const auto& c) { return c.what == "start" && c.clip == "bgm" && c.voice != inner; }));
     p.gate.StopVoice(music);
 
     // Haptics off: no pulse reaches the device, though the game still asks for one.

@@ -196,7 +196,8 @@ TEST_F(Screens, SlotPricesShowWhatTheSlotCosts) {
         ASSERT_TRUE(label);
         EXPECT_EQ(label->text, std::to_string(Ui().unlockSlotCost)) << label->object().Path();
     }
-    EXPECT_EQ(Ui().slotCostLabels[0]->object().parent(), &Ui().gameOverPanle->GetComponentInChildren<ButtonAction>(true)->object());
+    EXPECT_EQ(Ui().slotCostLabels[0]->object().parent(),
+              &Ui().gameOverPanle->GetComponentInChildren<ButtonAction>(true)->object());
 }
 
 TEST_F(Screens, ShopCountsAndTheCoinReward) {
@@ -257,7 +258,8 @@ TEST(SmallAids, FrameRateLabelAndStagedReveal) {
                                       {"type":"FrameRateDisplay","fpsText":"/Shown"}]},
         {"name":"Empty","components":[{"type":"EnableComponentsInOrder"}]},
         {"name":"Reveal","components":[{"type":"EnableComponentsInOrder","componentsToEnableWithDelay":["/A","/B","/C"]}]},
-        {"name":"A","active":false},{"name":"B","active":false},{"name":"C","active":false}]})", "aids");
+        {"name":"A","active":false},{"name":"B","active":false},{"name":"C","active":false}]})",
+                               "aids");
     auto* quiet = w.Find("Fps")->GetComponent<FrameRateDisplay>();
     w.Seconds(1.1);
     EXPECT_EQ(w.Find("Fps")->GetComponent<Text>()->text, "-");
@@ -268,7 +270,8 @@ TEST(SmallAids, FrameRateLabelAndStagedReveal) {
     World v(store);
     v.engine.LoadSceneFromText(R"({"objects":[
         {"name":"Reveal","components":[{"type":"EnableComponentsInOrder","componentsToEnableWithDelay":["/A","/B","/C"]}]},
-        {"name":"A","active":false},{"name":"B","active":false},{"name":"C","active":false}]})", "reveal");
+        {"name":"A","active":false},{"name":"B","active":false},{"name":"C","active":false}]})",
+                               "reveal");
     // With the defaults: about 0.03 s, 0.05 s and 0.07 s after the first
     // frame; each wait ends on a whole frame, so allow a frame per wait.
     auto shownAt = [&](const char* n) {

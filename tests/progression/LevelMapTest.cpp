@@ -97,7 +97,8 @@ TEST_F(LevelMap, GiftBoxOpensOncePerLevelNumber) {
         int level;
         bool opens;
     };
-    for (Row r : {Row{11, true}, Row{21, true}, Row{1, false}, Row{12, false}, Row{20, false}, Row{191, true}, Row{200, false}}) {
+    for (Row r : {Row{11, true}, Row{21, true}, Row{1, false}, Row{12, false}, Row{20, false}, Row{191, true},
+                  Row{200, false}}) {
         store.stored.reset();
         auto w = Open(r.level);
         EXPECT_EQ(Popup(*w)->activeSelf(), r.opens) << "level " << r.level;
@@ -124,10 +125,8 @@ TEST_F(LevelMap, ClaimsPayOnceAndRefreshTheStripInPlace) {
         ASSERT_TRUE(box);
         int amount = box->coins;
         std::size_t markers = Map().markers().size();
-        if (r.tripled)
-            box->ClaimWithAds();
-        else
-            w->Tap("ui:ClaimButton");
+        if (r.tripled) box->ClaimWithAds();
+        else w->Tap("ui:ClaimButton");
         if (r.twice) w->Tap("ui:ClaimButton");
         EXPECT_EQ(Map().markers().size(), markers) << r.name;
         EXPECT_EQ(w->Find("Canvas/Content")->childCount(), static_cast<int>(markers)) << r.name;

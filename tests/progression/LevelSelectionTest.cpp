@@ -26,7 +26,7 @@ TEST(PrefsKeys, EveryKeyAndItsDefault) {
         const char* expected;
     };
     const Row rows[] = {{PrefsManager::LevelProgress, "LVLPRGRS"},  {PrefsManager::LoadedLevels, "LoadedLevels"},
-                        {PrefsManager::TotalCoins, "TotalCoins"},    {PrefsManager::giftClaimed, "claim"},
+                        {PrefsManager::TotalCoins, "TotalCoins"},   {PrefsManager::giftClaimed, "claim"},
                         {PrefsManager::sortPowerups, "TotalSorts"}, {PrefsManager::shufflePowerups, "TotalShuffles"},
                         {PrefsManager::vipPowerups, "Totalvips"}};
     for (auto& r : rows) EXPECT_EQ(r.key, r.expected);
@@ -38,7 +38,8 @@ TEST(PrefsKeys, EveryKeyAndItsDefault) {
     EXPECT_EQ(LevelManager::GetCurrentLeveLNumber(w.engine), 1);
     ASSERT_TRUE(CoinsManager::Instance());
     EXPECT_EQ(CoinsManager::Instance()->GetTotalCoins(), 0);
-    for (auto t : {ShopManager::PowerUpType::Sort, ShopManager::PowerUpType::Shuffle, ShopManager::PowerUpType::VipSlot})
+    for (auto t :
+         {ShopManager::PowerUpType::Sort, ShopManager::PowerUpType::Shuffle, ShopManager::PowerUpType::VipSlot})
         EXPECT_EQ(ShopManager::Instance()->GetTotalPowerUps(t), 0);
     EXPECT_EQ(ShopManager::GetPrefKeyFor(static_cast<ShopManager::PowerUpType>(7)), "");
 }

@@ -33,7 +33,7 @@ using Json = nlohmann::json;
 // The shipped assets first, then the puzzle fixtures.
 class Assets final : public test_support::FolderAssets {
 public:
-    Assets() : FolderAssets({std::string(CLEARLOT_ASSET_DIR) + "/", std::string(CLEARLOT_FIXTURE_DIR) + "/puzzle/"}) {}
+    Assets() : FolderAssets({CLEARLOT_ASSET_DIR "/", CLEARLOT_FIXTURE_DIR "/puzzle/"}) {}
 };
 
 inline constexpr const char* kEmptyScene = R"({"objects": []})";

@@ -61,7 +61,9 @@ TEST(DrawRunsTest, MarksRunBoxKindsApartFromSymbols) {
     };
     for (const Case& c : std::vector<Case>{
              {"nothing", {}, {}},
-             {"shadows, bays and outlines share a program", {Symbol::SoftDisc, Symbol::Bay, Symbol::SlotFrame}, {{kBox, 0, 3}}},
+             {"shadows, bays and outlines share a program",
+              {Symbol::SoftDisc, Symbol::Bay, Symbol::SlotFrame},
+              {{kBox, 0, 3}}},
              {"the queue's ring between shadows, then badges",
               {Symbol::SoftDisc, Symbol::SlotFrame, Symbol::Ring, Symbol::SoftDisc, Symbol::Circle, Symbol::Star},
               {{kBox, 0, 2}, {kSym, 2, 1}, {kBox, 3, 1}, {kSym, 4, 2}}},

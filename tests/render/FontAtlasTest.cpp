@@ -83,12 +83,11 @@ TEST(FontAtlasTest, AnAtlasOfOtherFontsOrADamagedOneIsRefused) {
         const std::vector<std::uint8_t>* atlas;
     };
     const std::vector<std::uint8_t> empty;
-    for (const Case& c : {Case{"faces swapped", &bold, &regular, &baked},
-                          Case{"one byte of a font changed", &changedFont, &bold, &baked},
-                          Case{"cut short", &regular, &bold, &truncated},
-                          Case{"a byte too many", &regular, &bold, &longer},
-                          Case{"another layout version", &regular, &bold, &otherVersion},
-                          Case{"no file", &regular, &bold, &empty}}) {
+    for (const Case& c :
+         {Case{"faces swapped", &bold, &regular, &baked},
+          Case{"one byte of a font changed", &changedFont, &bold, &baked},
+          Case{"cut short", &regular, &bold, &truncated}, Case{"a byte too many", &regular, &bold, &longer},
+          Case{"another layout version", &regular, &bold, &otherVersion}, Case{"no file", &regular, &bold, &empty}}) {
         FontAtlas atlas;
         EXPECT_FALSE(atlas.LoadBaked(*c.regular, *c.bold, *c.atlas)) << c.what;
     }

@@ -29,7 +29,9 @@ Palette Shipped() {
     return p;
 }
 
-bool Same(Srgb a, Srgb b) { return std::fabs(a.r - b.r) < 1e-6 && std::fabs(a.g - b.g) < 1e-6 && std::fabs(a.b - b.b) < 1e-6; }
+bool Same(Srgb a, Srgb b) {
+    return std::fabs(a.r - b.r) < 1e-6 && std::fabs(a.g - b.g) < 1e-6 && std::fabs(a.b - b.b) < 1e-6;
+}
 
 TEST(PaletteTest, MaterialNamesTakeTheLowestPlayColourTheyContainElseTheirOwnEntryElseGrey) {
     Palette p = Shipped();
@@ -132,7 +134,8 @@ TEST(ColorVisionTest, SimulationsMergeTheConfusionPairsOfEachDichromacy) {
     EXPECT_LT(d(blue, teal, Vision::Tritanopia), d(blue, teal, Vision::Deuteranopia));
     // Grey stays grey under every simulation.
     Srgb grey{0.5f, 0.5f, 0.5f};
-    for (Vision v : kAllVisions) EXPECT_NEAR(DeltaE2000(ToLab(grey), ToLab(Simulate(grey, v))), 0, 0.5) << VisionName(v);
+    for (Vision v : kAllVisions)
+        EXPECT_NEAR(DeltaE2000(ToLab(grey), ToLab(Simulate(grey, v))), 0, 0.5) << VisionName(v);
 }
 
 // The figure quoted in the README: the closest two play colours, under the

@@ -41,7 +41,8 @@ namespace {
 using namespace clearlot;
 
 constexpr const char* kUsage =
-    "Usage: clearlot_soak [--assets DIR] [--seeds N] [--first-seed N] [--seconds S] [--levels A-B] [--every K] [--verbose]\n"
+    "Usage: clearlot_soak [--assets DIR] [--seeds N] [--first-seed N] [--seconds S] [--levels A-B] [--every K] "
+    "[--verbose]\n"
     "Random play of every level scene (or every K-th of A to B), N seeds each, S simulated seconds a run.\n"
     "Exit status 0 when every run held its invariants and ended won, lost or with a movable vehicle; 1 otherwise.\n";
 
@@ -98,11 +99,13 @@ bool PanelShown(Engine& engine) {
     PowerUps* pu = PowerUps::Instance();
     if (pu && pu->panel && pu->panel->activeInHierarchy()) return true;
     if (UIManager* ui = UIManager::instance.get())
-        for (auto* p : {&ui->winPanel, &ui->gameOverPanle, &ui->outOfSlotPanel, &ui->outOfSlotFailPanel, &ui->shopPanel})
+        for (auto* p :
+             {&ui->winPanel, &ui->gameOverPanle, &ui->outOfSlotPanel, &ui->outOfSlotFailPanel, &ui->shopPanel})
             if (*p && (*p)->activeInHierarchy()) return true;
     // The pause panel and the rating dialog (which opens by itself 20 s into
     // a scene) hold game time still, a vehicle on its way included.
-    if (PauseMenu* pause = PauseMenu::instance.get(); pause && pause->panel && pause->panel->activeInHierarchy()) return true;
+    if (PauseMenu* pause = PauseMenu::instance.get(); pause && pause->panel && pause->panel->activeInHierarchy())
+        return true;
     for (RateUsController* r : engine.FindObjectsOfType<RateUsController>(true))
         if (r->rateUsPanel && r->rateUsPanel->activeInHierarchy()) return true;
     // Any other backdrop that takes the taps (a power-up's introduction, an ad).
@@ -138,7 +141,8 @@ Outcome CheckNotSoftlocked(FixedStepRunner& runner, TapWatch& taps) {
             if (Tappable(*h)) paths.push_back(h->object().Path());
         }
     if (standing == 0) return {};  // every vehicle is on its way out; the win comes
-    if (paths.empty()) return {false, "softlock: neither won nor lost, and no vehicle in the lot can be reached by a tap"};
+    if (paths.empty())
+        return {false, "softlock: neither won nor lost, and no vehicle in the lot can be reached by a tap"};
     std::string results;
     for (const std::string& path : paths) {
         taps.last.clear();
@@ -196,7 +200,8 @@ Outcome PlayOne(FileAssetSource& assets, int scene, std::uint64_t seed, double s
             return {false, "invariant " + broken + " broken at frame " + std::to_string(engine.clock().frameCount)};
         // A win's "next", skip or the map lead on to other scenes; play goes on there.
     }
-    std::string where = engine.activeSceneIndex() == scene ? "" : " (in scene " + std::to_string(engine.activeSceneIndex()) + ")";
+    std::string where =
+        engine.activeSceneIndex() == scene ? "" : " (in scene " + std::to_string(engine.activeSceneIndex()) + ")";
     if (!GameManager::instance.get()) return {true, "", "on the map" + where};
     if (Won()) return {true, "", "won" + where};
     if (Lost()) return {true, "", "lost" + where};
@@ -291,15 +296,16 @@ int main(int argc, char** argv) {
                             r.ok ? r.how.c_str() : "FAILED", taps.size());
             if (r.ok) continue;
             ++failures;
-            std::string file = (std::filesystem::temp_directory_path() /
-                                ("clearlot-soak-scene" + std::to_string(scene) + "-seed" + std::to_string(seed) + ".taps"))
-                                   .string();
+            std::string file =
+                (std::filesystem::temp_directory_path() /
+                 ("clearlot-soak-scene" + std::to_string(scene) + "-seed" + std::to_string(seed) + ".taps"))
+                    .string();
             std::ofstream(file) << levels::TapScriptText(taps);
-            std::printf("FAIL scene %d seed %llu: %s\n  replay: clearlot --headless --scene %d --seed %llu --taps %s "
-                        "--until %llu --check-invariants\n",
-                        scene, static_cast<unsigned long long>(seed), r.what.c_str(), scene,
-                        static_cast<unsigned long long>(seed), file.c_str(),
-                        static_cast<unsigned long long>(o.seconds + 12));
+            std::printf(
+                "FAIL scene %d seed %llu: %s\n  replay: clearlot --headless --scene %d --seed %llu --taps %s "
+                "--until %llu --check-invariants\n",
+                scene, static_cast<unsigned long long>(seed), r.what.c_str(), scene,
+                static_cast<unsigned long long>(seed), file.c_str(), static_cast<unsigned long long>(o.seconds + 12));
         }
     }
     std::printf("soak: %d runs, %d failed\n", runs, failures);

@@ -141,8 +141,7 @@ private:
             if (step.reply == Reply::Silence) {
                 // Hold the line until the client hangs up (its timeout) or the server stops.
                 std::string ignored;
-                while (ReadSome(fd, ignored)) {
-                }
+                while (ReadSome(fd, ignored)) {}
                 return;
             }
             std::string body = step.status / 100 == 2 ? "{}" : "{\"message\":\"scripted failure\"}";

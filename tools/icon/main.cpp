@@ -21,8 +21,7 @@ struct Box {
     Rgb color;
     bool inside(float x, float y) const {
         float cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
-        return x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
-               (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
     }
 };
 
@@ -41,12 +40,18 @@ const Rgb kGround{46, 51, 58}, kLot{72, 82, 90}, kEdge{20, 22, 26}, kMark{255, 2
 const Box kShapes[] = {
     {0.00f, 0.00f, 1.00f, 1.00f, 0.18f, kLot},
     // Outlines first, then each body inside its outline.
-    {0.10f, 0.12f, 0.34f, 0.56f, 0.05f, kEdge}, {0.12f, 0.14f, 0.32f, 0.54f, 0.04f, {112, 168, 226}},
-    {0.39f, 0.08f, 0.63f, 0.70f, 0.05f, kEdge}, {0.41f, 0.10f, 0.61f, 0.68f, 0.04f, {240, 170, 70}},
-    {0.68f, 0.12f, 0.92f, 0.56f, 0.05f, kEdge}, {0.70f, 0.14f, 0.90f, 0.54f, 0.04f, {112, 168, 226}},
-    {0.16f, 0.72f, 0.86f, 0.92f, 0.05f, kEdge}, {0.18f, 0.74f, 0.84f, 0.90f, 0.04f, {96, 200, 170}},
+    {0.10f, 0.12f, 0.34f, 0.56f, 0.05f, kEdge},
+    {0.12f, 0.14f, 0.32f, 0.54f, 0.04f, {112, 168, 226}},
+    {0.39f, 0.08f, 0.63f, 0.70f, 0.05f, kEdge},
+    {0.41f, 0.10f, 0.61f, 0.68f, 0.04f, {240, 170, 70}},
+    {0.68f, 0.12f, 0.92f, 0.56f, 0.05f, kEdge},
+    {0.70f, 0.14f, 0.90f, 0.54f, 0.04f, {112, 168, 226}},
+    {0.16f, 0.72f, 0.86f, 0.92f, 0.05f, kEdge},
+    {0.18f, 0.74f, 0.84f, 0.90f, 0.04f, {96, 200, 170}},
 };
-const Arrow kArrows[] = {{0.22f, 0.19f, 0.09f, false}, {0.51f, 0.15f, 0.09f, false}, {0.80f, 0.19f, 0.09f, false},
+const Arrow kArrows[] = {{0.22f, 0.19f, 0.09f, false},
+                         {0.51f, 0.15f, 0.09f, false},
+                         {0.80f, 0.19f, 0.09f, false},
                          {0.80f, 0.82f, 0.09f, true}};
 
 Rgb ColorAt(float x, float y) {

@@ -62,7 +62,8 @@ const char* kUsage =
     "  render --out FILE.png [--seed S] LEVEL_FILE\n"
     "  generate --seed S [--out FILE] TARGET_FILE\n"
     "                        a level for the target (lot, vehicles, garages, slots, shuffle, win rates asked)\n"
-    "common: --assets DIR (default: the installed asset folder, else the source tree's); no LEVEL_FILE: every shipped level\n";
+    "common: --assets DIR (default: the installed asset folder, else the source tree's); no LEVEL_FILE: every shipped "
+    "level\n";
 
 // Error lines on stderr, escaped (an id with a NUL or an escape sequence in
 // it prints whole and harmless) and at most a screenful of them: a level of
@@ -145,7 +146,8 @@ int Build(const Args& a) {
         std::string path = (std::filesystem::path(a.assets) / levels[i].scene).string();
         std::ofstream(path, std::ios::binary) << BuildSceneText(defs[i]);
     }
-    if (a.files.empty()) std::ofstream(std::filesystem::path(a.assets) / "build.json", std::ios::binary) << BuildListText(levels);
+    if (a.files.empty())
+        std::ofstream(std::filesystem::path(a.assets) / "build.json", std::ios::binary) << BuildListText(levels);
     std::fprintf(stderr, "built %zu level scenes\n", defs.size());
     return 0;
 }
@@ -224,8 +226,8 @@ int GenerateLevel(const Args& a) {
     options.seeds = a.seeds;
     GenerateResult r = Generate(assets, *t.target, static_cast<std::uint64_t>(a.seed), options);
     if (!r.error.empty() && r.level.vehicles.empty()) return std::fprintf(stderr, "%s\n", r.error.c_str()), 1;
-    const std::string header =
-        GeneratedHeader(*t.target, r, static_cast<std::uint64_t>(a.seed), std::filesystem::path(a.files[0]).filename().string());
+    const std::string header = GeneratedHeader(*t.target, r, static_cast<std::uint64_t>(a.seed),
+                                               std::filesystem::path(a.files[0]).filename().string());
     const std::string level = LevelFileText(r.level, header);
     if (a.out.empty()) {
         std::fputs(level.c_str(), stdout);
@@ -258,8 +260,8 @@ struct LevelCache {
     std::string error;
 };
 
-std::string RunTask(const std::vector<std::string>& scenes, const std::vector<LevelEntry>& levels, OverlayAssets& assets,
-                    LevelCache& cache, int level, int seed) {
+std::string RunTask(const std::vector<std::string>& scenes, const std::vector<LevelEntry>& levels,
+                    OverlayAssets& assets, LevelCache& cache, int level, int seed) {
     if (cache.level != level) {
         cache.level = level;
         cache.error.clear();
@@ -271,8 +273,8 @@ std::string RunTask(const std::vector<std::string>& scenes, const std::vector<Le
     } else {
         SeedRun run = SolveSeed(*cache.models, static_cast<std::uint64_t>(seed));
         const auto s = static_cast<std::uint64_t>(seed);
-        line << "R " << level << " " << seed << " " << (run.solution.won ? 1 : 0) << " " << (run.solution.decided ? 1 : 0)
-             << " " << run.solution.taps.size() << " " << run.solution.nodes << " "
+        line << "R " << level << " " << seed << " " << (run.solution.won ? 1 : 0) << " "
+             << (run.solution.decided ? 1 : 0) << " " << run.solution.taps.size() << " " << run.solution.nodes << " "
              << (PlayAs(PlayerKind::Random, run.model, s).won ? 1 : 0) << " "
              << (PlayAs(PlayerKind::Greedy, run.model, s).won ? 1 : 0) << " "
              << (PlayAs(PlayerKind::Lookahead, run.model, s).won ? 1 : 0) << "\n";
@@ -302,7 +304,8 @@ int SolveOne(const Args& a, const std::vector<LevelEntry>& levels, const std::ve
         if (!run.ok) return std::fprintf(stderr, "%s\n", run.error.c_str()), 1;
         const auto seed = static_cast<std::uint64_t>(a.seed);
         std::fprintf(stderr, "%s seed %lld: %s in %zu taps (%lld states); greedy player %s, random player %s\n",
-                     levels[i].file.c_str(), a.seed, run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"),
+                     levels[i].file.c_str(), a.seed,
+                     run.solution.won ? "won" : (run.solution.decided ? "no win" : "undecided"),
                      run.solution.taps.size(), static_cast<long long>(run.solution.nodes),
                      PlayAs(PlayerKind::Greedy, run.model, seed).won ? "won" : "lost",
                      PlayAs(PlayerKind::Random, run.model, seed).won ? "won" : "lost");
@@ -344,12 +347,15 @@ int Solve(const Args& a) {
         int level, first, count;
     };
     const std::size_t wanted = static_cast<std::size_t>(jobs) * 4;
-    const int runSeeds = static_cast<int>(std::clamp<std::size_t>((total + wanted - 1) / wanted, 1, static_cast<std::size_t>(seeds)));
+    const int runSeeds =
+        static_cast<int>(std::clamp<std::size_t>((total + wanted - 1) / wanted, 1, static_cast<std::size_t>(seeds)));
     std::vector<Chunk> chunks;
     for (int l = static_cast<int>(levels.size()) - 1; l >= 0; --l)
-        for (int first = 1; first <= seeds; first += runSeeds) chunks.push_back({l, first, std::min(runSeeds, seeds - first + 1)});
+        for (int first = 1; first <= seeds; first += runSeeds)
+            chunks.push_back({l, first, std::min(runSeeds, seeds - first + 1)});
     // The next run to take, shared by the workers.
-    void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return std::fprintf(stderr, "clearlot-levels: cannot map the shared run counter\n"), 1;
     static_assert(std::atomic<std::size_t>::is_always_lock_free, "the run counter is shared between processes");
     auto* nextChunk = new (shared) std::atomic<std::size_t>(0);
@@ -470,20 +476,26 @@ int Solve(const Args& a) {
         if (a.json) {
             nlohmann::json h = nlohmann::json::array();
             for (auto& r : hard) h.push_back({{"seed", r.seed}, {"won", r.won == 1}, {"states", r.nodes}});
-            nlohmann::json j = {{"level", levels[l].number},  {"scene", levels[l].scene}, {"seeds", rs.size()},
-                                {"win_rate", rate},           {"greedy_win_rate", greedyRate},
-                                {"random_win_rate", randomRate}, {"lookahead_win_rate", lookaheadRate},
+            nlohmann::json j = {{"level", levels[l].number},
+                                {"scene", levels[l].scene},
+                                {"seeds", rs.size()},
+                                {"win_rate", rate},
+                                {"greedy_win_rate", greedyRate},
+                                {"random_win_rate", randomRate},
+                                {"lookahead_win_rate", lookaheadRate},
                                 {"median_taps", median},
-                                {"undecided", undecided},     {"hardest", h}};
+                                {"undecided", undecided},
+                                {"hardest", h}};
             std::printf("%s\n", j.dump().c_str());
         } else {
             std::string hs;
             for (auto& r : hard) hs += " " + std::to_string(r.seed) + (r.won ? "" : "(lost)");
             std::printf(
-                "level %3d  win %5.1f%%  lookahead %5.1f%%  greedy %5.1f%%  random %5.1f%%  median taps %3d  undecided %d  "
+                "level %3d  win %5.1f%%  lookahead %5.1f%%  greedy %5.1f%%  random %5.1f%%  median taps %3d  undecided "
+                "%d  "
                 "hardest:%s\n",
-                levels[l].number, rate * 100, lookaheadRate * 100, greedyRate * 100, randomRate * 100, median, undecided,
-                hs.c_str());
+                levels[l].number, rate * 100, lookaheadRate * 100, greedyRate * 100, randomRate * 100, median,
+                undecided, hs.c_str());
         }
     }
     std::fprintf(stderr, "%zu seeds in %.1f s on %d workers\n", done, elapsed(), jobs);
@@ -492,9 +504,10 @@ int Solve(const Args& a) {
     for (const DifficultyPoint& p : points)
         if (p.level >= 6) number.push_back(p.level), greedy.push_back(p.greedy), lookahead.push_back(p.lookahead);
     if (number.size() >= 2)
-        std::fprintf(stderr,
-                     "against level number from level 6: greedy win rate Spearman %.3f, lookahead win rate Spearman %.3f\n",
-                     RankCorrelation(number, greedy), RankCorrelation(number, lookahead));
+        std::fprintf(
+            stderr,
+            "against level number from level 6: greedy win rate Spearman %.3f, lookahead win rate Spearman %.3f\n",
+            RankCorrelation(number, greedy), RankCorrelation(number, lookahead));
     if (!a.plot.empty()) {
         std::string error;
         std::string caption = "WIN RATES OVER SEEDS 1-" + std::to_string(seeds) + ", NO POWER-UPS";
@@ -534,13 +547,28 @@ int main(int argc, char** argv) {
         long long n = 0;
         if (s == "--json") a.json = true;
         else if (s == "--events") a.events = true;
-        else if (s == "--seeds") { if (!number("--seeds", 1, n)) return Usage("--seeds takes a number from 1"); a.seeds = static_cast<int>(n); }
-        else if (s == "--jobs") { if (!number("--jobs", 1, n)) return Usage("--jobs takes a number from 1"); a.jobs = static_cast<int>(n); }
-        else if (s == "--seed") { if (!number("--seed", 0, n)) return Usage("--seed takes a number from 0"); a.seed = n; }
-        else if (s == "--assets") { auto v = value("--assets"); if (!v) return Usage("--assets takes a folder"); a.assets = *v; }
-        else if (s == "--out") { auto v = value("--out"); if (!v) return Usage("--out takes a file"); a.out = *v; }
-        else if (s == "--plot") { auto v = value("--plot"); if (!v) return Usage("--plot takes a file"); a.plot = *v; }
-        else if (s.rfind("--", 0) == 0) return Usage("unknown option " + s);
+        else if (s == "--seeds") {
+            if (!number("--seeds", 1, n)) return Usage("--seeds takes a number from 1");
+            a.seeds = static_cast<int>(n);
+        } else if (s == "--jobs") {
+            if (!number("--jobs", 1, n)) return Usage("--jobs takes a number from 1");
+            a.jobs = static_cast<int>(n);
+        } else if (s == "--seed") {
+            if (!number("--seed", 0, n)) return Usage("--seed takes a number from 0");
+            a.seed = n;
+        } else if (s == "--assets") {
+            auto v = value("--assets");
+            if (!v) return Usage("--assets takes a folder");
+            a.assets = *v;
+        } else if (s == "--out") {
+            auto v = value("--out");
+            if (!v) return Usage("--out takes a file");
+            a.out = *v;
+        } else if (s == "--plot") {
+            auto v = value("--plot");
+            if (!v) return Usage("--plot takes a file");
+            a.plot = *v;
+        } else if (s.rfind("--", 0) == 0) return Usage("unknown option " + s);
         else a.files.push_back(s);
     }
     if (a.command == "build") return WithErrorCount(Build(a));

@@ -142,7 +142,8 @@ bool AnalyticsQueue::Load() {
             }
         }
         if (unreadable > 0)
-            SetAside(text, std::to_string(unreadable) + (unreadable > 1 ? " lines that are" : " line that is") + " no record");
+            SetAside(text, std::to_string(unreadable) + (unreadable > 1 ? " lines that are" : " line that is") +
+                               " no record");
     }
     Enforce();
     if (deadLines_ > 0) rewrite = true;

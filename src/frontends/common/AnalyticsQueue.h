@@ -103,9 +103,9 @@ private:
     std::size_t deadBytes_ = 0;
     std::string lastError_;
     std::string note_;
-    bool loaded_ = true;             // lines_ holds the file; false from Open until it is read
-    std::size_t fileBytes_ = 0;      // the file's size while it is not read
-    std::size_t appendedUnread_ = 0; // records appended to the file while it is not read
+    bool loaded_ = true;              // lines_ holds the file; false from Open until it is read
+    std::size_t fileBytes_ = 0;       // the file's size while it is not read
+    std::size_t appendedUnread_ = 0;  // records appended to the file while it is not read
 };
 
 }  // namespace clearlot

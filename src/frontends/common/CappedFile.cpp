@@ -12,7 +12,8 @@
 namespace clearlot {
 
 std::string DescribeBytes(std::size_t bytes) {
-    if (bytes >= file_caps::kMiB && bytes % file_caps::kMiB == 0) return std::to_string(bytes / file_caps::kMiB) + " MiB";
+    if (bytes >= file_caps::kMiB && bytes % file_caps::kMiB == 0)
+        return std::to_string(bytes / file_caps::kMiB) + " MiB";
     if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
     return std::to_string(bytes) + " bytes";
 }

@@ -13,13 +13,13 @@ namespace clearlot {
 
 namespace file_caps {
 inline constexpr std::size_t kMiB = 1024 * 1024;
-inline constexpr std::size_t kAsset = 16 * kMiB;       // scenes, prefabs, materials, build list, palette
-inline constexpr std::size_t kTaps = 8 * kMiB;         // --taps
-inline constexpr std::size_t kLevel = 1 * kMiB;        // level files of clearlot-levels
-inline constexpr std::size_t kPrefs = 4 * kMiB;        // the preference file (its log has a size of its own)
-inline constexpr std::size_t kAnalytics = 8 * kMiB;    // the analytics queue, four times its own bound
-inline constexpr std::size_t kProperties = 1 * kMiB;   // the analytics user properties
-inline constexpr std::size_t kBinary = 64 * kMiB;      // fonts, the text atlas, sounds, scene images
+inline constexpr std::size_t kAsset = 16 * kMiB;      // scenes, prefabs, materials, build list, palette
+inline constexpr std::size_t kTaps = 8 * kMiB;        // --taps
+inline constexpr std::size_t kLevel = 1 * kMiB;       // level files of clearlot-levels
+inline constexpr std::size_t kPrefs = 4 * kMiB;       // the preference file (its log has a size of its own)
+inline constexpr std::size_t kAnalytics = 8 * kMiB;   // the analytics queue, four times its own bound
+inline constexpr std::size_t kProperties = 1 * kMiB;  // the analytics user properties
+inline constexpr std::size_t kBinary = 64 * kMiB;     // fonts, the text atlas, sounds, scene images
 }  // namespace file_caps
 
 // "KiB"/"MiB" wording for the messages.

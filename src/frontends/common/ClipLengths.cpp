@@ -62,13 +62,14 @@ double WavFileSeconds(const std::filesystem::path& path) {
     double seconds = -1;
     if (got >= 0) {
         auto inHead = static_cast<std::size_t>(got);
-        seconds = WavSecondsOf(static_cast<std::size_t>(st.st_size), [&](std::size_t at, std::size_t n, unsigned char* out) {
-            if (at + n <= inHead) {
-                std::memcpy(out, head + at, n);
-                return true;
-            }
-            return ::pread(fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
-        });
+        seconds =
+            WavSecondsOf(static_cast<std::size_t>(st.st_size), [&](std::size_t at, std::size_t n, unsigned char* out) {
+                if (at + n <= inHead) {
+                    std::memcpy(out, head + at, n);
+                    return true;
+                }
+                return ::pread(fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+            });
     }
     ::close(fd);
     return seconds;

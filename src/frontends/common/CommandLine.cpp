@@ -97,7 +97,8 @@ struct Parser {
         }
         if (name == "--until") {
             if (!Value(name, inlineValue, v)) return false;
-            if (!ParseSeconds(v, o.untilSeconds)) return Fail("--until " + v + ": expected a number of seconds from 0 to 1e9");
+            if (!ParseSeconds(v, o.untilSeconds))
+                return Fail("--until " + v + ": expected a number of seconds from 0 to 1e9");
             o.untilGiven = true;
             return true;
         }
@@ -129,7 +130,8 @@ struct Parser {
         };
         if (name == "--analytics-url") {
             if (!Value(name, inlineValue, v)) return false;
-            if (std::string why = CheckAnalyticsEndpoint(v); !why.empty()) return Fail("--analytics-url " + v + ": " + why);
+            if (std::string why = CheckAnalyticsEndpoint(v); !why.empty())
+                return Fail("--analytics-url " + v + ": " + why);
             o.analyticsUrl = v;
             return true;
         }
@@ -259,7 +261,8 @@ void AppendOption(std::string& out, const OptionHelp& option) {
 }  // namespace
 
 std::string HelpText(const std::string& program) {
-    std::string out = "Usage: " + program + " [--headless] [options]\n"
+    std::string out = "Usage: " + program +
+                      " [--headless] [options]\n"
                       "\n"
                       "Plays clearlot in a window, with the mouse or a finger. With --headless it\n"
                       "runs without a window on a virtual clock; either way the game advances in\n"
@@ -271,20 +274,21 @@ std::string HelpText(const std::string& program) {
     out += "\nWindow only:\n";
     for (const OptionHelp& option : Options())
         if (option.windowOnly) AppendOption(out, option);
-    out += "\n"
-           "Keys: C switches the colour symbols on and off. Esc opens the pause panel in\n"
-           "a level, a second Esc asks whether to quit; elsewhere Esc quits.\n"
-           "\n"
-           "Taps file: SECONDS are seconds of real time since the start of the run, so\n"
-           "taps still arrive while game time is paused; TARGET is an object path\n"
-           "(\"Level/Lot/A\") or \"ui:NAME\" for a button. A tap is handled in the step in\n"
-           "which real time reaches its SECONDS. It lands where a finger would press its\n"
-           "target: a panel, an ad or another object lying over it takes it instead (a\n"
-           "\"tap_blocked\" event says what). \"#\" at the start of a line or after a\n"
-           "space starts a comment; blank lines are ignored.\n"
-           "\n"
-           "Exit status: 0 after a run, 2 for a bad argument, taps file, build list or scene,\n"
-           "3 for a broken invariant (--check-invariants), 4 when no window can be opened.\n";
+    out +=
+        "\n"
+        "Keys: C switches the colour symbols on and off. Esc opens the pause panel in\n"
+        "a level, a second Esc asks whether to quit; elsewhere Esc quits.\n"
+        "\n"
+        "Taps file: SECONDS are seconds of real time since the start of the run, so\n"
+        "taps still arrive while game time is paused; TARGET is an object path\n"
+        "(\"Level/Lot/A\") or \"ui:NAME\" for a button. A tap is handled in the step in\n"
+        "which real time reaches its SECONDS. It lands where a finger would press its\n"
+        "target: a panel, an ad or another object lying over it takes it instead (a\n"
+        "\"tap_blocked\" event says what). \"#\" at the start of a line or after a\n"
+        "space starts a comment; blank lines are ignored.\n"
+        "\n"
+        "Exit status: 0 after a run, 2 for a bad argument, taps file, build list or scene,\n"
+        "3 for a broken invariant (--check-invariants), 4 when no window can be opened.\n";
     return out;
 }
 

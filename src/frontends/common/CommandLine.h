@@ -17,13 +17,13 @@ struct CommandLine {
     bool seedGiven = false;                // --seed was on the command line
     std::optional<std::string> prefsPath;  // default: DefaultPrefsPath()
     std::optional<std::string> tapsPath;
-    double untilSeconds = 30;              // simulated real time
+    double untilSeconds = 30;  // simulated real time
     bool events = false;
-    bool checkInvariants = false;          // check the board's invariants after every step
-    bool autoplay = false;                 // the level played by the solver's taps
-    std::optional<std::string> assetDir;   // default: $CLEARLOT_ASSETS, then the installed or the build's folder
-    std::string adsProfile = "normal";     // how the house-ad networks behave (HouseAds.h)
-    bool offline = false;                  // the device reports no network
+    bool checkInvariants = false;         // check the board's invariants after every step
+    bool autoplay = false;                // the level played by the solver's taps
+    std::optional<std::string> assetDir;  // default: $CLEARLOT_ASSETS, then the installed or the build's folder
+    std::string adsProfile = "normal";    // how the house-ad networks behave (HouseAds.h)
+    bool offline = false;                 // the device reports no network
 
     // The window's own options; a headless run refuses them.
     bool untilGiven = false;                    // a window runs until it is closed unless --until is given

@@ -39,7 +39,7 @@ std::uint64_t FileAssetSource::Stamp(const std::string& path) {
     struct stat st {};
     std::filesystem::path full = std::filesystem::path(root_) / path;
     if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     double changed = static_cast<double>(st.st_ctim.tv_sec) + static_cast<double>(st.st_ctim.tv_nsec) * 1e-9;
     double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
@@ -75,9 +75,9 @@ std::optional<std::string> FileAssetSource::ReadChecked(const std::string& path)
     if (fd < 0) {
         std::error_code ec;
         bool exists = errno != ENOENT && errno != ENOTDIR && std::filesystem::exists(full, ec);
-        lastError_ = full.string() + (!exists                                         ? ": no such file"
+        lastError_ = full.string() + (!exists                                       ? ": no such file"
                                       : !std::filesystem::is_regular_file(full, ec) ? ": not a file"
-                                                                                     : ": could not be read");
+                                                                                    : ": could not be read");
         return std::nullopt;
     }
     struct stat st {};

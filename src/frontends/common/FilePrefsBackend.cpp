@@ -178,7 +178,8 @@ Scan ScanLog(std::string_view log, std::uint64_t generation) {
         }
         // A record of this generation begun here but not intact is a write a
         // crash cut short, unless an intact one follows it.
-        const bool begun = off + 16 <= log.size() && GetU32(log, off) == kRecordTag && GetU64(log, off + 8) == generation;
+        const bool begun =
+            off + 16 <= log.size() && GetU32(log, off) == kRecordTag && GetU64(log, off + 8) == generation;
         std::size_t next = std::string_view::npos;
         for (std::size_t p = log.find(tag, off + 1); p != std::string_view::npos; p = log.find(tag, p + 1))
             if (intactAt(p)) {
@@ -285,7 +286,8 @@ std::optional<std::string> FilePrefsBackend::Load() {
     if (scan.skipped > 0 || scan.tornTail) {
         loadNote_ = "Preference log " + logPath().string() + ":";
         if (scan.skipped > 0)
-            loadNote_ += " passed over " + std::to_string(scan.skipped) + " damaged record" + (scan.skipped > 1 ? "s" : "") + ";";
+            loadNote_ += " passed over " + std::to_string(scan.skipped) + " damaged record" +
+                         (scan.skipped > 1 ? "s" : "") + ";";
         if (scan.tornTail) loadNote_ += " dropped a last record that a crash cut short;";
         loadNote_ += scan.newest ? " loaded the newest complete one" : " loaded the snapshot before it";
     }
@@ -435,8 +437,8 @@ std::string FilePrefsBackend::SetAside() {
         SyncFolder(FolderOf(path_));
         return candidate.string();
     }
-    lastError_ = "cannot set aside " + path_.string() + ": every name up to .corrupt-" +
-                 std::to_string(kMaxCopies) + " is taken";
+    lastError_ = "cannot set aside " + path_.string() + ": every name up to .corrupt-" + std::to_string(kMaxCopies) +
+                 " is taken";
     return std::string();
 }
 

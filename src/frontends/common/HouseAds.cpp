@@ -104,9 +104,7 @@ struct HouseAdCore {
     const Card& PickCard() { return kCards[rng.Range(0, static_cast<int>(std::size(kCards)))]; }
     bool Reachable() const { return device && device->InternetReachability() != Reachability::NotReachable; }
 
-    void After(double seconds, std::function<void()> call) {
-        engine->CallAfter(&Root(), seconds, std::move(call));
-    }
+    void After(double seconds, std::function<void()> call) { engine->CallAfter(&Root(), seconds, std::move(call)); }
 
     // --- the stage ---------------------------------------------------------
     SceneObject& Make(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size,
@@ -215,9 +213,10 @@ struct HouseAdCore {
         WireButtons(*overlay, id);
         ShowCountdown(*overlay);
         After(1, [this, id] { Tick(id); });
-        if (autoSkip) After(kAutoSkipAt, [this, id] {
-            if (open && showId == id) End(true);
-        });
+        if (autoSkip)
+            After(kAutoSkipAt, [this, id] {
+                if (open && showId == id) End(true);
+            });
         return true;
     }
 
@@ -241,10 +240,8 @@ struct HouseAdCore {
     void ShowCountdown(SceneObject& overlay) {
         int left = static_cast<int>(remaining + 0.5);
         std::string text;
-        if (left > 0)
-            text = rewarded ? "Reward in " + std::to_string(left) : "Close in " + std::to_string(left);
-        else
-            text = rewarded ? "Reward earned!" : "";
+        if (left > 0) text = rewarded ? "Reward in " + std::to_string(left) : "Close in " + std::to_string(left);
+        else text = rewarded ? "Reward earned!" : "";
         SetText(Child(&overlay, "AdCountdown"), text);
     }
 
@@ -398,7 +395,8 @@ struct HouseAdCore {
         if (slot.shown || !r) return;
         slot.reserved = true;
         slot.place = position;
-        slot.height = static_cast<float>(size.height) * UnitsPerPoint(*r) * (r->canvas() ? r->canvas()->ScaleFactor() : 1.0f);
+        slot.height =
+            static_cast<float>(size.height) * UnitsPerPoint(*r) * (r->canvas() ? r->canvas()->ScaleFactor() : 1.0f);
         HoldStrips();
     }
     void ReleaseBanner(bool rect) {
@@ -492,7 +490,9 @@ public:
         : core_(std::move(core)), size_(size), position_(position), rect_(size == AdSize::MediumRectangle()) {}
     AdSize size() const override { return size_; }
     AdPosition position() const override { return position_; }
-    std::string ResponseInfo() const override { return loaded_ ? std::string("house ad \"") + card_->title + "\"" : ""; }
+    std::string ResponseInfo() const override {
+        return loaded_ ? std::string("house ad \"") + card_->title + "\"" : "";
+    }
 
     void Load() override {
         HouseAdCore& c = *core_;
@@ -569,8 +569,8 @@ public:
                 AdError e{2, "Network error: no connection."};
                 done(nullptr, &e);
             } else if (fail) {
-                AdError e = core->profile.fills ? AdError{0, "Internal error: the request timed out."}
-                                                : AdError{3, "No fill."};
+                AdError e =
+                    core->profile.fills ? AdError{0, "Internal error: the request timed out."} : AdError{3, "No fill."};
                 done(nullptr, &e);
             } else {
                 done(std::make_shared<HouseFullScreenAd>(core, kind, card), nullptr);
@@ -607,9 +607,9 @@ public:
                 if (listener) listener->OnAdFailedToLoad(unit, SecondaryLoadError::InitializeFailed, "No connection.");
             } else if (fail) {
                 if (listener)
-                    listener->OnAdFailedToLoad(unit, core->profile.fills ? SecondaryLoadError::Timeout
-                                                                         : SecondaryLoadError::NoFill,
-                                               core->profile.fills ? "The request timed out." : "No fill.");
+                    listener->OnAdFailedToLoad(
+                        unit, core->profile.fills ? SecondaryLoadError::Timeout : SecondaryLoadError::NoFill,
+                        core->profile.fills ? "The request timed out." : "No fill.");
             } else {
                 loaded->insert(unit);
                 if (listener) listener->OnAdLoaded(unit);
@@ -628,7 +628,8 @@ public:
         if (!loaded_.count(unit)) return fail(SecondaryShowError::NotReady, "Placement " + unit + " is not ready.");
         if (c.open) return fail(SecondaryShowError::AlreadyShowing, "Another ad is showing.");
         loaded_.erase(unit);
-        if (c.Chance(c.profile.openFailRate)) return fail(SecondaryShowError::VideoPlayerError, "The video could not play.");
+        if (c.Chance(c.profile.openFailRate))
+            return fail(SecondaryShowError::VideoPlayerError, "The video could not play.");
         const bool isRewarded = IsRewardedUnit(unit);
         const bool skips = isRewarded && c.Chance(c.profile.skipRate);
         const Card& card = c.PickCard();

@@ -39,13 +39,13 @@ class SceneObject;
 
 struct AdProfile {
     std::string name = "normal";
-    bool networks = true;       // "off": no networks at all
-    bool offline = false;       // the device reports no network
-    bool fills = true;          // "nofill": every load comes back empty
-    double loadFailRate = 0;    // loads that fail
-    double openFailRate = 0;    // shows that fail to open
-    double skipRate = 0;        // secondary shows that the viewer skips
-    double minLatency = 0.3;    // seconds of real time
+    bool networks = true;     // "off": no networks at all
+    bool offline = false;     // the device reports no network
+    bool fills = true;        // "nofill": every load comes back empty
+    double loadFailRate = 0;  // loads that fail
+    double openFailRate = 0;  // shows that fail to open
+    double skipRate = 0;      // secondary shows that the viewer skips
+    double minLatency = 0.3;  // seconds of real time
     double maxLatency = 1.5;
 };
 

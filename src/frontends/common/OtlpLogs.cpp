@@ -74,26 +74,27 @@ std::string EncodeOtlpLogs(const AnalyticsQueue::Batch& batch, const OtlpResourc
                            std::uint64_t nowUnixNano) {
     Json records = Json::array();
     if (batch.dropped > 0)
-        records.push_back(Json{
-            {"timeUnixNano", std::to_string(nowUnixNano)},
-            {"observedTimeUnixNano", std::to_string(nowUnixNano)},
-            {"severityNumber", 13},
-            {"severityText", "WARN"},
-            {"eventName", "clearlot.analytics.dropped"},
-            {"body", Str(std::to_string(batch.dropped) + " analytics records were lost before this batch")},
-            {"attributes", Json::array({Attr("clearlot.dropped_records", Int(batch.dropped))})}});
+        records.push_back(
+            Json{{"timeUnixNano", std::to_string(nowUnixNano)},
+                 {"observedTimeUnixNano", std::to_string(nowUnixNano)},
+                 {"severityNumber", 13},
+                 {"severityText", "WARN"},
+                 {"eventName", "clearlot.analytics.dropped"},
+                 {"body", Str(std::to_string(batch.dropped) + " analytics records were lost before this batch")},
+                 {"attributes", Json::array({Attr("clearlot.dropped_records", Int(batch.dropped))})}});
     for (const std::string& line : batch.lines) {
         Json r = Json::parse(line, nullptr, false);
         if (r.is_discarded() || !r.is_object()) continue;  // the queue keeps only objects
         records.push_back(LogRecord(r, nowUnixNano));
     }
-    Json body{{"resourceLogs",
-               Json::array({Json{{"resource", Json{{"attributes", Json::array({
-                                                  Attr("service.name", Str(resource.serviceName)),
-                                                  Attr("service.version", Str(resource.serviceVersion)),
-                                              })}}},
-                                 {"scopeLogs", Json::array({Json{{"scope", Json{{"name", "clearlot.analytics"}}},
-                                                                 {"logRecords", records}}})}}})}};
+    Json body{
+        {"resourceLogs",
+         Json::array({Json{{"resource", Json{{"attributes", Json::array({
+                                                                Attr("service.name", Str(resource.serviceName)),
+                                                                Attr("service.version", Str(resource.serviceVersion)),
+                                                            })}}},
+                           {"scopeLogs", Json::array({Json{{"scope", Json{{"name", "clearlot.analytics"}}},
+                                                           {"logRecords", records}}})}}})}};
     // Strings from elsewhere may hold broken UTF-8; replace rather than throw.
     return body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -109,7 +110,8 @@ std::string CheckAnalyticsEndpoint(const std::string& endpoint) {
     bool http = lower.compare(0, 7, "http://") == 0;
     if (!https && !http) return "expected an http:// or https:// address";
     std::string rest = endpoint.substr(https ? 8 : 7);
-    if (rest.find_first_of("?#") != std::string::npos) return "no query or fragment: the address is a base, /v1/logs is added";
+    if (rest.find_first_of("?#") != std::string::npos)
+        return "no query or fragment: the address is a base, /v1/logs is added";
     std::string authority = rest.substr(0, rest.find('/'));
     if (authority.find('@') != std::string::npos) return "no user name or password in the address";
     std::string host = authority;

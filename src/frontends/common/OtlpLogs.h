@@ -25,8 +25,7 @@ struct OtlpResource {
 };
 
 // The request body for one batch. `nowUnixNano` is the observed time.
-std::string EncodeOtlpLogs(const AnalyticsQueue::Batch& batch, const OtlpResource& resource,
-                           std::uint64_t nowUnixNano);
+std::string EncodeOtlpLogs(const AnalyticsQueue::Batch& batch, const OtlpResource& resource, std::uint64_t nowUnixNano);
 
 // Empty when `endpoint` may be used, else why not. An endpoint is an http://
 // or https:// base address with a host and no query, fragment or user name;

@@ -44,8 +44,8 @@ struct AnalyticsServiceSetup {
 // One batch on its way.
 struct AnalyticsUpload {
     AnalyticsQueue::Batch batch;
-    std::string body;             // the OTLP/HTTP JSON request
-    std::uint64_t generation = 0; // the queue as it was; a deletion in between voids the delivery
+    std::string body;              // the OTLP/HTTP JSON request
+    std::uint64_t generation = 0;  // the queue as it was; a deletion in between voids the delivery
     bool empty() const { return batch.empty(); }
 };
 

@@ -63,8 +63,8 @@ TapScriptResult ParseTapScript(const std::string& text, const std::string& label
             if (result.seed) return fail("a second \"seed\" line");
             if (!result.taps.empty()) return fail("\"seed\" comes after the first tap");
             std::uint64_t seed = 0;
-            bool digits = !target.empty() && target.size() <= 20 &&
-                          target.find_first_not_of("0123456789") == std::string::npos;
+            bool digits =
+                !target.empty() && target.size() <= 20 && target.find_first_not_of("0123456789") == std::string::npos;
             errno = 0;
             if (digits) seed = std::strtoull(target.c_str(), nullptr, 10);
             if (!digits || errno == ERANGE)

@@ -67,8 +67,7 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
 
-CurlUploader::CurlUploader(QueuedAnalytics& service, std::string endpoint, AnalyticsUploadPolicy policy,
-                           ILogSink* log)
+CurlUploader::CurlUploader(QueuedAnalytics& service, std::string endpoint, AnalyticsUploadPolicy policy, ILogSink* log)
     : service_(service), url_(OtlpLogsUrl(endpoint)), policy_(policy), log_(log) {
     // Not thread-safe itself: done once, here on the main thread, before the worker starts.
     std::call_once(gCurlInit, LoadCurl);
@@ -176,13 +175,13 @@ bool CurlUploader::Post(const std::string& body, std::uint64_t generation, std::
     // Lets a stop, or the player deleting the queue, end a transfer at once.
     gCurl.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     gCurl.easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
-    gCurl.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                     +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                         auto* a = static_cast<Abort*>(data);
-                         if (a->self->service_.generation() != a->generation) return 1;
-                         std::lock_guard<std::mutex> lock(a->self->mutex_);
-                         return a->self->stop_ ? 1 : 0;
-                     });
+    gCurl.easy_setopt(
+        curl, CURLOPT_XFERINFOFUNCTION, +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+            auto* a = static_cast<Abort*>(data);
+            if (a->self->service_.generation() != a->generation) return 1;
+            std::lock_guard<std::mutex> lock(a->self->mutex_);
+            return a->self->stop_ ? 1 : 0;
+        });
     CURLcode rc = gCurl.easy_perform(curl);
     long status = 0;
     if (rc == CURLE_OK) gCurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -176,10 +176,8 @@ struct DesktopFrontEnd::State {
         ui.reset();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        if (audio.leftForExit())
-            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
-        else
-            SDL_Quit();
+        if (audio.leftForExit()) SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
+        else SDL_Quit();
     }
 
     Engine& engine() { return runner->engine(); }
@@ -195,7 +193,8 @@ struct DesktopFrontEnd::State {
         // own multisampled target either way.
         auto tryOpen = [&](bool es, int samples) {
             SDL_GL_ResetAttributes();
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                                es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -300,7 +299,8 @@ struct DesktopFrontEnd::State {
     void SyncScreenSize() {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
-        if (w > 0 && h > 0 && (w != engine().screenWidth() || h != engine().screenHeight())) engine().SetScreenSize(w, h);
+        if (w > 0 && h > 0 && (w != engine().screenWidth() || h != engine().screenHeight()))
+            engine().SetScreenSize(w, h);
     }
 
     void PrintStats() {
@@ -329,8 +329,9 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     bool offscreenAsked = driver == "offscreen" || options.screenshotPath.has_value();
     bool display = !Getenv("DISPLAY").empty() || !Getenv("WAYLAND_DISPLAY").empty();
     if (!display && !offscreenAsked && driver.empty())
-        return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                    "run with --headless, or set SDL_VIDEODRIVER=offscreen to draw off-screen");
+        return fail(
+            "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "run with --headless, or set SDL_VIDEODRIVER=offscreen to draw off-screen");
     // A screenshot needs no screen: with no display it draws off-screen.
     if (options.screenshotPath && !display && driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_APP_NAME, "clearlot");
@@ -343,8 +344,9 @@ std::unique_ptr<DesktopFrontEnd> DesktopFrontEnd::Open(const CommandLine& option
     std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     s->offscreen = current == "offscreen";
     if (s->offscreen && !offscreenAsked)
-        return fail("no display to open a window on (SDL fell back to off-screen drawing); run with --headless, "
-                    "or set SDL_VIDEODRIVER=offscreen to draw off-screen on purpose");
+        return fail(
+            "no display to open a window on (SDL fell back to off-screen drawing); run with --headless, "
+            "or set SDL_VIDEODRIVER=offscreen to draw off-screen on purpose");
 
     int width = options.width, height = options.height;
     if (width == 0) PhoneShape(s->offscreen, width, height);
@@ -412,7 +414,8 @@ int DesktopFrontEnd::Run(const CommandLine& options) {
         std::vector<unsigned char> flipped(pixels.size());
         std::size_t row = static_cast<std::size_t>(w) * 4;
         for (int y = 0; y < h; ++y)
-            std::copy_n(&pixels[static_cast<std::size_t>(h - 1 - y) * row], row, &flipped[static_cast<std::size_t>(y) * row]);
+            std::copy_n(&pixels[static_cast<std::size_t>(h - 1 - y) * row], row,
+                        &flipped[static_cast<std::size_t>(y) * row]);
         for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
         if (!stbi_write_png(options.screenshotPath->c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
             std::fprintf(stderr, "clearlot: --screenshot %s: cannot write the file\n", options.screenshotPath->c_str());

@@ -18,7 +18,7 @@ namespace clearlot::desktop {
 struct RouterActions {
     bool quit = false;
     bool toggleColorAid = false;
-    int taps = 0;  // screen taps queued by this event
+    int taps = 0;      // screen taps queued by this event
     int appState = 0;  // 1: the app went to the background, 2: it came back
 };
 

@@ -96,7 +96,8 @@ std::shared_ptr<const ClipSamples> SdlAudio::Samples(const std::string& clip) {
         if (built < 0) {
             problem = SDL_GetError();
         } else {
-            std::vector<Uint8> bytes(static_cast<std::size_t>(length) * static_cast<std::size_t>(built ? cvt.len_mult : 1));
+            std::vector<Uint8> bytes(static_cast<std::size_t>(length) *
+                                     static_cast<std::size_t>(built ? cvt.len_mult : 1));
             std::memcpy(bytes.data(), data, length);
             cvt.buf = bytes.data();
             cvt.len = static_cast<int>(length);
@@ -137,7 +138,8 @@ int SdlAudio::Play(const std::string& clip, float volume, bool loop) {
 int SdlAudio::voicesPlaying() const {
     if (!deviceOpen_) return 0;
     SDL_LockAudioDevice(device_);
-    int n = static_cast<int>(std::count_if(channels_.begin(), channels_.end(), [](const MixerChannel& c) { return c.clip != nullptr; }));
+    int n = static_cast<int>(
+        std::count_if(channels_.begin(), channels_.end(), [](const MixerChannel& c) { return c.clip != nullptr; }));
     SDL_UnlockAudioDevice(device_);
     return n;
 }

@@ -66,8 +66,8 @@ private:
     std::map<std::string, float> lengths_;
     std::string soundDir_;
     std::map<std::string, std::shared_ptr<const ClipSamples>> clips_;  // null for a clip that would not load
-    std::vector<MixerChannel> channels_;  // the audio thread's, under the device's lock
-    std::vector<int> channelVoice_;       // which voice each channel last started
+    std::vector<MixerChannel> channels_;                               // the audio thread's, under the device's lock
+    std::vector<int> channelVoice_;                                    // which voice each channel last started
     int nextVoice_ = 1;
     int plays_ = 0;
 };

@@ -22,10 +22,8 @@ bool MyAdsManager::TimeGapFinished() {
 
 Routine MyAdsManager::DelayedLoad(bool interstitial) {
     co_await WaitSeconds(0.5);
-    if (interstitial)
-        LoadPrimaryInterstitialAd();
-    else
-        LoadPrimaryRewardedAd();
+    if (interstitial) LoadPrimaryInterstitialAd();
+    else LoadPrimaryRewardedAd();
 }
 
 void MyAdsManager::DelayPrimaryInterstitialLoad() { StartRoutine(DelayedLoad(true)); }
@@ -57,10 +55,8 @@ void MyAdsManager::ScheduleRetry(bool interstitial) {
         rr.delay = std::min(rr.delay * 2, kLongestRetry);
         if (interstitial ? IsPrimaryInterstitialReady() : IsPrimaryRewardedReady()) return;
         Log(std::string("Retrying the ") + (interstitial ? "interstitial" : "rewarded") + " ad load.");
-        if (interstitial)
-            LoadPrimaryInterstitialAd();
-        else
-            LoadPrimaryRewardedAd();
+        if (interstitial) LoadPrimaryInterstitialAd();
+        else LoadPrimaryRewardedAd();
     });
 }
 

@@ -46,7 +46,7 @@ void MyAdsManager::OnDestroyed() {
 MyAdsManager* MyAdsManager::Instance(Engine& engine) {
     if (!instance)
         if (MyAdsManager* found = engine.FindObjectOfType<MyAdsManager>()) {
-                instance = Handle<MyAdsManager>(found);
+            instance = Handle<MyAdsManager>(found);
             found->object().MarkSurvivesSceneLoad();
         }
     return instance.get();

@@ -240,7 +240,7 @@ private:
     std::shared_ptr<ISecondaryAdListener> Listener();
 
     bool rewardedOpen_ = false;
-    bool rewardEarned_ = false;  // the primary rewarded video on screen has earned its reward
+    bool rewardEarned_ = false;      // the primary rewarded video on screen has earned its reward
     std::array<bool, 4> loading_{};  // a primary full-screen load in flight, by FullScreenAdKind
     std::array<bool, 4> shown_{};    // the held primary full-screen ad has been shown, by FullScreenAdKind
     bool wasReachable_ = false;

@@ -48,7 +48,8 @@ const char* UnexpectedText(FullScreenAdKind k) {
     switch (k) {
         case FullScreenAdKind::Interstitial:
             return "Unexpected error: Interstitial load event fired with null ad and null error.";
-        case FullScreenAdKind::Rewarded: return "Unexpected error: Rewarded load event fired with null ad and null error.";
+        case FullScreenAdKind::Rewarded:
+            return "Unexpected error: Rewarded load event fired with null ad and null error.";
         case FullScreenAdKind::RewardedInterstitial:
             return "Unexpected error: Rewarded interstitial load event fired with null ad and null error.";
         case FullScreenAdKind::AppOpen:
@@ -79,8 +80,12 @@ LocalDateTime CivilFromSeconds(long long t) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
-    return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(rest / 3600),
-            static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60)};
+    return {static_cast<int>(y),
+            static_cast<int>(m),
+            static_cast<int>(d),
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest % 3600 / 60),
+            static_cast<int>(rest % 60)};
 }
 
 long long ToSeconds(const LocalDateTime& t) {
@@ -138,19 +143,19 @@ void MyAdsManager::LoadFullScreen(FullScreenAdKind kind) {
     Emit("ad_request", FormatName(kind), kPrimary);
     inFlight = true;
     Handle<MyAdsManager> self(this);
-    engine().services().primaryAds->Load(kind, unit, [self, kind](std::shared_ptr<IFullScreenAd> ad, const AdError* error) {
-        if (MyAdsManager* m = self.get()) m->OnFullScreenLoaded(kind, std::move(ad), error);
-    });
+    engine().services().primaryAds->Load(kind, unit,
+                                         [self, kind](std::shared_ptr<IFullScreenAd> ad, const AdError* error) {
+                                             if (MyAdsManager* m = self.get())
+                                                 m->OnFullScreenLoaded(kind, std::move(ad), error);
+                                         });
 }
 
 void MyAdsManager::OnFullScreenLoaded(FullScreenAdKind kind, std::shared_ptr<IFullScreenAd> ad, const AdError* error) {
     const bool paced = kind == FullScreenAdKind::Interstitial || kind == FullScreenAdKind::Rewarded;
     loading_[static_cast<std::size_t>(kind)] = false;
     if (error || !ad) {
-        if (error)
-            LogError(std::string(Subject(kind)) + " failed to load an ad with error : " + error->ToString());
-        else
-            LogError(UnexpectedText(kind));
+        if (error) LogError(std::string(Subject(kind)) + " failed to load an ad with error : " + error->ToString());
+        else LogError(UnexpectedText(kind));
         Emit("ad_load_failed", FormatName(kind), kPrimary);
         if (paced) LoadFailed(kind == FullScreenAdKind::Interstitial);
         return;
@@ -160,7 +165,8 @@ void MyAdsManager::OnFullScreenLoaded(FullScreenAdKind kind, std::shared_ptr<IFu
     shown_[static_cast<std::size_t>(kind)] = false;
     RegisterHandlers(kind, *ad);
     if (kind == FullScreenAdKind::AppOpen)
-        _expireTime = CivilFromSeconds(ToSeconds(engine().services().device->LocalNow()) + static_cast<long long>(TIMEOUT));
+        _expireTime =
+            CivilFromSeconds(ToSeconds(engine().services().device->LocalNow()) + static_cast<long long>(TIMEOUT));
     Emit("ad_loaded", FormatName(kind), kPrimary);
     if (paced) LoadSucceeded(kind == FullScreenAdKind::Interstitial);
 }
@@ -408,7 +414,8 @@ void MyAdsManager::RegisterBannerHandlers(IBannerView& view, bool rect) {
         m->Emit("ad_load_failed", format, kPrimary);
     };
     view.events.onPaid = [self](const AdValue& v) {
-        if (MyAdsManager* m = self.get()) m->Log("Banner view paid " + std::to_string(v.value) + " " + v.currencyCode + ".");
+        if (MyAdsManager* m = self.get())
+            m->Log("Banner view paid " + std::to_string(v.value) + " " + v.currencyCode + ".");
     };
     view.events.onImpression = [self] {
         if (MyAdsManager* m = self.get()) m->Log("Banner view recorded an impression.");

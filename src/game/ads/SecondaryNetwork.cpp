@@ -74,10 +74,8 @@ void MyAdsManager::LoadSecondaryRewarded() {
 }
 
 void MyAdsManager::ShowSecondaryInterstitial() {
-    if (IsSecondaryInterstitialAvailable())
-        engine().services().secondaryAds->Show(secondaryInterstitialId, Listener());
-    else
-        LoadSecondaryInterstitial();
+    if (IsSecondaryInterstitialAvailable()) engine().services().secondaryAds->Show(secondaryInterstitialId, Listener());
+    else LoadSecondaryInterstitial();
 }
 
 void MyAdsManager::ShowSecondaryRewardedVideo() {

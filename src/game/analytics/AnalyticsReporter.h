@@ -31,7 +31,8 @@ public:
     // `SceneName` with one parameter `Identifier` = `value`. Nothing is tested
     // first: the event goes to the service whether or not the preparation has
     // run. Reports no failure.
-    static void Event(Engine& engine, const std::string& SceneName, const std::string& Identifier, const std::string& value);
+    static void Event(Engine& engine, const std::string& SceneName, const std::string& Identifier,
+                      const std::string& value);
 
     // The player's switch, read from and written to the preference store.
     static bool AnalyticsEnabled(Engine& engine);

@@ -58,8 +58,7 @@ std::optional<std::vector<std::string>> MaterialHolder::GetRandomMaterials(int c
     return out;
 }
 
-MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& path, std::string* error,
-                                     bool* missing) {
+MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& path, std::string* error, bool* missing) {
     if (missing) *missing = false;
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second.get();
@@ -86,7 +85,8 @@ MaterialHolder* MaterialHolder::Load(IAssetSource* assets, const std::string& pa
         return fail("expected {\"materialsList\": [\"material name\", ...]}");
     auto holder = std::make_unique<MaterialHolder>();
     for (std::size_t i = 0; i < list->size(); ++i) {
-        if (!(*list)[i].is_string()) return fail("field \"materialsList\": item " + std::to_string(i) + ": expected a material name");
+        if (!(*list)[i].is_string())
+            return fail("field \"materialsList\": item " + std::to_string(i) + ": expected a material name");
         holder->materialsList.push_back((*list)[i].get<std::string>());
     }
     return cache.emplace(path, std::move(holder)).first->second.get();

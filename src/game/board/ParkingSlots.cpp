@@ -14,7 +14,8 @@ namespace clearlot {
 void ParkingSlots::OnFirstFrame() {
     SceneObject& o = object();
     if (o.childCount() < 2) {
-        engine().log().Error("parking slot \"" + o.Path() + "\": needs two child anchors (entry first, then stop point), has " +
+        engine().log().Error("parking slot \"" + o.Path() +
+                             "\": needs two child anchors (entry first, then stop point), has " +
                              std::to_string(o.childCount()));
         return;
     }

@@ -19,8 +19,7 @@ int FirstFreeSlot(const std::uint8_t* occupied, int slotCount);
 // and `seatsLeft[i]` of each. Starts looking at `from` (a vehicle that turned
 // the passenger away after all sends the search on past it); returns `count`
 // when none from there on takes the passenger.
-int FirstToBoard(std::uint8_t head, const std::uint8_t* colors, const std::uint8_t* seatsLeft, int count,
-                 int from = 0);
+int FirstToBoard(std::uint8_t head, const std::uint8_t* colors, const std::uint8_t* seatsLeft, int count, int from = 0);
 
 // Whether any parked vehicle, full or not, has the head passenger's colour:
 // a full one is about to leave, which settles nothing yet.

@@ -101,10 +101,10 @@ void VehicleController::CalculatePlayersCount() {
         totalPlayersCount += v->SeatCount();
         seatedVehicles_.push_back(v);
     }
-    if (playerManager)
-        playerManager->InstantiatePlayers(vehicles);
+    if (playerManager) playerManager->InstantiatePlayers(vehicles);
     else
-        engine().log().Error("VehicleController \"" + object().Path() + "\": no playerManager to create the passengers");
+        engine().log().Error("VehicleController \"" + object().Path() +
+                             "\": no playerManager to create the passengers");
 }
 
 void VehicleController::UpdatePlayerCount() {

@@ -79,7 +79,8 @@ void TextMirror::OnFrame() {
         target_ = value;
     }
     // Coins flying to this label count it up as they land; it shows the credit at once then.
-    if (engine().services().stores.Get<FeelEffects>().CounterShows(own, engine().clock().gameTime)) shown_ = static_cast<double>(target_);
+    if (engine().services().stores.Get<FeelEffects>().CounterShows(own, engine().clock().gameTime))
+        shown_ = static_cast<double>(target_);
     if (shown_ < static_cast<double>(target_)) {
         double rate = (static_cast<double>(target_) - from_) / countUp;
         shown_ = std::min(static_cast<double>(target_), shown_ + rate * engine().clock().deltaTime);

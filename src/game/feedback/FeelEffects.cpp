@@ -73,8 +73,9 @@ void FeelEffects::Shaken(double now, SceneObject& target, bool blocker) {
         s.seconds = 0.32, s.amplitude = 0.14f, s.flash = false;
     }
     // A new shake of the same object replaces the one still running.
-    shakes_.erase(std::remove_if(shakes_.begin(), shakes_.end(), [&](const Shake& o) { return o.target.get() == &target; }),
-                  shakes_.end());
+    shakes_.erase(
+        std::remove_if(shakes_.begin(), shakes_.end(), [&](const Shake& o) { return o.target.get() == &target; }),
+        shakes_.end());
     shakes_.push_back(s);
 }
 
@@ -112,7 +113,8 @@ std::optional<long long> FeelEffects::CounterShows(const Text* counter, double n
 float FeelEffects::FadeCover(double now) const {
     float cover = 0;
     if (fade_.outStart >= 0 && now >= fade_.outStart)
-        cover = std::max(cover, static_cast<float>(std::clamp((now - fade_.outStart) / std::max(fade_.outSeconds, 1e-3), 0.0, 1.0)));
+        cover = std::max(
+            cover, static_cast<float>(std::clamp((now - fade_.outStart) / std::max(fade_.outSeconds, 1e-3), 0.0, 1.0)));
     if (fade_.inStart >= 0 && now >= fade_.inStart - 1e-9) {
         double t = std::clamp((now - fade_.inStart) / std::max(fade_.inSeconds, 1e-3), 0.0, 1.0);
         cover = std::max(cover, static_cast<float>(1.0 - t));
@@ -183,9 +185,9 @@ void CoinsToCounter(Engine& engine, Text* coinCounter, Vec2 from, int amount, do
     if (!counter) return;
     double now = engine.clock().gameTime;
     if (landBy > 0)
-        engine.services().stores.Get<FeelEffects>().RewardCoinsFly(now, from, CoinIconOf(counter), counter, amount, landBy);
-    else
-        engine.services().stores.Get<FeelEffects>().CoinsFly(now, from, CoinIconOf(counter), counter, amount);
+        engine.services().stores.Get<FeelEffects>().RewardCoinsFly(now, from, CoinIconOf(counter), counter, amount,
+                                                                   landBy);
+    else engine.services().stores.Get<FeelEffects>().CoinsFly(now, from, CoinIconOf(counter), counter, amount);
 }
 
 Vec2 CenterOf(const UIRect& rect) {

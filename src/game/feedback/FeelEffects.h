@@ -26,16 +26,16 @@ class Engine;
 
 struct CoinFlight {
     double start = 0;
-    Vec2 from;            // screen points, where the coins appear
-    Handle<UIRect> to;    // what they fly to (the counter's coin)
-    Vec2 toFallback;      // where `to` was at launch, used once it is gone
-    Handle<Text> counter; // the number that counts up as they arrive
-    long long base = 0;   // the counter's value at launch
+    Vec2 from;             // screen points, where the coins appear
+    Handle<UIRect> to;     // what they fly to (the counter's coin)
+    Vec2 toFallback;       // where `to` was at launch, used once it is gone
+    Handle<Text> counter;  // the number that counts up as they arrive
+    long long base = 0;    // the counter's value at launch
     int amount = 0;
     int coins = 0;
-    double popSeconds = 0.3;     // bursting out around `from`
-    double departAfter = 0.35;   // the first coin leaves then
-    double departGap = 0.07;     // the next ones one after another
+    double popSeconds = 0.3;    // bursting out around `from`
+    double departAfter = 0.35;  // the first coin leaves then
+    double departGap = 0.07;    // the next ones one after another
     double travelSeconds = 0.55;
 
     double Departure(int i) const { return start + departAfter + departGap * i; }
@@ -78,7 +78,6 @@ struct Fade {
 // it starts empty for a new engine and ends with it.
 class FeelEffects {
 public:
-
     // Coins rising from `from` and flying to `to`; `counter` counts up as they land.
     void CoinsFly(double now, Vec2 from, UIRect* to, Text* counter, int amount);
     // The win panel's reward: the coins hover by the reward before the flight,

@@ -16,7 +16,7 @@ void Helper::OnCreate() {
     // would fall through: it is handed to that vehicle anyway, which then
     // refuses it (as a scripted tap on it does), so the player gets an answer.
     engine().input().claimTap = [self = Handle<Helper>(this)](Vec3 origin, Vec3 direction, SceneObject* hit,
-                                                               float hitDistance) -> SceneObject* {
+                                                              float hitDistance) -> SceneObject* {
         Helper* h = self.get();
         if (!h || !h->isActiveAndEnabled()) return nullptr;
         (void)hit;

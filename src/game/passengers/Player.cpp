@@ -26,7 +26,8 @@ void Player::SetWalk(bool on) {
 void Player::ChangeColor(ColorEnum colorEnum) {
     VehicleController* vc = VehicleController::instance.get();
     const std::string* material = nullptr;
-    if (vc && vc->stickmanMaterialHolder) material = vc->stickmanMaterialHolder->FindMaterialByName(colorEnum, &engine());
+    if (vc && vc->stickmanMaterialHolder)
+        material = vc->stickmanMaterialHolder->FindMaterialByName(colorEnum, &engine());
     if (meshRenderer) meshRenderer->material = material ? *material : std::string();
     color = colorEnum;
 }

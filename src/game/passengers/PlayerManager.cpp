@@ -80,7 +80,8 @@ std::vector<Vec3> PlayerManager::GeneratePointsBetween(Vec3 start, Vec3 end, int
 
 void PlayerManager::InstantiatePlayers(const std::vector<Handle<Vehicle>>& vehicles) {
     if (!PlayerTemplate || !spawnPoint) {
-        engine().log().Error("PlayerManager \"" + object().Path() + "\": needs PlayerTemplate and spawnPoint to create passengers");
+        engine().log().Error("PlayerManager \"" + object().Path() +
+                             "\": needs PlayerTemplate and spawnPoint to create passengers");
         return;
     }
     for (const auto& v : vehicles) {
@@ -119,10 +120,8 @@ Routine PlayerManager::PlayerMovement() {
         p->object().SetActive(true);
         p->SetWalk(true);
         float delay = static_cast<float>(i) * 0.15f;
-        if (i <= 13)
-            StartRoutine(p->MoveToSlot1(midPoint, pickPoint.get(), allPoints[i], delay));
-        else
-            StartRoutine(p->MoveToSlot2(allPoints[i], delay));
+        if (i <= 13) StartRoutine(p->MoveToSlot1(midPoint, pickPoint.get(), allPoints[i], delay));
+        else StartRoutine(p->MoveToSlot2(allPoints[i], delay));
     }
 }
 
@@ -213,7 +212,8 @@ void PlayerManager::ShufflePlayerList() {
 void PlayerManager::UpdatePlayerPos(int posCount) {
     if (activePlayerList.empty()) return;
     if (posCount < 0) {
-        engine().log().Error("UpdatePlayerPos: position " + std::to_string(posCount) + " is before the head of the queue");
+        engine().log().Error("UpdatePlayerPos: position " + std::to_string(posCount) +
+                             " is before the head of the queue");
         return;
     }
     if (!totalPlayerList.empty()) {

@@ -134,9 +134,21 @@ void PowerUps::ShowPanelFor(PowerUp p) {
     AdStates ad = AdStates::None;
     const std::string* sprite = nullptr;
     switch (p) {
-        case PowerUp::ShuffleCar: cost = shuffleCarCost; ad = AdStates::CarShuffle; sprite = &carShuffleSprite; break;
-        case PowerUp::SortPlayers: cost = sortPlayerCost; ad = AdStates::PlayerSort; sprite = &playerSortSprite; break;
-        case PowerUp::Helicopter: cost = vip_Heli_Cost; ad = AdStates::Heli_VIP; sprite = &vipVehicleSprite; break;
+        case PowerUp::ShuffleCar:
+            cost = shuffleCarCost;
+            ad = AdStates::CarShuffle;
+            sprite = &carShuffleSprite;
+            break;
+        case PowerUp::SortPlayers:
+            cost = sortPlayerCost;
+            ad = AdStates::PlayerSort;
+            sprite = &playerSortSprite;
+            break;
+        case PowerUp::Helicopter:
+            cost = vip_Heli_Cost;
+            ad = AdStates::Heli_VIP;
+            sprite = &vipVehicleSprite;
+            break;
         default: return;
     }
     SetPowerUpPanel(p, TitleFor(p), InfoFor(p), *sprite);
@@ -158,10 +170,7 @@ void PowerUps::ShowPanelFor(PowerUp p) {
                 }
             });
         });
-    if (useWithAdsButton)
-        useWithAdsButton->AddListener([ad] {
-            AdRequests::rewardedVideo(ad);
-        });
+    if (useWithAdsButton) useWithAdsButton->AddListener([ad] { AdRequests::rewardedVideo(ad); });
 }
 
 void PowerUps::SetPowerUpPanel(PowerUp powerUp, const std::string& titleText, const std::string& infoText,
@@ -170,7 +179,8 @@ void PowerUps::SetPowerUpPanel(PowerUp powerUp, const std::string& titleText, co
     if (title) title->text = titleText;
     if (info) info->text = infoText;
     if (icon) icon->sprite = iconSprite;
-    engine().events().Emit("powerup_panel", {{"type", std::string(EnumNames<PowerUp>::names[static_cast<int>(powerUp)])}});
+    engine().events().Emit("powerup_panel",
+                           {{"type", std::string(EnumNames<PowerUp>::names[static_cast<int>(powerUp)])}});
     OpenPanel();
 }
 
@@ -190,12 +200,11 @@ void PowerUps::ClosePanel() {
         return;
     }
     panelTween_.Kill();
-    panelTween_ = tween::ScaleTo(*panel, Vec3::zero(), 0.3)
-                      .OnStart([this] { ResetButtonListeners(); })
-                      .OnComplete([this] {
-                          if (background) background->SetActive(false);
-                          if (panel) panel->SetActive(false);
-                      });
+    panelTween_ =
+        tween::ScaleTo(*panel, Vec3::zero(), 0.3).OnStart([this] { ResetButtonListeners(); }).OnComplete([this] {
+            if (background) background->SetActive(false);
+            if (panel) panel->SetActive(false);
+        });
 }
 
 void PowerUps::ResetButtonListeners() {

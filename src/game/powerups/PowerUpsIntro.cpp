@@ -68,9 +68,13 @@ void PowerUpsIntro::FlyIcon() {
         Vec2 start = from->anchoredPosition;
         Vec2 goal{start.x + (b.x - a.x) / scale, start.y - (b.y - a.y) / scale};
         Handle<UIRect> rect(from);
-        tween::Value(ic, 0, 1, 0.75, [rect, start, goal](float t) {
-            if (rect) rect->anchoredPosition = {start.x + (goal.x - start.x) * t, start.y + (goal.y - start.y) * t};
-        }).SetEase(Ease::InOutQuad).OnComplete(shrink);
+        tween::Value(
+            ic, 0, 1, 0.75,
+            [rect, start, goal](float t) {
+                if (rect) rect->anchoredPosition = {start.x + (goal.x - start.x) * t, start.y + (goal.y - start.y) * t};
+            })
+            .SetEase(Ease::InOutQuad)
+            .OnComplete(shrink);
         return;
     }
     Vec3 target = destination ? destination->position() : ic.position();

@@ -60,20 +60,18 @@ int LevelManager::GetCurrentLeveLNumber(Engine& engine) {
         // A hand-edited or foreign file: below 1 no scene fits, at the top the
         // counter would overflow. Keep the nearest level the game can play.
         engine.log().Warning("Stored level number " + std::to_string(stored) + " is out of range; playing level " +
-                         std::to_string(level));
+                             std::to_string(level));
         engine.prefs().SetInt(PrefsManager::LevelProgress, level);
     }
     return level;
 }
 
-int LevelManager::GetCurrentSceneBuildIndex(Engine& engine) {
-    return engine.activeSceneIndex();
-}
+int LevelManager::GetCurrentSceneBuildIndex(Engine& engine) { return engine.activeSceneIndex(); }
 
 void LevelManager::LoadLevel(Engine& engine, int levelIDX) {
     if (levelIDX < 0 || levelIDX >= engine.sceneCount()) {
         engine.log().Error("LoadLevel: no scene at build index " + std::to_string(levelIDX) + "; the build lists " +
-                       std::to_string(engine.sceneCount()));
+                           std::to_string(engine.sceneCount()));
         return;
     }
     engine.RequestSceneLoad(levelIDX);
@@ -96,10 +94,8 @@ void LevelManager::LoadScene(Engine& engine) {
 
 void LevelManager::LoadLevel(Engine& engine) {
     int next = GetCurrentLeveLNumber(engine) + 1;
-    if (next < engine.sceneCount() - 1)
-        LoadLevel(engine, next);
-    else
-        LoadLevel(engine, GetUniqueRandomLevel(engine));
+    if (next < engine.sceneCount() - 1) LoadLevel(engine, next);
+    else LoadLevel(engine, GetUniqueRandomLevel(engine));
 }
 
 void LevelManager::ReloadLevel(Engine& engine) {
@@ -123,10 +119,8 @@ std::vector<int> LevelManager::ParseLoadedLevels(const std::string& stored, int*
         std::size_t comma = stored.find(',', start);
         std::string piece = stored.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int v = 0;
-        if (ParseDecimal(piece, v))
-            out.push_back(v);
-        else
-            ++bad;
+        if (ParseDecimal(piece, v)) out.push_back(v);
+        else ++bad;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -152,7 +146,7 @@ int LevelManager::GetUniqueRandomLevel(Engine& engine) {
         Rng rng = engine.random().Stream("replay_level");
         int pick = rng.Range(first, last + 1);
         engine.log().Warning("no replay pool (the build has " + std::to_string(sceneCount) +
-                         " scenes): replaying level scene " + std::to_string(pick));
+                             " scenes): replaying level scene " + std::to_string(pick));
         return pick;
     }
     std::string stored = engine.prefs().GetString(PrefsManager::LoadedLevels, "");
@@ -161,7 +155,7 @@ int LevelManager::GetUniqueRandomLevel(Engine& engine) {
         loadedLevels = ParseLoadedLevels(stored, &skipped);
         if (skipped > 0)
             engine.log().Warning("\"LoadedLevels\" holds " + std::to_string(skipped) +
-                             " piece(s) that are not whole numbers; they are ignored");
+                                 " piece(s) that are not whole numbers; they are ignored");
     }
     auto drawn = [](int i) {
         for (int v : loadedLevels)

@@ -32,7 +32,9 @@ public:
     // Far beyond any player's reach, and far enough below INT_MAX that the
     // counter, the next level and the map's markers ahead never overflow.
     static constexpr int kMaxLevelNumber = 1000000000;
-    static int ClampLevelNumber(int stored) { return stored < 1 ? 1 : stored > kMaxLevelNumber ? kMaxLevelNumber : stored; }
+    static int ClampLevelNumber(int stored) {
+        return stored < 1 ? 1 : stored > kMaxLevelNumber ? kMaxLevelNumber : stored;
+    }
     static int GetCurrentSceneBuildIndex(Engine& engine);
     static void LoadLevel(Engine& engine, int levelIDX);
     // After launch or a finished level: levels 1 and 2 directly, the map otherwise.

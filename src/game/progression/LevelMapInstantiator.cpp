@@ -139,10 +139,8 @@ void LevelMapInstantiator::StyleMarker(SceneObject& marker, int n, bool startSli
             if (Image* img = image->GetComponent<Image>()) img->sprite = currSprite;
         if (Text* t = FirstText(marker)) t->color = Rgba{1, 1, 1, 1};
     }
-    if (startSlide)
-        slide_ = StartRoutine(NextLevelAnimation(Handle<SceneObject>(&marker)));
-    else if (image && !slide_.IsRunning())
-        image->SetLocalScale({2, 2, 2});
+    if (startSlide) slide_ = StartRoutine(NextLevelAnimation(Handle<SceneObject>(&marker)));
+    else if (image && !slide_.IsRunning()) image->SetLocalScale({2, 2, 2});
 }
 
 Routine LevelMapInstantiator::NextLevelAnimation(Handle<SceneObject> marker) {

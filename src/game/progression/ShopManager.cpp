@@ -65,7 +65,8 @@ void ShopManager::UpdatePowerUpUI() {
 }
 
 void ShopManager::WatchVideoToGetCoins() {
-    if (!AdRequests::rewardedVideo(AdStates::coins)) engine().log().Warning("no ad manager: the coin video cannot be shown");
+    if (!AdRequests::rewardedVideo(AdStates::coins))
+        engine().log().Warning("no ad manager: the coin video cannot be shown");
 }
 
 void ShopManager::AwardReward() {
@@ -82,7 +83,8 @@ void ShopManager::GrantCoins(int amount) {
         SceneObject* shop = ProgressionHooks::shopPanel();
         UIRect* card = shop ? shop->GetComponent<UIRect>() : nullptr;
         Vec2 from = card ? CenterOf(*card)
-                         : Vec2{static_cast<float>(engine().screenWidth()) * 0.5f, static_cast<float>(engine().screenHeight()) * 0.5f};
+                         : Vec2{static_cast<float>(engine().screenWidth()) * 0.5f,
+                                static_cast<float>(engine().screenHeight()) * 0.5f};
         CoinsToCounter(engine(), CoinCounterText(), from, amount);
     }
     if (CoinsManager* coins = CoinsManager::Instance()) coins->AddCoins(amount);

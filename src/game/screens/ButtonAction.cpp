@@ -18,8 +18,7 @@ void ButtonAction::Run() {
         feedback::ButtonSound();
     }
     switch (action) {
-        case ButtonActionKind::TogglePanels:
-            break;
+        case ButtonActionKind::TogglePanels: break;
         case ButtonActionKind::WatchVideoForCoins:
             if (ShopManager* shop = ShopManager::Instance()) shop->WatchVideoToGetCoins();
             break;

@@ -85,8 +85,7 @@ void PauseMenu::Back() {
         // Through the button, as a tap: a recording of the run then holds the pause too.
         if (pauseButton && pauseButton->IsClickable())
             engine().input().QueueScriptedTap("ui:" + pauseButton->object().name);
-        else
-            Open();
+        else Open();
     } else if (!IsAskingToQuit()) {
         if (quitConfirm) quitConfirm->SetActive(true);
         else engine().RequestQuit();

@@ -20,10 +20,8 @@ namespace {
 Text* FirstText(SceneObject* o) { return o ? o->GetComponentInChildren<Text>(true) : nullptr; }
 
 void AskForRewarded(Engine& engine, AdStates state) {
-    if (MyAdsManager* ads = MyAdsManager::instance.get())
-        ads->ShowRewardedVideo(state);
-    else
-        engine.log().Warning("no ad manager: the rewarded ad is not available");
+    if (MyAdsManager* ads = MyAdsManager::instance.get()) ads->ShowRewardedVideo(state);
+    else engine.log().Warning("no ad manager: the rewarded ad is not available");
 }
 }  // namespace
 
@@ -189,13 +187,12 @@ Routine UIManager::NextLevelRoutine() {
     constexpr double kCreditAfter = 3;
     if (coinEffect) {
         coinEffect->SetActive(true);
-        if (UIRect* at = coinEffect->GetComponent<UIRect>()) CoinsToCounter(engine(), CoinCounterText(), CenterOf(*at), 50, kCreditAfter);
+        if (UIRect* at = coinEffect->GetComponent<UIRect>())
+            CoinsToCounter(engine(), CoinCounterText(), CenterOf(*at), 50, kCreditAfter);
     }
     co_await WaitSeconds(kCreditAfter);
-    if (CoinsManager* coins = CoinsManager::Instance())
-        coins->AddCoins(50);
-    else
-        CoinsManager::StoreTotal(engine(), CoinsManager::StoredTotal(engine()) + 50);
+    if (CoinsManager* coins = CoinsManager::Instance()) coins->AddCoins(50);
+    else CoinsManager::StoreTotal(engine(), CoinsManager::StoredTotal(engine()) + 50);
     engine().services().stores.Get<FeelEffects>().FadeOut(engine().clock().gameTime, 0.5);
     co_await WaitSeconds(0.5);
     LevelManager::LoadScene(engine());
@@ -257,10 +254,8 @@ void UIManager::UnlockSlotWithCoins(int cost, std::function<void()> powerUpActio
         engine().log().Info("not enough coins");
         return;
     }
-    if (coins)
-        coins->DeductCoins(cost);
-    else
-        CoinsManager::StoreTotal(engine(), balance - cost);
+    if (coins) coins->DeductCoins(cost);
+    else CoinsManager::StoreTotal(engine(), balance - cost);
     if (powerUpAction) powerUpAction();
     feedback::ButtonSound(0.5f);
     feedback::Haptic(engine());

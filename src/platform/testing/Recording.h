@@ -243,10 +243,8 @@ public:
     std::vector<Event> events;
     void CheckDependencies(std::function<void(AnalyticsDependencyStatus)> done) override {
         ++checks;
-        if (holdCompletion)
-            heldCompletion = std::move(done);
-        else if (done)
-            done(status);
+        if (holdCompletion) heldCompletion = std::move(done);
+        else if (done) done(status);
     }
     void SetPlayerConsent(bool granted) override { consent = granted; }
     void SetCollectionEnabled(bool on) override { collection = on; }
