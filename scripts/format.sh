@@ -3,7 +3,8 @@
 # The C++ sources in the style of .clang-format, by clang-format 14 (Debian's
 # clang-format-14). --check (the default) names each file that would change
 # and how many lines, and fails if any would; --apply rewrites them in place.
-# Without FILEs: every C++ file git knows under src/, tests/, bench/ and tools/.
+# Without FILEs: every C++ file git knows under src/ (but the web front end),
+# tests/, bench/ and tools/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=check
@@ -26,8 +27,10 @@ if [[ -z "$tool" ]]; then
 fi
 cd "$root"
 if [[ ${#files[@]} -eq 0 ]]; then
+  # The web front end is left out: its EM_JS bodies are JavaScript, which
+  # clang-format would take apart as C++ (`===` becomes `== =`).
   mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
-    'tools/*.cpp' 'tools/*.h')
+    'tools/*.cpp' 'tools/*.h' ':!src/frontends/web/*')
 fi
 if [[ $mode == apply ]]; then
   printf '%s\0' "${files[@]}" | xargs -0 -n 50 "$tool" -i --style=file

@@ -11,14 +11,16 @@ namespace {
 
 // The page side is Module.clearlotWeb.post in pre.js; it answers through
 // clearlot_analytics_answered.
-EM_JS(void, JsPost, (int id, const char* url, const char* body, int length, int timeoutMs, int keepalive),
-      { Module.clearlotWeb.post(id, UTF8ToString(url), UTF8ToString(body, length), timeoutMs, !!keepalive); });
+EM_JS(void, JsPost, (int id, const char* url, const char* body, int length, int timeoutMs, int keepalive), {
+    Module.clearlotWeb.post(id, UTF8ToString(url), UTF8ToString(body, length), timeoutMs, !!keepalive);
+});
 
 }  // namespace
 
 FetchUploader::FetchUploader(QueuedAnalytics& service, std::string endpoint, AnalyticsUploadPolicy policy,
                              ILogSink* log, void (*persist)())
-    : service_(service), url_(OtlpLogsUrl(endpoint)), policy_(policy), log_(log), persist_(persist), backoff_(policy) {
+    : service_(service), url_(OtlpLogsUrl(endpoint)), policy_(policy), log_(log), persist_(persist),
+      backoff_(policy) {
     service_.SetWake([this] { Woken(); });
     // A queue left by an earlier visit is sent at once.
     Schedule(0);

@@ -53,8 +53,7 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
 // one the cut left out would be missing from every label that uses it.
 std::string MissingGlyphs(const std::vector<unsigned char>& ttf) {
     stbtt_fontinfo info;
-    if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)))
-        return " every character (not a font)";
+    if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) return " every character (not a font)";
     std::string missing;
     char hex[16];
     for (std::uint32_t cp : render::FontAtlas::Codepoints())

@@ -17,8 +17,9 @@ namespace {
 EM_JS(void, JsAddClip, (const char* name, const std::int16_t* samples, int count, int rate), {
     Module.clearlotWeb.audio.addClip(UTF8ToString(name), HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
 });
-EM_JS(void, JsPlay, (const char* name, float volume, int loop, int voice),
-      { Module.clearlotWeb.audio.play(UTF8ToString(name), volume, !!loop, voice); });
+EM_JS(void, JsPlay, (const char* name, float volume, int loop, int voice), {
+    Module.clearlotWeb.audio.play(UTF8ToString(name), volume, !!loop, voice);
+});
 EM_JS(void, JsStop, (int voice), { Module.clearlotWeb.audio.stop(voice); });
 EM_JS(int, JsAudioUnlocked, (), { return Module.clearlotWeb.audio.ctx ? 1 : 0; });
 EM_JS(void, JsPageVisible, (int visible), { Module.clearlotWeb.audio.setPageVisible(!!visible); });
@@ -27,11 +28,11 @@ EM_JS(int, JsMemoryMB, (), { return navigator.deviceMemory ? Math.round(navigato
 EM_JS(int, JsReachability, (), {
     if (!navigator.onLine) return 0;
     var c = navigator.connection;
-    return c && c.type == = 'cellular' ? 1 : 2;
+    return c && c.type === 'cellular' ? 1 : 2;
 });
 EM_JS(void, JsLocalNow, (int* out), {
     var d = new Date();
-    var v = [ d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds() ];
+    var v = [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()];
     for (var i = 0; i < 6; ++i) HEAP32[(out >> 2) + i] = v[i];
 });
 EM_JS(void, JsOpenUrl, (const char* url), { Module.clearlotWeb.openUrl(UTF8ToString(url)); });

@@ -60,7 +60,7 @@ EM_JS(int, JsStepsPerFrame, (), { return Module.clearlotWeb.stepsPerFrame; });
 // ?taps= as the address gave it.
 EM_JS(char*, JsTapsName, (), {
     var n = Module.clearlotWeb.tapsName;
-    return n == = null || n == = undefined ? 0 : Module.clearlotWeb.newString(n);
+    return n === null || n === undefined ? 0 : Module.clearlotWeb.newString(n);
 });
 
 // What the page keeps for the whole visit: the frame callback outlives main.
