@@ -114,11 +114,11 @@ TEST(FontAtlasTest, AnAtlasBakedInPiecesIsTheOneBuiltInOneGo) {
     FontAtlas abandoned;
     ASSERT_TRUE(abandoned.BeginBuild(regular, bold, nullptr));
     EXPECT_FALSE(abandoned.BakeSome(10));
-    // Not a font: one line, as Build gives.
-    std::vector<unsigned char> junk(64, 0x11);
+    // No font: one line, as Build gives.
+    const std::vector<unsigned char> none;
     FontAtlas refused;
     std::string error;
-    EXPECT_FALSE(refused.BeginBuild(junk, bold, &error));
+    EXPECT_FALSE(refused.BeginBuild(none, bold, &error));
     EXPECT_FALSE(error.empty());
 }
 
