@@ -97,6 +97,11 @@ struct WebFrontEnd::State {
 
     double cssWidth = 0, cssHeight = 0;
     int pixelWidth = 0, pixelHeight = 0;
+    // Drawn by the processor (no graphics chip, or one the browser refuses):
+    // every frame's pixels are the processor's work twice over, drawing them
+    // and handing them to the page, so such a browser gets one pixel per CSS
+    // pixel rather than the screen's 2 or 3.
+    bool softwareGl = false;
     double lastFrameMs = -1;
     bool visible = true;
     bool shown = true;  // false between pagehide and pageshow (the page kept in the back-forward cache)
@@ -122,6 +127,7 @@ struct WebFrontEnd::State {
         emscripten_get_element_css_size(canvas.c_str(), &w, &h);
         double dpr = emscripten_get_device_pixel_ratio();
         if (!(dpr > 0)) dpr = 1;
+        if (softwareGl) dpr = std::min(dpr, 1.0);
         int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
         int ph = std::max(1, static_cast<int>(std::lround(h * dpr)));
         if (pw != pixelWidth || ph != pixelHeight) {
@@ -255,7 +261,7 @@ WebFrontEnd::WebFrontEnd(std::unique_ptr<State> state) : s_(std::move(state)) {}
 WebFrontEnd::~WebFrontEnd() = default;
 
 std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector, const std::string& assetDir,
-                                               std::string* error) {
+                                               std::string* error, const std::vector<std::uint8_t>* bakedAtlas) {
     auto fail = [&](const std::string& line) {
         if (error) *error = line;
         return nullptr;
@@ -268,7 +274,8 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    attrs.antialias = JsSoftwareGl() ? EM_FALSE : EM_TRUE;
+    s->softwareGl = JsSoftwareGl() != 0;
+    attrs.antialias = s->softwareGl ? EM_FALSE : EM_TRUE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     s->context = emscripten_webgl_create_context(canvasSelector.c_str(), &attrs);
     if (s->context <= 0) return fail("this browser has no WebGL2: the game cannot draw");
@@ -282,7 +289,7 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     auto regular = ReadBytes(assetDir + "/fonts/DejaVuSans.ttf");
     auto bold = ReadBytes(assetDir + "/fonts/DejaVuSans-Bold.ttf");
     if (!s->world->Init(true, s->palette, &line)) return fail(line);
-    if (!s->ui->Init(true, s->palette, regular, bold, &line)) return fail("fonts: " + line);
+    if (!s->ui->Init(true, s->palette, regular, bold, &line, bakedAtlas)) return fail("fonts: " + line);
     using Face = std::pair<const char*, const std::vector<unsigned char>*>;
     for (const auto& [name, ttf] : {Face{"DejaVuSans.ttf", &regular}, Face{"DejaVuSans-Bold.ttf", &bold}})
         if (std::string missing = MissingGlyphs(*ttf); !missing.empty())

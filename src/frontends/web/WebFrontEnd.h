@@ -10,9 +10,11 @@
 // it shows again, without catching up on the time it was away, and puts the
 // app in the background for the engine's app-state notifier (the ads listen).
 // The screen's safe area comes from the page's env(safe-area-inset-*).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontends/common/CommandLine.h"
 #include "platform/AppState.h"
@@ -28,8 +30,10 @@ class WebFrontEnd {
 public:
     // Makes the WebGL2 context on `canvasSelector` and the renderers. Null
     // with one line when the browser has no WebGL2 or a shader fails.
+    // `bakedAtlas`, when given, is the text atlas already made from the
+    // folder's fonts (render::FontAtlas::Serialize), so that Open need not.
     static std::unique_ptr<WebFrontEnd> Open(const std::string& canvasSelector, const std::string& assetDir,
-                                             std::string* error);
+                                             std::string* error, const std::vector<std::uint8_t>* bakedAtlas = nullptr);
     ~WebFrontEnd();
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;
