@@ -102,6 +102,7 @@ struct WebFrontEnd::State {
     // and handing them to the page, so such a browser gets one pixel per CSS
     // pixel rather than the screen's 2 or 3.
     bool softwareGl = false;
+    std::string assetDir;
     double lastFrameMs = -1;
     bool visible = true;
     bool shown = true;  // false between pagehide and pageshow (the page kept in the back-forward cache)
@@ -261,13 +262,14 @@ WebFrontEnd::WebFrontEnd(std::unique_ptr<State> state) : s_(std::move(state)) {}
 WebFrontEnd::~WebFrontEnd() = default;
 
 std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector, const std::string& assetDir,
-                                               std::string* error, const std::vector<std::uint8_t>* bakedAtlas) {
+                                               std::string* error) {
     auto fail = [&](const std::string& line) {
         if (error) *error = line;
         return nullptr;
     };
     auto s = std::make_unique<State>();
     s->canvas = canvasSelector;
+    s->assetDir = assetDir;
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -286,15 +288,30 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     auto paletteBytes = ReadBytes(assetDir + "/palette.json");
     if (!s->palette.LoadText(std::string(paletteBytes.begin(), paletteBytes.end()), "palette.json", &line))
         return fail(line);
-    auto regular = ReadBytes(assetDir + "/fonts/DejaVuSans.ttf");
-    auto bold = ReadBytes(assetDir + "/fonts/DejaVuSans-Bold.ttf");
-    if (!s->world->Init(true, s->palette, &line)) return fail(line);
-    if (!s->ui->Init(true, s->palette, regular, bold, &line, bakedAtlas)) return fail("fonts: " + line);
+    return std::unique_ptr<WebFrontEnd>(new WebFrontEnd(std::move(s)));
+}
+
+bool WebFrontEnd::LoadWorld(std::string* error) {
+    std::string line;
+    if (s_->world->Init(true, s_->palette, &line)) return true;
+    if (error) *error = line;
+    return false;
+}
+
+bool WebFrontEnd::LoadUi(const std::vector<std::uint8_t>* bakedAtlas, std::string* error) {
+    State& s = *s_;
+    auto regular = ReadBytes(s.assetDir + "/fonts/DejaVuSans.ttf");
+    auto bold = ReadBytes(s.assetDir + "/fonts/DejaVuSans-Bold.ttf");
+    std::string line;
+    if (!s.ui->Init(true, s.palette, regular, bold, &line, bakedAtlas)) {
+        if (error) *error = "fonts: " + line;
+        return false;
+    }
     using Face = std::pair<const char*, const std::vector<unsigned char>*>;
     for (const auto& [name, ttf] : {Face{"DejaVuSans.ttf", &regular}, Face{"DejaVuSans-Bold.ttf", &bold}})
         if (std::string missing = MissingGlyphs(*ttf); !missing.empty())
             JsConsoleError(("clearlot: fonts/" + std::string(name) + " lacks" + missing).c_str());
-    return std::unique_ptr<WebFrontEnd>(new WebFrontEnd(std::move(s)));
+    return true;
 }
 
 void WebFrontEnd::Attach(FixedStepRunner& runner, IEventSink* events) {

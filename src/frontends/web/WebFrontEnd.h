@@ -28,12 +28,16 @@ namespace clearlot::web {
 
 class WebFrontEnd {
 public:
-    // Makes the WebGL2 context on `canvasSelector` and the renderers. Null
-    // with one line when the browser has no WebGL2 or a shader fails.
-    // `bakedAtlas`, when given, is the text atlas already made from the
-    // folder's fonts (render::FontAtlas::Serialize), so that Open need not.
+    // Makes the WebGL2 context on `canvasSelector` and reads the palette;
+    // then LoadWorld and LoadUi make the renderers, each a step the page
+    // may run as a task of its own. Null or false with one line when the
+    // browser has no WebGL2, a file is bad or a shader fails.
     static std::unique_ptr<WebFrontEnd> Open(const std::string& canvasSelector, const std::string& assetDir,
-                                             std::string* error, const std::vector<std::uint8_t>* bakedAtlas = nullptr);
+                                             std::string* error);
+    bool LoadWorld(std::string* error);
+    // `bakedAtlas`, when given, is the text atlas already made from the
+    // folder's fonts (render::FontAtlas::Serialize), so that it need not be.
+    bool LoadUi(const std::vector<std::uint8_t>* bakedAtlas, std::string* error);
     ~WebFrontEnd();
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;

@@ -184,16 +184,33 @@ void BakeAtlas(void*) {
     emscripten_async_call(OpenRenderers, nullptr, 0);
 }
 
+// The renderers' steps, in order: the context, the world's shaders, the
+// text's shaders and atlas; a failure ends the start with its line.
 void OpenRenderers(void*) {
+    static int step = 0;
     std::string error;
-    game->frontEnd = web::WebFrontEnd::Open("#canvas", kAssetDir, &error,
-                                            game->bakedAtlas.empty() ? nullptr : &game->bakedAtlas);
-    game->bakedAtlas = {};
-    if (!game->frontEnd) {
+    bool ok = true;
+    switch (step++) {
+    case 0:
+        game->frontEnd = web::WebFrontEnd::Open("#canvas", kAssetDir, &error);
+        ok = game->frontEnd != nullptr;
+        break;
+    case 1:
+        ok = game->frontEnd->LoadWorld(&error);
+        break;
+    default:
+        ok = game->frontEnd->LoadUi(game->bakedAtlas.empty() ? nullptr : &game->bakedAtlas, &error);
+        game->bakedAtlas = {};
+        if (ok) {
+            emscripten_async_call(StartGame, nullptr, 0);
+            return;
+        }
+    }
+    if (!ok) {
         Fail(error, 4);
         return;
     }
-    emscripten_async_call(StartGame, nullptr, 0);
+    emscripten_async_call(OpenRenderers, nullptr, 0);
 }
 
 void StartGame(void*) {

@@ -161,7 +161,14 @@
   // multisampling; on one the game keeps its frame rate instead, as the
   // window does. Asked of a throw-away context, as a canvas keeps the
   // settings of its first.
+  // Asked once, in a task of its own while the game's files are still on
+  // their way: making a context takes a software rasteriser a while.
+  var softwareGl = null;
   web.softwareGl = function () {
+    if (softwareGl === null) softwareGl = askSoftwareGl();
+    return softwareGl;
+  };
+  function askSoftwareGl() {
     try {
       var gl = document.createElement('canvas').getContext('webgl2');
       var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
@@ -172,7 +179,8 @@
     } catch (e) {
       return false;
     }
-  };
+  }
+  setTimeout(web.softwareGl, 0);
 
   web.vibrate = function (ms) {
     page.haptics.pulses++;
