@@ -67,6 +67,8 @@ std::string MissingGlyphs(const std::vector<unsigned char>& ttf) {
 EM_JS(void, JsConsoleError, (const char* line), { console.error(UTF8ToString(line)); });
 EM_JS(void, JsFirstFrame, (), { Module.clearlotWeb.firstFrame(); });
 EM_JS(int, JsSoftwareGl, (), { return Module.clearlotWeb.softwareGl() ? 1 : 0; });
+// The device's pixel ratio, or 1 where the processor draws (pre.js).
+EM_JS(double, JsPixelRatio, (), { return Module.clearlotWeb.pixelRatio(); });
 EM_JS(void, JsPageState, (int visible), { Module.clearlotWeb.pageState(!!visible); });
 // The safe area in CSS pixels: the page's own measurement, or the test override.
 EM_JS(void, JsSafeInsets, (float* out), {
@@ -97,11 +99,6 @@ struct WebFrontEnd::State {
 
     double cssWidth = 0, cssHeight = 0;
     int pixelWidth = 0, pixelHeight = 0;
-    // Drawn by the processor (no graphics chip, or one the browser refuses):
-    // every frame's pixels are the processor's work twice over, drawing them
-    // and handing them to the page, so such a browser gets one pixel per CSS
-    // pixel rather than the screen's 2 or 3.
-    bool softwareGl = false;
     std::string assetDir;
     double lastFrameMs = -1;
     bool visible = true;
@@ -126,9 +123,8 @@ struct WebFrontEnd::State {
     void SyncSize() {
         double w = 0, h = 0;
         emscripten_get_element_css_size(canvas.c_str(), &w, &h);
-        double dpr = emscripten_get_device_pixel_ratio();
+        double dpr = JsPixelRatio();
         if (!(dpr > 0)) dpr = 1;
-        if (softwareGl) dpr = std::min(dpr, 1.0);
         int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
         int ph = std::max(1, static_cast<int>(std::lround(h * dpr)));
         if (pw != pixelWidth || ph != pixelHeight) {
@@ -276,8 +272,7 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    s->softwareGl = JsSoftwareGl() != 0;
-    attrs.antialias = s->softwareGl ? EM_FALSE : EM_TRUE;
+    attrs.antialias = JsSoftwareGl() ? EM_FALSE : EM_TRUE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     s->context = emscripten_webgl_create_context(canvasSelector.c_str(), &attrs);
     if (s->context <= 0) return fail("this browser has no WebGL2: the game cannot draw");
