@@ -125,13 +125,7 @@ void StdLogSink::Write(LogLevel level, std::string_view line) {
 void StdoutEventSink::WriteLine(std::string_view json) {
     std::fwrite(json.data(), 1, json.size(), out_);
     std::fputc('\n', out_);
-#ifndef __EMSCRIPTEN__
-    // A program reading the events through a pipe sees each as it happens.
-    // Under node the runtime's write is a call out to JavaScript, which
-    // gathers the output and writes it in large pieces anyway; a flush per
-    // line there only costs time, and the runtime flushes at exit.
     std::fflush(out_);
-#endif
 }
 
 }  // namespace clearlot
