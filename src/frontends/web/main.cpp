@@ -15,6 +15,7 @@
 // line, so a line about an option names the address's parameter instead
 // ("?seed=abc: ...").
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +117,8 @@ void BakeAtlas(void*);
 void OpenRenderers(void*);
 void StartGame(void*);
 
+void NextTask(void (*step)(void*)) { emscripten_set_timeout(step, 0, nullptr); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,9 +167,9 @@ int main(int argc, char** argv) {
     // A font that cannot be read is told by the renderers' own start below.
     if (game->atlas.BeginBuild(ReadFile(std::string(kAssetDir) + "/fonts/DejaVuSans.ttf"),
                                ReadFile(std::string(kAssetDir) + "/fonts/DejaVuSans-Bold.ttf"), nullptr))
-        emscripten_async_call(BakeAtlas, nullptr, 0);
+        NextTask(BakeAtlas);
     else
-        emscripten_async_call(OpenRenderers, nullptr, 0);
+        NextTask(OpenRenderers);
     return 0;
 }
 
@@ -176,12 +179,12 @@ namespace {
 void BakeAtlas(void*) {
     constexpr std::size_t kGlyphsPerTask = 16;
     if (!game->atlas.BakeSome(kGlyphsPerTask)) {
-        emscripten_async_call(BakeAtlas, nullptr, 0);
+        NextTask(BakeAtlas);
         return;
     }
     game->atlas.FinishBuild();
     game->bakedAtlas = game->atlas.Serialize();
-    emscripten_async_call(OpenRenderers, nullptr, 0);
+    NextTask(OpenRenderers);
 }
 
 // The renderers' steps, in order: the context, the world's shaders, the
@@ -202,7 +205,7 @@ void OpenRenderers(void*) {
         ok = game->frontEnd->LoadUi(game->bakedAtlas.empty() ? nullptr : &game->bakedAtlas, &error);
         game->bakedAtlas = {};
         if (ok) {
-            emscripten_async_call(StartGame, nullptr, 0);
+            NextTask(StartGame);
             return;
         }
     }
@@ -210,7 +213,7 @@ void OpenRenderers(void*) {
         Fail(error, 4);
         return;
     }
-    emscripten_async_call(OpenRenderers, nullptr, 0);
+    NextTask(OpenRenderers);
 }
 
 void StartGame(void*) {
