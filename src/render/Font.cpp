@@ -31,6 +31,7 @@ std::uint32_t NextCodepoint(std::string_view s, std::size_t& i) {
 
 FontAtlas::~FontAtlas() {
     for (FaceData& f : faces_) delete static_cast<stbtt_fontinfo*>(f.info);
+    for (Bitmap& b : bitmaps_) stbtt_FreeSDF(b.data, nullptr);  // a build left half done
 }
 
 bool FontAtlas::InitFace(int f, const std::vector<unsigned char>& ttf, std::string* error) {
@@ -169,32 +170,49 @@ bool FontAtlas::LoadBaked(const std::vector<unsigned char>& regular, const std::
 
 bool FontAtlas::Build(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
                       std::string* error) {
-    struct Bitmap {
-        int face;
-        std::uint32_t cp;
-        int w, h, xoff, yoff;
-        unsigned char* data;
-    };
-    std::vector<Bitmap> bitmaps;
+    if (!BeginBuild(regular, bold, error)) return false;
+    BakeSome(todo_.size());
+    FinishBuild();
+    return true;
+}
+
+bool FontAtlas::BeginBuild(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
+                           std::string* error) {
     const std::vector<unsigned char>* sources[2] = {&regular, &bold};
     fingerprint_ = Fingerprint(regular, bold);
+    bitmaps_.clear();
+    todo_.clear();
     for (int f = 0; f < 2; ++f) {
         if (!InitFace(f, *sources[f], error)) return false;
+        auto* info = static_cast<stbtt_fontinfo*>(faces_[f].info);
+        for (std::uint32_t cp : Codepoints())
+            if (stbtt_FindGlyphIndex(info, static_cast<int>(cp))) todo_.push_back({f, cp});
+    }
+    return true;
+}
+
+bool FontAtlas::BakeSome(std::size_t glyphs) {
+    for (std::size_t n = 0; n < glyphs && bitmaps_.size() < todo_.size(); ++n) {
+        auto [f, cp] = todo_[bitmaps_.size()];
         FaceData& face = faces_[f];
         auto* info = static_cast<stbtt_fontinfo*>(face.info);
-        for (std::uint32_t cp : Codepoints()) {
-            if (!stbtt_FindGlyphIndex(info, static_cast<int>(cp))) continue;
-            Bitmap b{f, cp, 0, 0, 0, 0, nullptr};
-            b.data = stbtt_GetCodepointSDF(info, face.scale, static_cast<int>(cp), kPadding, 128, 128.0f / kPadding,
-                                           &b.w, &b.h, &b.xoff, &b.yoff);
-            int advance = 0, lsb = 0;
-            stbtt_GetCodepointHMetrics(info, static_cast<int>(cp), &advance, &lsb);
-            Glyph g;
-            g.advance = static_cast<float>(advance) * face.scale;
-            face.glyphs[cp] = g;
-            bitmaps.push_back(b);
-        }
+        Bitmap b{f, cp, 0, 0, 0, 0, nullptr};
+        b.data = stbtt_GetCodepointSDF(info, face.scale, static_cast<int>(cp), kPadding, 128, 128.0f / kPadding, &b.w,
+                                       &b.h, &b.xoff, &b.yoff);
+        int advance = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(info, static_cast<int>(cp), &advance, &lsb);
+        Glyph g;
+        g.advance = static_cast<float>(advance) * face.scale;
+        face.glyphs[cp] = g;
+        bitmaps_.push_back(b);
     }
+    return bitmaps_.size() == todo_.size();
+}
+
+void FontAtlas::FinishBuild() {
+    std::vector<Bitmap> bitmaps = std::move(bitmaps_);
+    bitmaps_.clear();
+    todo_.clear();
     // Shelf packing, tallest first.
     std::vector<std::size_t> order(bitmaps.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -237,7 +255,6 @@ bool FontAtlas::Build(const std::vector<unsigned char>& regular, const std::vect
         g.x1 = static_cast<float>(b.xoff + b.w);
         g.y1 = static_cast<float>(b.yoff + b.h);
     }
-    return true;
 }
 
 const Glyph* FontAtlas::Find(Face face, std::uint32_t cp) const {

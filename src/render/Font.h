@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace clearlot::render {
@@ -23,6 +24,15 @@ public:
     // Bakes the printable ASCII range and a few more of each face (Codepoints). False and
     // one line when a font cannot be read.
     bool Build(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold, std::string* error);
+    // Build in pieces, for a caller that must hand control back between them
+    // (a browser page, whose tasks should stay short): BeginBuild reads the
+    // fonts, each BakeSome computes the distance fields of up to `glyphs`
+    // more characters and says whether all are done, FinishBuild packs them.
+    // The atlas comes out the same as Build's.
+    bool BeginBuild(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold,
+                    std::string* error);
+    bool BakeSome(std::size_t glyphs);
+    void FinishBuild();
 
     const Glyph* Find(Face face, std::uint32_t codepoint) const;
     float Kerning(Face face, std::uint32_t left, std::uint32_t right) const;  // bake pixels
@@ -64,7 +74,17 @@ private:
     bool InitFace(int f, const std::vector<unsigned char>& ttf, std::string* error);
     static std::uint64_t Fingerprint(const std::vector<unsigned char>& regular, const std::vector<unsigned char>& bold);
 
+    struct Bitmap {
+        int face;
+        std::uint32_t cp;
+        int w, h, xoff, yoff;
+        unsigned char* data;
+    };
+
     FaceData faces_[2];
+    // Between BeginBuild and FinishBuild: the characters to bake, and those baked.
+    std::vector<std::pair<int, std::uint32_t>> todo_;
+    std::vector<Bitmap> bitmaps_;
     std::uint64_t fingerprint_ = 0;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;

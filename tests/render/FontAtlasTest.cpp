@@ -93,5 +93,34 @@ TEST(FontAtlasTest, AnAtlasOfOtherFontsOrADamagedOneIsRefused) {
     }
 }
 
+// The page bakes its atlas a few characters per task; the pieces must add up
+// to the very atlas Build makes in one go, whatever the size of a piece.
+TEST(FontAtlasTest, AnAtlasBakedInPiecesIsTheOneBuiltInOneGo) {
+    auto regular = ReadFont("DejaVuSans.ttf");
+    auto bold = ReadFont("DejaVuSans-Bold.ttf");
+    FontAtlas whole;
+    ASSERT_TRUE(whole.Build(regular, bold, nullptr));
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{40}}) {
+        FontAtlas pieces;
+        ASSERT_TRUE(pieces.BeginBuild(regular, bold, nullptr));
+        int calls = 1;
+        while (!pieces.BakeSome(piece)) ++calls;
+        pieces.FinishBuild();
+        EXPECT_GT(calls, 1) << "pieces of " << piece << " must take more than one call";
+        ExpectSameAtlas(whole, pieces);
+        EXPECT_EQ(pieces.Serialize(), whole.Serialize()) << "pieces of " << piece;
+    }
+    // One left half done frees what it baked (the sanitizer build checks).
+    FontAtlas abandoned;
+    ASSERT_TRUE(abandoned.BeginBuild(regular, bold, nullptr));
+    EXPECT_FALSE(abandoned.BakeSome(10));
+    // No font: one line, as Build gives.
+    const std::vector<unsigned char> none;
+    FontAtlas refused;
+    std::string error;
+    EXPECT_FALSE(refused.BeginBuild(none, bold, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace clearlot::render

@@ -97,7 +97,8 @@ try {
   figures.stepsPerSecond = {};
   for (const [label, device] of [['phone3x', h.phone], ['phone1x', { ...h.phone, deviceScaleFactor: 1 }]]) {
     const context = await browser.newContext(device);
-    const { page } = await h.openGame(context, server.url, '?scene=2');
+    // At the device's own density: where the processor draws, the page would otherwise draw at 1x.
+    const { page } = await h.openGame(context, server.url, '?scene=2&density=device');
     await page.waitForTimeout(1000);
     const a = await page.evaluate(() => [window.clearlot.frameCount(), window.clearlot.drawnFrames(), performance.now()]);
     await page.waitForTimeout(8000);

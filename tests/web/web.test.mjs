@@ -74,16 +74,23 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
   describe('on a phone', { concurrency: true }, () => {
     test('the page loads without a console error and fills the screen at the device density', async (t) => {
       const context = await newContext(t, h.phone);
-      const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
-      assert.equal(await page.evaluate(() => window.clearlot.status), 'running');
-      const size = await page.evaluate(() => {
+      const size = async (page) => page.evaluate(() => {
         const c = document.getElementById('canvas');
         return [c.width, c.height, document.documentElement.scrollHeight, document.documentElement.scrollWidth];
       });
-      assert.deepEqual(size, [390 * 3, 844 * 3, 844, 390], 'canvas pixels, then the page not scrolling');
+      const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}&density=device`);
+      assert.equal(await page.evaluate(() => window.clearlot.status), 'running');
+      assert.deepEqual(await size(page), [390 * 3, 844 * 3, 844, 390], 'canvas pixels, then the page not scrolling');
       assert.equal(await page.evaluate(() => document.getElementById('loading').classList.contains('done')), true);
       await h.waitForFrame(page, 30);
       assert.deepEqual(problems, []);
+      // Without the parameter: the device's density on a graphics chip, one
+      // pixel per CSS pixel where the processor draws.
+      const plain = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+      const software = await plain.page.evaluate(() => window.clearlot.softwareDrawing());
+      const ratio = software ? 1 : 3;
+      assert.deepEqual(await size(plain.page), [390 * ratio, 844 * ratio, 844, 390], `software drawing: ${software}`);
+      assert.deepEqual(plain.problems, []);
       await context.close();
     });
 
@@ -150,7 +157,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
 
     test('turning the phone lays the game out again', async (t) => {
       const context = await newContext(t, h.phone);
-      const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}`);
+      const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}&density=device`);
       const before = await page.evaluate(() => window.clearlot.screenPoint('Level/Lot/A'));
       await page.setViewportSize({ width: 844, height: 390 });
       await page.waitForFunction(() => document.getElementById('canvas').width === 844 * 3, null, { timeout: 10000 });
@@ -203,7 +210,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
   describe('on a tablet held sideways', { concurrency: true }, () => {
     test('the level fills the screen and a touch taps the vehicle under it', async (t) => {
       const context = await newContext(t, h.tablet);
-      const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}&events`);
+      const { page, problems } = await h.openGame(context, server.url, `?scene=${level1.scene}&events&density=device`);
       const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
       assert.deepEqual(size, [1180 * 2, 820 * 2]);
       await page.waitForFunction(() => window.clearlot.gameTime() >= 0.5, null, { timeout: 60000, polling: 50 });
@@ -383,6 +390,7 @@ describe('clearlot in headless Chromium', { concurrency: true }, () => {
       { name: 'a taps file on another site', query: '?taps=http://example.invalid/x.taps', line: /^clearlot: \?taps=http:\/\/example\.invalid\/x\.taps: only a file beside the page/ },
       { name: 'a taps file that is not one', query: '?taps=bad.taps', file: ['bad.taps', '0.5\n'], line: /^clearlot: \?taps=bad\.taps:1: / },
       { name: 'a virtual clock out of range', query: '?stepsPerFrame=0', line: /^clearlot: \?stepsPerFrame=0: not a whole number from 1 to 1200$/ },
+      { name: 'a density other than the device\'s', query: '?density=2', line: /^clearlot: \?density=2: only \?density=device / },
       { name: 'an analytics collector reached in the clear over the network', query: '?analytics=http://collector.example.com',
         nativeArgs: ['--analytics-url', 'http://collector.example.com'] },
     ];

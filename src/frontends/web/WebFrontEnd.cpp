@@ -67,6 +67,8 @@ std::string MissingGlyphs(const std::vector<unsigned char>& ttf) {
 EM_JS(void, JsConsoleError, (const char* line), { console.error(UTF8ToString(line)); });
 EM_JS(void, JsFirstFrame, (), { Module.clearlotWeb.firstFrame(); });
 EM_JS(int, JsSoftwareGl, (), { return Module.clearlotWeb.softwareGl() ? 1 : 0; });
+// The device's pixel ratio, or 1 where the processor draws (pre.js).
+EM_JS(double, JsPixelRatio, (), { return Module.clearlotWeb.pixelRatio(); });
 EM_JS(void, JsPageState, (int visible), { Module.clearlotWeb.pageState(!!visible); });
 // The safe area in CSS pixels: the page's own measurement, or the test override.
 EM_JS(void, JsSafeInsets, (float* out), {
@@ -97,6 +99,7 @@ struct WebFrontEnd::State {
 
     double cssWidth = 0, cssHeight = 0;
     int pixelWidth = 0, pixelHeight = 0;
+    std::string assetDir;
     double lastFrameMs = -1;
     bool visible = true;
     bool shown = true;  // false between pagehide and pageshow (the page kept in the back-forward cache)
@@ -120,7 +123,7 @@ struct WebFrontEnd::State {
     void SyncSize() {
         double w = 0, h = 0;
         emscripten_get_element_css_size(canvas.c_str(), &w, &h);
-        double dpr = emscripten_get_device_pixel_ratio();
+        double dpr = JsPixelRatio();
         if (!(dpr > 0)) dpr = 1;
         int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
         int ph = std::max(1, static_cast<int>(std::lround(h * dpr)));
@@ -262,6 +265,7 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     };
     auto s = std::make_unique<State>();
     s->canvas = canvasSelector;
+    s->assetDir = assetDir;
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -279,15 +283,30 @@ std::unique_ptr<WebFrontEnd> WebFrontEnd::Open(const std::string& canvasSelector
     auto paletteBytes = ReadBytes(assetDir + "/palette.json");
     if (!s->palette.LoadText(std::string(paletteBytes.begin(), paletteBytes.end()), "palette.json", &line))
         return fail(line);
-    auto regular = ReadBytes(assetDir + "/fonts/DejaVuSans.ttf");
-    auto bold = ReadBytes(assetDir + "/fonts/DejaVuSans-Bold.ttf");
-    if (!s->world->Init(true, s->palette, &line)) return fail(line);
-    if (!s->ui->Init(true, s->palette, regular, bold, &line)) return fail("fonts: " + line);
+    return std::unique_ptr<WebFrontEnd>(new WebFrontEnd(std::move(s)));
+}
+
+bool WebFrontEnd::LoadWorld(std::string* error) {
+    std::string line;
+    if (s_->world->Init(true, s_->palette, &line)) return true;
+    if (error) *error = line;
+    return false;
+}
+
+bool WebFrontEnd::LoadUi(const std::vector<std::uint8_t>* bakedAtlas, std::string* error) {
+    State& s = *s_;
+    auto regular = ReadBytes(s.assetDir + "/fonts/DejaVuSans.ttf");
+    auto bold = ReadBytes(s.assetDir + "/fonts/DejaVuSans-Bold.ttf");
+    std::string line;
+    if (!s.ui->Init(true, s.palette, regular, bold, &line, bakedAtlas)) {
+        if (error) *error = "fonts: " + line;
+        return false;
+    }
     using Face = std::pair<const char*, const std::vector<unsigned char>*>;
     for (const auto& [name, ttf] : {Face{"DejaVuSans.ttf", &regular}, Face{"DejaVuSans-Bold.ttf", &bold}})
         if (std::string missing = MissingGlyphs(*ttf); !missing.empty())
             JsConsoleError(("clearlot: fonts/" + std::string(name) + " lacks" + missing).c_str());
-    return std::unique_ptr<WebFrontEnd>(new WebFrontEnd(std::move(s)));
+    return true;
 }
 
 void WebFrontEnd::Attach(FixedStepRunner& runner, IEventSink* events) {

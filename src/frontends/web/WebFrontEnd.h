@@ -10,9 +10,11 @@
 // it shows again, without catching up on the time it was away, and puts the
 // app in the background for the engine's app-state notifier (the ads listen).
 // The screen's safe area comes from the page's env(safe-area-inset-*).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontends/common/CommandLine.h"
 #include "platform/AppState.h"
@@ -26,10 +28,16 @@ namespace clearlot::web {
 
 class WebFrontEnd {
 public:
-    // Makes the WebGL2 context on `canvasSelector` and the renderers. Null
-    // with one line when the browser has no WebGL2 or a shader fails.
+    // Makes the WebGL2 context on `canvasSelector` and reads the palette;
+    // then LoadWorld and LoadUi make the renderers, each a step the page
+    // may run as a task of its own. Null or false with one line when the
+    // browser has no WebGL2, a file is bad or a shader fails.
     static std::unique_ptr<WebFrontEnd> Open(const std::string& canvasSelector, const std::string& assetDir,
                                              std::string* error);
+    bool LoadWorld(std::string* error);
+    // `bakedAtlas`, when given, is the text atlas already made from the
+    // folder's fonts (render::FontAtlas::Serialize), so that it need not be.
+    bool LoadUi(const std::vector<std::uint8_t>* bakedAtlas, std::string* error);
     ~WebFrontEnd();
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;

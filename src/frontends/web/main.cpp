@@ -6,16 +6,23 @@
 // before this runs; then the game starts here exactly as the native program
 // starts it, and the browser's frame callback steps it from then on.
 //
+// The start is cut into short steps, each its own browser task (the text
+// atlas a few characters at a time, then the renderers, then the game), so
+// that the page stays responsive while it starts on a slow phone.
+//
 // Start-up problems end with one line on the page and the console, and the
 // page's exit status 2; nothing is stored then. The page has no command
 // line, so a line about an option names the address's parameter instead
 // ("?seed=abc: ...").
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +43,7 @@
 #include "frontends/web/WebFrontEnd.h"
 #include "frontends/web/WebServices.h"
 #include "game/FixedStepRunner.h"
+#include "render/Font.h"
 
 namespace {
 
@@ -65,6 +73,11 @@ EM_JS(char*, JsTapsName, (), {
 
 // What the page keeps for the whole visit: the frame callback outlives main.
 struct Game {
+    CommandLine options;
+    std::vector<ScriptedTap> taps;
+    // Made in steps before the renderers need it, then handed to them whole.
+    render::FontAtlas atlas;
+    std::vector<std::uint8_t> bakedAtlas;
     web::ConsoleLogSink log;
     web::PageEventSink events;
     FileAssetSource assets{kAssetDir};
@@ -93,6 +106,18 @@ int Fail(const std::string& line, int status = kBadInput) {
     JsFail(("clearlot: " + InPageTerms(line)).c_str(), status);
     return status;
 }
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The start's later steps, each a browser task of its own.
+void BakeAtlas(void*);
+void OpenRenderers(void*);
+void StartGame(void*);
+
+void NextTask(void (*step)(void*)) { emscripten_set_timeout(step, 0, nullptr); }
 
 }  // namespace
 
@@ -128,6 +153,8 @@ int main(int argc, char** argv) {
     }
 
     game = new Game;
+    game->options = options;
+    game->taps = std::move(taps.taps);
     AnalyticsServiceSetup analyticsSetup;
     analyticsSetup.queuePath = AnalyticsQueuePathFor(kPrefsPath);
     analyticsSetup.propertiesPath = AnalyticsPropertiesPathFor(kPrefsPath);
@@ -137,10 +164,60 @@ int main(int argc, char** argv) {
     if (!analyticsUrl.empty())
         game->uploader = std::make_unique<web::FetchUploader>(*game->analytics, analyticsUrl, AnalyticsUploadPolicy{},
                                                               &game->log, &web::PersistFolder);
-    std::string error;
-    game->frontEnd = web::WebFrontEnd::Open("#canvas", kAssetDir, &error);
-    if (!game->frontEnd) return Fail(error, 4);
+    // A font that cannot be read is told by the renderers' own start below.
+    if (game->atlas.BeginBuild(ReadFile(std::string(kAssetDir) + "/fonts/DejaVuSans.ttf"),
+                               ReadFile(std::string(kAssetDir) + "/fonts/DejaVuSans-Bold.ttf"), nullptr))
+        NextTask(BakeAtlas);
+    else
+        NextTask(OpenRenderers);
+    return 0;
+}
 
+namespace {
+
+// About 4 ms of a desktop's time per piece: a phone's task stays short.
+void BakeAtlas(void*) {
+    constexpr std::size_t kGlyphsPerTask = 16;
+    if (!game->atlas.BakeSome(kGlyphsPerTask)) {
+        NextTask(BakeAtlas);
+        return;
+    }
+    game->atlas.FinishBuild();
+    game->bakedAtlas = game->atlas.Serialize();
+    NextTask(OpenRenderers);
+}
+
+// The renderers' steps, in order: the context, the world's shaders, the
+// text's shaders and atlas; a failure ends the start with its line.
+void OpenRenderers(void*) {
+    static int step = 0;
+    std::string error;
+    bool ok = true;
+    switch (step++) {
+    case 0:
+        game->frontEnd = web::WebFrontEnd::Open("#canvas", kAssetDir, &error);
+        ok = game->frontEnd != nullptr;
+        break;
+    case 1:
+        ok = game->frontEnd->LoadWorld(&error);
+        break;
+    default:
+        ok = game->frontEnd->LoadUi(game->bakedAtlas.empty() ? nullptr : &game->bakedAtlas, &error);
+        game->bakedAtlas = {};
+        if (ok) {
+            NextTask(StartGame);
+            return;
+        }
+    }
+    if (!ok) {
+        Fail(error, 4);
+        return;
+    }
+    NextTask(OpenRenderers);
+}
+
+void StartGame(void*) {
+    const CommandLine& options = game->options;
     game->houseAds = std::make_unique<HouseAds>(*AdProfileNamed(options.adsProfile));
     game->runner = std::make_unique<FixedStepRunner>(options.seed);
     FixedStepRunner& runner = *game->runner;
@@ -148,15 +225,18 @@ int main(int argc, char** argv) {
     engine.services().analytics = game->analytics.get();
     engine.log().SetSink(&game->log);
     engine.log().SetMinimumLevel(LogLevel::Info);
-    runner.SetTaps(std::move(taps.taps));
+    runner.SetTaps(std::move(game->taps));
     game->frontEnd->Attach(runner, options.events ? &game->events : nullptr);
     // The same house networks as the native program, over the browser's device.
     game->houseAds->Install(engine, *engine.services().device, options.offline);
 
+    std::string error;
     if (!runner.Start(game->assets, &game->prefs, options.scene, &error)) {
         if (!game->assets.lastError().empty() && error.find("not found") != std::string::npos)
-            return Fail(game->assets.lastError());
-        return Fail(error);
+            Fail(game->assets.lastError());
+        else
+            Fail(error);
+        return;
     }
     game->frontEnd->SetStepsPerFrame(JsStepsPerFrame());
     // Records reach IndexedDB in the frame they were queued in.
@@ -174,8 +254,9 @@ int main(int argc, char** argv) {
     });
     game->frontEnd->Start(options);
     JsStarted();
-    return 0;
 }
+
+}  // namespace
 
 // For the page's scripts: tests and tools read the game through these.
 extern "C" {

@@ -53,6 +53,14 @@
     if (ok) insetsOverride = { top: +parts[0], right: +parts[1], bottom: +parts[2], left: +parts[3] };
     else web.startError = '?safeInsets=' + insetsParam + ': expected four CSS pixel sizes, top,right,bottom,left';
   }
+  // ?density=device: the screen's own density even where the processor
+  // draws (see web.pixelRatio), for trying the sharp layout on any browser.
+  var densityParam = params.get('density');
+  var deviceDensity = false;
+  if (densityParam !== null) {
+    if (densityParam === 'device') deviceDensity = true;
+    else web.startError = '?density=' + densityParam + ': only ?density=device (the screen\'s own density)';
+  }
   if (tapsName !== null) {
     var tapsUrl = null;
     try {
@@ -161,7 +169,14 @@
   // multisampling; on one the game keeps its frame rate instead, as the
   // window does. Asked of a throw-away context, as a canvas keeps the
   // settings of its first.
+  // Asked once, in a task of its own while the game's files are still on
+  // their way: making a context takes a software rasteriser a while.
+  var softwareGl = null;
   web.softwareGl = function () {
+    if (softwareGl === null) softwareGl = askSoftwareGl();
+    return softwareGl;
+  };
+  function askSoftwareGl() {
     try {
       var gl = document.createElement('canvas').getContext('webgl2');
       var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
@@ -172,6 +187,19 @@
     } catch (e) {
       return false;
     }
+  }
+  setTimeout(web.softwareGl, 0);
+
+  // Canvas pixels per CSS pixel. Where the processor draws, every frame's
+  // pixels are its work twice over (drawn, then handed to the compositor),
+  // and at a phone's 3x that took longer than a frame: there the canvas gets
+  // one pixel per CSS pixel. The game's layout is in CSS pixels either way.
+  web.pixelRatio = function () {
+    var ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+    return web.softwareGl() && !deviceDensity ? Math.min(ratio, 1) : ratio;
+  };
+  page.softwareDrawing = function () {
+    return web.softwareGl();
   };
 
   web.vibrate = function (ms) {
