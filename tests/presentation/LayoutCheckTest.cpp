@@ -623,19 +623,30 @@ TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
 }
 
 // Every control a player taps, in the bands and on every panel, is at least
-// a finger's 44 points each way at every size the check runs.
+// a finger's 44 points each way at every size the check runs, phones held
+// sideways included, and lies wholly on the screen, as does every panel's card.
 TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
     const char* panels[] = {"Level/Canvas/UI/WinPanel",       "Level/Canvas/UI/GameOverPanel",
                             "Level/Canvas/UI/OutOfSlotPanel", "Level/Canvas/UI/OutOfSlotFailPanel",
                             "Level/Canvas/UI/ShopPanel",      "Level/Canvas/UI/RateUs/RateUsPanel",
                             "Level/Canvas/PowerUpsUI/Panel",  "Level/Canvas/PowerUpsUI/IntroSort",
                             "Level/Canvas/PauseUI/Panel",     "Level/Canvas/PauseUI/Panel/QuitConfirm"};
-    for (const Size& size : kSizes) {
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({844, 390});
+    sizes.push_back({640, 360});
+    for (const Size& size : sizes) {
         Level level(5);
         level.checkInvariants = false;
         level.engine.SetScreenSize(size.w, size.h);
         level.Load("scenes/levels/level_03.json");
         level.RunFor(0.6);
+        const PixelRect screen{0, 0, static_cast<float>(size.w), static_cast<float>(size.h)};
+        auto onScreen = [&](PixelRect r) {
+            Rect rr;
+            rr.Add({r.x, r.y, 0});
+            rr.Add({r.x + r.w, r.y + r.h, 0});
+            return Inside(rr, screen);
+        };
         for (const char* path : panels) {
             SceneObject* panel = level.Obj(path);
             ASSERT_NE(panel, nullptr) << path;
@@ -645,6 +656,18 @@ TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
                 if (o->localScale().x == 0) o->SetLocalScale({1, 1, 1});
             // The buttons a panel shows only at some step (the rating's thank-you) count too.
             for (Button* b : panel->GetComponentsInChildren<Button>(true)) b->object().SetActive(true);
+            // The card: the panel's child of that name, or the panel itself where it has no backdrop.
+            SceneObject* card = panel;
+            for (SceneObject* c : panel->children())
+                if (c->name == "Card" || c->name == "Panel") card = c;
+            PixelRect cr = card->GetComponent<UIRect>()->ScreenRect();
+            if (cr.w < screen.w && cr.h < screen.h)
+                EXPECT_TRUE(onScreen(cr))
+                    << card->Path() << " at " << size.w << "x" << size.h << " leaves the screen: " << cr.x << ","
+                    << cr.y << " " << cr.w << " by " << cr.h;
+            else
+                ADD_FAILURE() << card->Path() << " at " << size.w << "x" << size.h
+                              << " is the whole screen, not a card";
         }
         int checked = 0;
         level.engine.ForEachObject([&](SceneObject& o) {
@@ -656,6 +679,7 @@ TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
             ++checked;
             EXPECT_GE(std::min(pr.w, pr.h), kFingerPoints - 0.5f)
                 << o.Path() << " at " << size.w << "x" << size.h << ": " << pr.w << " by " << pr.h << " points";
+            EXPECT_TRUE(onScreen(pr)) << o.Path() << " at " << size.w << "x" << size.h << " leaves the screen";
         });
         EXPECT_GT(checked, 20) << "the controls were not found";
     }
