@@ -254,7 +254,7 @@ protected:
         // Where the helicopter waits at the start of a level and where it
         // hovers after flying in, it hides neither the head of the queue nor
         // the VIP slot it drops vehicles into.
-        for (Vec3 spot : {heli->idlePoint + HelicopterController::kAsideOffset, heli->idlePoint}) {
+        for (Vec3 spot : {heli->object().position(), heli->idlePoint}) {
             Rect heliRect;
             glm::vec3 rest = render::ToGlm(spot);
             for (float dx : {-1.8f, 1.8f})
@@ -358,6 +358,42 @@ TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
     }
     for (std::size_t i = 0; i < std::size(kSizes); ++i)
         std::printf("narrowest vehicle at %dx%d: %.1f points\n", kSizes[i].w, kSizes[i].h, smallest[i]);
+}
+
+// Before it flies in, the helicopter waits beside its hovering spot where the
+// player sees it come from: never under a band (a camera turned for a wide
+// screen shows the designed side under the bottom band), at least partly on
+// the screen, at every size, phones held sideways included.
+TEST_F(LayoutCheck, TheWaitingHelicopterIsNotUnderABand) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({844, 390});
+    sizes.push_back({640, 360});
+    for (const Size& size : sizes) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(1.0);  // still waiting: the fly-in starts at 2.5 s
+            HelicopterController* heli = HelicopterController::Instance();
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_TRUE(heli && layout);
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+            Rect box;
+            for (const Vec3& corner : HelicopterBox(heli->object().position()))
+                box.Add(render::ProjectToScreen(view, render::ToGlm(corner), w, h));
+            PixelRect board = layout->BoardRect();
+            EXPECT_GE(box.y0, board.y - 0.5f) << "the waiting helicopter is under the top band";
+            EXPECT_LE(box.y1, board.y + board.h + 0.5f)
+                << "the waiting helicopter is under the bottom band: " << box.y0 << " to " << box.y1;
+            EXPECT_TRUE(box.x1 > 0 && box.x0 < w) << "the waiting helicopter is off the screen";
+        }
+    }
 }
 
 // A banner ad at its usual top edge, and one asked for at the bottom: the
