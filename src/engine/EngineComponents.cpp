@@ -13,6 +13,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Register<Camera>();
     r.Register<Canvas>();
     r.Register<UIRect>();
+    r.Register<ShortScreenPlace>();
     r.Register<Button>();
     r.Register<Text>();
     r.Register<Image>();

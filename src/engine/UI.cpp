@@ -98,6 +98,8 @@ bool FieldCodec<Rgba>::Read(const Json& j, Rgba& c, RefCodec&, std::string& err)
 void Canvas::Describe(FieldVisitor& f) {
     f("referenceWidth", referenceWidth);
     f("referenceHeight", referenceHeight);
+    f("minScale", minScale);
+    f("minUnitsTall", minUnitsTall);
 }
 
 PixelRect Canvas::SafeRect() const {
@@ -121,7 +123,10 @@ PixelRect Canvas::SafeRect() const {
 float Canvas::ScaleFactor() const {
     if (referenceWidth <= 0 || referenceHeight <= 0) return 1;
     PixelRect safe = SafeRect();
-    return std::min(safe.w / referenceWidth, safe.h / referenceHeight);
+    float fit = std::min(safe.w / referenceWidth, safe.h / referenceHeight);
+    if (minScale <= 0 || minUnitsTall <= 0) return fit;
+    float floor = std::min({minScale, safe.h / minUnitsTall, safe.w / referenceWidth});
+    return std::max(fit, floor);
 }
 
 Vec2 Canvas::SizeInUnits() const {
@@ -174,17 +179,31 @@ RectFrame FrameOf(const SceneObject& o) {
         g.localSize = parent.localSize;
         return g;
     }
+    Vec2 position = r->anchoredPosition, size = r->size;
+    if (const ShortScreenPlace* s = o.GetComponent<ShortScreenPlace>(); s && s->Applies())
+        position = s->anchoredPosition, size = s->size;
     Vec2 anchorPoint = parent.localMin + Mul(r->anchor, parent.localSize);
-    Vec2 pivotInParent = anchorPoint + r->anchoredPosition;
+    Vec2 pivotInParent = anchorPoint + position;
     RectFrame f;
     f.pivotOnCanvas = parent.pivotOnCanvas + Mul(parent.scale, pivotInParent);
     f.scale = Mul(parent.scale, ownScale);
-    f.localMin = Vec2{0, 0} - Mul(r->pivot, r->size);
-    f.localSize = r->size;
+    f.localMin = Vec2{0, 0} - Mul(r->pivot, size);
+    f.localSize = size;
     return f;
 }
 
 }  // namespace
+
+void ShortScreenPlace::Describe(FieldVisitor& f) {
+    f("belowUnitsTall", belowUnitsTall);
+    f("anchoredPosition", anchoredPosition);
+    f("size", size);
+}
+
+bool ShortScreenPlace::Applies() const {
+    const Canvas* c = object().GetComponentInParent<Canvas>();
+    return c && c->SizeInUnits().y < belowUnitsTall;
+}
 
 Canvas* UIRect::canvas() const { return object().GetComponentInParent<Canvas>(); }
 

@@ -70,6 +70,15 @@ class Canvas final : public Component {
 public:
     float referenceWidth = 1080;
     float referenceHeight = 1920;
+    // A floor under the scale for screens far wider than tall. Fitting 1920
+    // units of height into a phone held sideways makes every control a third
+    // of its upright size; with a floor the canvas keeps at least `minScale`
+    // pixels per unit (the scale of a 360-point-wide phone upright, where the
+    // smallest control is a finger wide), as long as `minUnitsTall` units
+    // still fit the height and the reference width fits across. 0 leaves the
+    // plain fit.
+    float minScale = 0;
+    float minUnitsTall = 0;
 
     void Describe(FieldVisitor& f) override;
 
@@ -82,6 +91,22 @@ public:
     float ScaleFactor() const;
     // The screen measured in reference units.
     Vec2 SizeInUnits() const;
+};
+
+// Where a rect sits, and how big it is, on a canvas less than `belowUnitsTall`
+// units tall (a phone held sideways, see Canvas::minScale): a card that is
+// laid out for an upright screen gets a wider, shorter arrangement there.
+// The UIRect keeps its own place for every other screen.
+class ShortScreenPlace final : public Component {
+    CLEARLOT_COMPONENT(ShortScreenPlace)
+public:
+    float belowUnitsTall = 0;
+    Vec2 anchoredPosition{};
+    Vec2 size{100, 100};
+
+    void Describe(FieldVisitor& f) override;
+    // Whether the canvas the object is on is short enough for this place.
+    bool Applies() const;
 };
 
 class UIRect final : public Component {

@@ -254,7 +254,7 @@ protected:
         // Where the helicopter waits at the start of a level and where it
         // hovers after flying in, it hides neither the head of the queue nor
         // the VIP slot it drops vehicles into.
-        for (Vec3 spot : {heli->idlePoint + HelicopterController::kAsideOffset, heli->idlePoint}) {
+        for (Vec3 spot : {heli->object().position(), heli->idlePoint}) {
             Rect heliRect;
             glm::vec3 rest = render::ToGlm(spot);
             for (float dx : {-1.8f, 1.8f})
@@ -358,6 +358,42 @@ TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
     }
     for (std::size_t i = 0; i < std::size(kSizes); ++i)
         std::printf("narrowest vehicle at %dx%d: %.1f points\n", kSizes[i].w, kSizes[i].h, smallest[i]);
+}
+
+// Before it flies in, the helicopter waits beside its hovering spot where the
+// player sees it come from: never under a band (a camera turned for a wide
+// screen shows the designed side under the bottom band), at least partly on
+// the screen, at every size, phones held sideways included.
+TEST_F(LayoutCheck, TheWaitingHelicopterIsNotUnderABand) {
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 10u);
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({844, 390});
+    sizes.push_back({640, 360});
+    for (const Size& size : sizes) {
+        for (const std::string& scene : levels) {
+            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+            Level level(5);
+            level.checkInvariants = false;
+            level.engine.SetScreenSize(size.w, size.h);
+            level.Load(scene);
+            if (HasFatalFailure()) return;
+            level.RunFor(1.0);  // still waiting: the fly-in starts at 2.5 s
+            HelicopterController* heli = HelicopterController::Instance();
+            BoardLayout* layout = BoardLayout::Find(level.engine);
+            ASSERT_TRUE(heli && layout);
+            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+            render::View view = render::ViewFor(level.engine, w / h);
+            Rect box;
+            for (const Vec3& corner : HelicopterBox(heli->object().position()))
+                box.Add(render::ProjectToScreen(view, render::ToGlm(corner), w, h));
+            PixelRect board = layout->BoardRect();
+            EXPECT_GE(box.y0, board.y - 0.5f) << "the waiting helicopter is under the top band";
+            EXPECT_LE(box.y1, board.y + board.h + 0.5f)
+                << "the waiting helicopter is under the bottom band: " << box.y0 << " to " << box.y1;
+            EXPECT_TRUE(box.x1 > 0 && box.x0 < w) << "the waiting helicopter is off the screen";
+        }
+    }
 }
 
 // A banner ad at its usual top edge, and one asked for at the bottom: the
@@ -623,19 +659,30 @@ TEST_F(LayoutCheck, PopupsKeepClearOfTheTopBandsControls) {
 }
 
 // Every control a player taps, in the bands and on every panel, is at least
-// a finger's 44 points each way at every size the check runs.
+// a finger's 44 points each way at every size the check runs, phones held
+// sideways included, and lies wholly on the screen, as does every panel's card.
 TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
     const char* panels[] = {"Level/Canvas/UI/WinPanel",       "Level/Canvas/UI/GameOverPanel",
                             "Level/Canvas/UI/OutOfSlotPanel", "Level/Canvas/UI/OutOfSlotFailPanel",
                             "Level/Canvas/UI/ShopPanel",      "Level/Canvas/UI/RateUs/RateUsPanel",
                             "Level/Canvas/PowerUpsUI/Panel",  "Level/Canvas/PowerUpsUI/IntroSort",
                             "Level/Canvas/PauseUI/Panel",     "Level/Canvas/PauseUI/Panel/QuitConfirm"};
-    for (const Size& size : kSizes) {
+    std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+    sizes.push_back({844, 390});
+    sizes.push_back({640, 360});
+    for (const Size& size : sizes) {
         Level level(5);
         level.checkInvariants = false;
         level.engine.SetScreenSize(size.w, size.h);
         level.Load("scenes/levels/level_03.json");
         level.RunFor(0.6);
+        const PixelRect screen{0, 0, static_cast<float>(size.w), static_cast<float>(size.h)};
+        auto onScreen = [&](PixelRect r) {
+            Rect rr;
+            rr.Add({r.x, r.y, 0});
+            rr.Add({r.x + r.w, r.y + r.h, 0});
+            return Inside(rr, screen);
+        };
         for (const char* path : panels) {
             SceneObject* panel = level.Obj(path);
             ASSERT_NE(panel, nullptr) << path;
@@ -645,6 +692,18 @@ TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
                 if (o->localScale().x == 0) o->SetLocalScale({1, 1, 1});
             // The buttons a panel shows only at some step (the rating's thank-you) count too.
             for (Button* b : panel->GetComponentsInChildren<Button>(true)) b->object().SetActive(true);
+            // The card: the panel's child of that name, or the panel itself where it has no backdrop.
+            SceneObject* card = panel;
+            for (SceneObject* c : panel->children())
+                if (c->name == "Card" || c->name == "Panel") card = c;
+            PixelRect cr = card->GetComponent<UIRect>()->ScreenRect();
+            if (cr.w < screen.w && cr.h < screen.h)
+                EXPECT_TRUE(onScreen(cr))
+                    << card->Path() << " at " << size.w << "x" << size.h << " leaves the screen: " << cr.x << ","
+                    << cr.y << " " << cr.w << " by " << cr.h;
+            else
+                ADD_FAILURE() << card->Path() << " at " << size.w << "x" << size.h
+                              << " is the whole screen, not a card";
         }
         int checked = 0;
         level.engine.ForEachObject([&](SceneObject& o) {
@@ -656,6 +715,7 @@ TEST_F(LayoutCheck, EveryControlIsAFingerWide) {
             ++checked;
             EXPECT_GE(std::min(pr.w, pr.h), kFingerPoints - 0.5f)
                 << o.Path() << " at " << size.w << "x" << size.h << ": " << pr.w << " by " << pr.h << " points";
+            EXPECT_TRUE(onScreen(pr)) << o.Path() << " at " << size.w << "x" << size.h << " leaves the screen";
         });
         EXPECT_GT(checked, 20) << "the controls were not found";
     }

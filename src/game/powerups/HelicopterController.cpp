@@ -38,8 +38,12 @@ void HelicopterController::OnEnable() {
         idlePoint = o.position();
         placementTaken_ = true;
     }
-    o.SetPosition(idlePoint + kAsideOffset);
+    o.SetPosition(WaitingPoint());
     SetColliderOn(false);
+}
+
+void HelicopterController::OnFrame() {
+    if (waiting_) object().SetPosition(WaitingPoint());
 }
 
 void HelicopterController::OnFirstFrame() {
@@ -73,7 +77,9 @@ void HelicopterController::SetColliderOn(bool on) {
 void HelicopterController::StartWork() {
     SetColliderOn(false);
     arrival_.Kill();
-    arrival_ = tween::MoveTo(object(), idlePoint, 1.0).SetDelay(2.5).SetEase(Ease::InOutSine).OnComplete([this] {
+    waiting_ = true;
+    arrival_ = tween::MoveTo(object(), idlePoint, 1.0).SetDelay(2.5).SetEase(Ease::InOutSine);
+    arrival_.OnStart([this] { waiting_ = false; }).OnComplete([this] {
         SetHovering(true);
         SetColliderOn(true);
     });
@@ -102,6 +108,7 @@ void HelicopterController::PickUP(Vehicle* veh) {
     // A flight starts from wherever the helicopter is: the fly-in or the
     // previous fly-off must not pull it away (or park it) mid-flight.
     engine().tweens().KillTweensOf(object());
+    waiting_ = false;
     flying_ = true;
     SetColliderOn(false);
     SetHovering(false);

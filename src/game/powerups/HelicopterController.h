@@ -41,6 +41,13 @@ public:
     void OnCreate() override;
     void OnEnable() override;
     void OnFirstFrame() override;
+    void OnFrame() override;
+
+    // Where it waits before flying in: off to the designed side of its
+    // hovering spot, unless the screen's layout, whose camera may be turned
+    // so that side lies under a band, names another side.
+    Vec3 waitingOffset = kAsideOffset;
+    Vec3 WaitingPoint() const { return idlePoint + waitingOffset; }
 
     void StartWork();
     void VipSpaceClicked();
@@ -65,6 +72,8 @@ private:
     std::string hoverID;
     bool placementTaken_ = false;
     bool flying_ = false;
+    // Until the fly-in starts, so the waiting spot follows a camera that turns.
+    bool waiting_ = false;
     Tween arrival_;
 };
 

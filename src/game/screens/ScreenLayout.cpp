@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/Camera.h"
 #include "engine/SceneObject.h"
@@ -173,6 +174,75 @@ void CameraFit::Fit() {
     }
     object().SetRotation(bestRot);
     if (best > 0) object().SetPosition(bestPos);
+    if (HelicopterController* heli = HelicopterController::Instance()) heli->waitingOffset = WaitingOffset(*cam, *heli);
+}
+
+Vec3 CameraFit::WaitingOffset(const Camera& cam, const HelicopterController& heli) const {
+    PixelRect board{0, 0, static_cast<float>(fittedW_), static_cast<float>(fittedH_)};
+    if (BoardLayout* layout = BoardLayout::Find(const_cast<Engine&>(engine()))) board = layout->BoardRect();
+    // Whether the helicopter at this offset stands clear of both bands, and
+    // wholly on the board, or with its middle there, or anywhere across (it
+    // may stand past the screen's side edge, as it flies in from there).
+    enum class Across { Whole, Middle, Any };
+    // What it must not hide while it waits: the VIP slot it drops vehicles
+    // into and the head of the queue.
+    struct Box {
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        void Add(Vec3 p) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    };
+    std::vector<Box> keepClear;
+    if (const ParkingSlots* vip = heli.vipSlot.get()) {
+        Box b;
+        for (float dx : {-1.0f, 1.0f})
+            for (float dz : {-2.0f, 1.0f}) b.Add(cam.WorldToScreenPoint(vip->object().TransformPoint({dx, -1, dz})));
+        keepClear.push_back(b);
+    }
+    if (PlayerManager* queue = PlayerManager::instance.get(); queue && !queue->allPoints.empty()) {
+        Box b;
+        for (float d : {-0.5f, 0.5f})
+            for (float up : {0.0f, contentHeight})
+                b.Add(cam.WorldToScreenPoint(queue->allPoints.front() + Vec3{d, up, d}));
+        keepClear.push_back(b);
+    }
+    auto fits = [&](Vec3 offset, Across across) {
+        Box box;
+        bool whole = across == Across::Whole;
+        Vec3 middle = cam.WorldToScreenPoint(heli.idlePoint + offset);
+        if (middle.z <= cam.nearClip) return false;
+        if (across != Across::Any && (middle.x < board.x || middle.x > board.x + board.w)) return false;
+        for (const Vec3& corner : HelicopterBox(heli.idlePoint + offset)) {
+            Vec3 p = cam.WorldToScreenPoint(corner);
+            if (p.z <= cam.nearClip || p.y < board.y || p.y > board.y + board.h) return false;
+            if (whole && (p.x < board.x || p.x > board.x + board.w)) return false;
+            box.Add(p);
+        }
+        for (const Box& b : keepClear)
+            if (box.Overlaps(b)) return false;
+        return true;
+    };
+    const Vec3 aside = HelicopterController::kAsideOffset;
+    if (fits(aside, Across::Any)) return aside;
+    // A camera turned for a wide screen shows the designed side under the
+    // bottom band: then it waits towards the screen's right as upright,
+    // nearer where the screen ends sooner, or else on another side.
+    const float side = std::fabs(aside.x);
+    const Vec3 axes[] = {{side, 0, 0}, {0, 0, side}, {0, 0, -side}, {-side, 0, 0}};
+    const Vec3 right = object().right();
+    Vec3 towardsRight = axes[0];
+    float most = -1e30f;
+    for (const Vec3& a : axes)
+        if (float d = a.x * right.x + a.z * right.z; d > most + 1e-3f) most = d, towardsRight = a;
+    const float parts[] = {1.0f, 0.75f, 0.5f, 0.35f};
+    for (float part : parts)
+        if (fits(towardsRight * part, Across::Middle)) return towardsRight * part;
+    for (float part : parts)
+        for (const Vec3& a : axes)
+            if (fits(a * part, Across::Whole)) return a * part;
+    // Nowhere beside it: it waits where it will hover, which the fit keeps on the board.
+    return {0, 0, 0};
 }
 
 bool CameraFit::FitAlong(Camera& cameraRef, const std::vector<Vec3>& pts, Vec3 centre, PixelRect board) {

@@ -18,6 +18,7 @@
 namespace clearlot {
 
 class Camera;
+class HelicopterController;
 
 class BoardLayout final : public Component {
     CLEARLOT_COMPONENT(BoardLayout)
@@ -75,6 +76,8 @@ public:
     std::vector<Vec3> ContentPoints() const;
 
 private:
+    // Where the helicopter waits, beside its hovering spot, before it flies in.
+    Vec3 WaitingOffset(const Camera& cam, const HelicopterController& heli) const;
     // Places the camera at its current rotation; false when nothing fits.
     bool FitAlong(Camera& cam, const std::vector<Vec3>& pts, Vec3 centre, PixelRect board);
 
