@@ -19,39 +19,14 @@
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "frontends/common/FilePrefsBackend.h"
+#include "support/PlayedEvents.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
 
-struct Played {
-    int status = -1;
-    std::string out;
-    std::vector<Json> events;
-    std::vector<Json> Of(const std::string& name) const {
-        std::vector<Json> v;
-        for (auto& e : events)
-            if (e.value("event", "") == name) v.push_back(e);
-        return v;
-    }
-    std::vector<std::string> Values(const std::string& name, const std::string& field) const {
-        std::vector<std::string> v;
-        for (auto& e : Of(name)) v.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
-        return v;
-    }
-    // Index of the first event named `name` (with field = value when given) after `from`; -1 when none.
-    int Find(const std::string& name, int from = 0, const std::string& field = "",
-             const std::string& value = "") const {
-        for (int i = from; i < static_cast<int>(events.size()); ++i) {
-            const Json& e = events[i];
-            if (e.value("event", "") != name) continue;
-            if (!field.empty() && (!e.contains(field) || !e[field].is_string() || e[field] != value)) continue;
-            return i;
-        }
-        return -1;
-    }
-};
+using Played = test_support::PlayedEvents;
 
 class AdFlow : public ::testing::Test {
 protected:
