@@ -107,7 +107,8 @@ std::uint64_t FontAtlas::Fingerprint(const std::vector<unsigned char>& regular,
             mix(v);
         }
         std::uint64_t tail = 0;
-        std::memcpy(&tail, ttf->data() + i, ttf->size() - i);
+        // An empty font has no bytes to copy (and may have no buffer at all).
+        if (i < ttf->size()) std::memcpy(&tail, ttf->data() + i, ttf->size() - i);
         mix(tail);
     }
     return h;
