@@ -336,26 +336,38 @@ protected:
         return shortest;
     }
 
+    // Every shipped level started at each of `sizes` (seed 5, the screen alone
+    // judged, so no invariants) and played for `seconds`, then handed to
+    // `look` with the size and its index.
+    template <class Look>
+    void ForEachLevelAt(const std::vector<Size>& sizes, double seconds, Look look) {
+        std::vector<std::string> levels = ShippedLevels();
+        ASSERT_GE(levels.size(), 10u);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const Size& size = sizes[i];
+            for (const std::string& scene : levels) {
+                SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
+                Level level(5);
+                level.checkInvariants = false;
+                level.engine.SetScreenSize(size.w, size.h);
+                level.Load(scene);
+                if (HasFatalFailure()) return;
+                level.RunFor(seconds);
+                look(level, size, i);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+
     render::Palette palette_;
 };
 
 TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
-    std::vector<std::string> levels = ShippedLevels();
-    ASSERT_GE(levels.size(), 10u);
     std::vector<float> smallest(std::size(kSizes), 1e9f);
-    for (const Size& size : kSizes) {
-        for (const std::string& scene : levels) {
-            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
-            Level level(5);
-            level.checkInvariants = false;
-            level.engine.SetScreenSize(size.w, size.h);
-            level.Load(scene);
-            if (HasFatalFailure()) return;
-            level.RunFor(0.6);  // the queue laid out, play open
-            float shortest = CheckScreen(level, size);
-            smallest[&size - kSizes] = std::min(smallest[&size - kSizes], shortest);
-        }
-    }
+    // At 0.6 s the queue is laid out and play is open.
+    ForEachLevelAt({std::begin(kSizes), std::end(kSizes)}, 0.6, [&](Level& level, const Size& size, std::size_t i) {
+        smallest[i] = std::min(smallest[i], CheckScreen(level, size));
+    });
     for (std::size_t i = 0; i < std::size(kSizes); ++i)
         std::printf("narrowest vehicle at %dx%d: %.1f points\n", kSizes[i].w, kSizes[i].h, smallest[i]);
 }
@@ -365,35 +377,25 @@ TEST_F(LayoutCheck, EveryShippedLevelFitsTheBoardAtEveryScreenShape) {
 // screen shows the designed side under the bottom band), at least partly on
 // the screen, at every size, phones held sideways included.
 TEST_F(LayoutCheck, TheWaitingHelicopterIsNotUnderABand) {
-    std::vector<std::string> levels = ShippedLevels();
-    ASSERT_GE(levels.size(), 10u);
     std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
     sizes.push_back({844, 390});
     sizes.push_back({640, 360});
-    for (const Size& size : sizes) {
-        for (const std::string& scene : levels) {
-            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
-            Level level(5);
-            level.checkInvariants = false;
-            level.engine.SetScreenSize(size.w, size.h);
-            level.Load(scene);
-            if (HasFatalFailure()) return;
-            level.RunFor(1.0);  // still waiting: the fly-in starts at 2.5 s
-            HelicopterController* heli = HelicopterController::Instance();
-            BoardLayout* layout = BoardLayout::Find(level.engine);
-            ASSERT_TRUE(heli && layout);
-            const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
-            render::View view = render::ViewFor(level.engine, w / h);
-            Rect box;
-            for (const Vec3& corner : HelicopterBox(heli->object().position()))
-                box.Add(render::ProjectToScreen(view, render::ToGlm(corner), w, h));
-            PixelRect board = layout->BoardRect();
-            EXPECT_GE(box.y0, board.y - 0.5f) << "the waiting helicopter is under the top band";
-            EXPECT_LE(box.y1, board.y + board.h + 0.5f)
-                << "the waiting helicopter is under the bottom band: " << box.y0 << " to " << box.y1;
-            EXPECT_TRUE(box.x1 > 0 && box.x0 < w) << "the waiting helicopter is off the screen";
-        }
-    }
+    // At 1 s it is still waiting: the fly-in starts at 2.5 s.
+    ForEachLevelAt(sizes, 1.0, [&](Level& level, const Size& size, std::size_t) {
+        HelicopterController* heli = HelicopterController::Instance();
+        BoardLayout* layout = BoardLayout::Find(level.engine);
+        ASSERT_TRUE(heli && layout);
+        const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+        render::View view = render::ViewFor(level.engine, w / h);
+        Rect box;
+        for (const Vec3& corner : HelicopterBox(heli->object().position()))
+            box.Add(render::ProjectToScreen(view, render::ToGlm(corner), w, h));
+        PixelRect board = layout->BoardRect();
+        EXPECT_GE(box.y0, board.y - 0.5f) << "the waiting helicopter is under the top band";
+        EXPECT_LE(box.y1, board.y + board.h + 0.5f)
+            << "the waiting helicopter is under the bottom band: " << box.y0 << " to " << box.y1;
+        EXPECT_TRUE(box.x1 > 0 && box.x0 < w) << "the waiting helicopter is off the screen";
+    });
 }
 
 // A banner ad at its usual top edge, and one asked for at the bottom: the
@@ -532,17 +534,10 @@ TEST_F(LayoutCheck, BannerTextStaysInItsBoxAndItsStripIsHeldFromTheStart) {
 // on the board, none cut by a band or the screen's edge, and the head of the
 // queue is always among them.
 TEST_F(LayoutCheck, TheDrawnQueueStaysOnTheBoard) {
-    std::vector<std::string> levels = ShippedLevels();
-    ASSERT_GE(levels.size(), 10u);
-    for (Size size : {Size{360, 640}, Size{390, 844}, Size{1080, 2400}, Size{768, 1024}, Size{1280, 720}}) {
-        for (const std::string& scene : levels) {
-            SCOPED_TRACE(scene + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
-            Level level(5);
-            level.checkInvariants = false;
-            level.engine.SetScreenSize(size.w, size.h);
-            level.Load(scene);
-            if (HasFatalFailure()) return;
-            level.RunFor(8);  // the queue has walked out to its places
+    // At 8 s the queue has walked out to its places.
+    ForEachLevelAt(
+        {{360, 640}, {390, 844}, {1080, 2400}, {768, 1024}, {1280, 720}}, 8,
+        [&](Level& level, const Size& size, std::size_t) {
             BoardLayout* layout = BoardLayout::Find(level.engine);
             ASSERT_NE(layout, nullptr);
             PixelRect board = layout->BoardRect();
@@ -564,8 +559,7 @@ TEST_F(LayoutCheck, TheDrawnQueueStaysOnTheBoard) {
             ASSERT_NE(queue, nullptr);
             int waiting = static_cast<int>(queue->activePlayerList.size());
             EXPECT_GE(shown, std::min(waiting, kQueuePointsInView)) << "the head of the queue is not drawn";
-        }
-    }
+        });
 }
 
 // On a narrow phone the slots lie just below the queue. Wherever a vehicle
